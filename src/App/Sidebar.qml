@@ -1,5 +1,6 @@
 import QtQuick
 import Velto.App
+import Velto.Design
 import Velto.Shell
 
 // The sidebar on its glass: the rail fed from the shell's state; its
@@ -33,5 +34,22 @@ Item {
         role: root.shell ? root.shell.workspaceRole : ""
         onGo: page => { if (root.shell) root.shell.go(page) }
         onToggle: { if (root.shell) root.shell.toggleSidebar() }
+    }
+
+    // Behind a dialog or a side panel of the page the sidebar is dimmed as
+    // the page is, and as dead: it takes neither clicks nor the pointer.
+    readonly property bool dimmed: Overlays.showing > 0 && Overlays.covers(root)
+    MouseArea {
+        objectName: "sidebarScrim"
+        anchors.fill: parent
+        visible: root.dimmed
+        acceptedButtons: Qt.AllButtons
+        hoverEnabled: true
+        onWheel: (wheel) => wheel.accepted = true
+        Rectangle {
+            anchors.fill: parent
+            radius: 20
+            color: Qt.rgba(0, 0, 0, 0.35)
+        }
     }
 }

@@ -26,6 +26,9 @@ Item {
         objectName: "scrim"
         anchors.fill: parent
         acceptedButtons: Qt.AllButtons
+        // The pointer is over the overlay now: what is behind loses its
+        // hover, and with it its tooltip.
+        hoverEnabled: true
         onClicked: root.close()
         // Nor does the page behind scroll under it.
         onWheel: (wheel) => wheel.accepted = true

@@ -6,9 +6,11 @@
 
 #include <QtCore/QTextBoundaryFinder>
 #include <QtCore/QUuid>
+#include <QtGui/QFontMetricsF>
 #include <QtQml/QJSEngine>
 
 #include <algorithm>
+#include <cmath>
 
 namespace Velto::Design {
 
@@ -37,6 +39,27 @@ QString Looks::tabCountText(const QVariantMap &counts, const QString &name)
     bool ok = false;
     const qlonglong n = it->toLongLong(&ok);
     return ok && n >= 1 ? QString::number(n) : QString();
+}
+
+double Looks::balancedWidth(const QString &text, const QFont &font, double room)
+{
+    const QFontMetricsF metrics(font);
+    if (metrics.horizontalAdvance(text) <= room)
+        return room;
+    double best = room;
+    for (qsizetype at = text.indexOf(u' '); at > 0; at = text.indexOf(u' ', at + 1)) {
+        const double wider = std::max(metrics.horizontalAdvance(text.left(at)),
+                                      metrics.horizontalAdvance(text.mid(at + 1)));
+        if (wider <= room)
+            best = std::min(best, std::ceil(wider) + 1);
+    }
+    return best;
+}
+
+QString Looks::tabName(const QVariantMap &counts, const QString &name)
+{
+    const QString count = tabCountText(counts, name);
+    return count.isEmpty() ? name : name + u' ' + count;
 }
 
 double Looks::tileBorder(double size)

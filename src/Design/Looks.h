@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QObject>
+#include <QtGui/QFont>
 #include <QtCore/QVariant>
 #include <QtGui/QColor>
 #include <QtQml/QJSValue>
@@ -24,6 +25,12 @@ public:
     /// The count shown after a tab's name: its decimal digits when `counts`
     /// holds a value of at least 1 for `name`, else empty.
     Q_INVOKABLE static QString tabCountText(const QVariantMap &counts, const QString &name);
+    /// The width to lay `text` out in, in `font`, within `room`: all of it
+    /// when the text fits on one line; else the narrowest that keeps it to
+    /// two lines as even as the words allow, so no word stands alone.
+    Q_INVOKABLE static double balancedWidth(const QString &text, const QFont &font, double room);
+    /// What a screen reader calls that tab: its name, then its count.
+    Q_INVOKABLE static QString tabName(const QVariantMap &counts, const QString &name);
 
     /// Corner radius and border width of a picture tile of edge `size`.
     Q_INVOKABLE static double tileRadius(double size) { return 0.27 * size; }

@@ -2,6 +2,8 @@
 
 #include <QtQuick/QQuickItem>
 
+#include <algorithm>
+
 namespace Velto::Design {
 
 namespace {
@@ -47,6 +49,16 @@ void Overlays::close(int token)
     recompute();
 }
 
+bool Overlays::covers(QQuickItem *item) const
+{
+    if (!item || !item->window())
+        return false;
+    return std::any_of(m_open.begin(), m_open.end(), [item](const Entry &e) {
+        return e.item && e.item->isVisible() && e.item->window() == item->window() && !item->isAncestorOf(e.item)
+               && e.item != item;
+    });
+}
+
 void Overlays::recompute()
 {
     m_open.removeIf([](const Entry &e) { return e.item.isNull(); });
@@ -59,6 +71,8 @@ void Overlays::recompute()
             topItem = e.item;
         }
     }
+    // open() and close() change the list even when the top stays.
+    emit showingChanged();
     if (top == m_top)
         return;
     m_top = top;

@@ -17,6 +17,8 @@ class Overlays : public QObject {
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(int top READ top NOTIFY topChanged)
+    /// How many overlays show, in any window.
+    Q_PROPERTY(int showing READ showing NOTIFY showingChanged)
 public:
     explicit Overlays(QObject *parent = nullptr);
 
@@ -26,12 +28,17 @@ public:
     Q_INVOKABLE void close(int token);
     /// The token of the overlay drawn on top, or -1 when none shows.
     int top() const { return m_top; }
+    int showing() const { return int(m_open.size()); }
+    /// Whether an overlay shows in `item`'s window, outside `item`: what
+    /// lies beside the overlay's page is then as dead as the page.
+    Q_INVOKABLE bool covers(QQuickItem *item) const;
 
     /// True when `a` is drawn above `b` in their window's item tree.
     static bool drawnAbove(const QQuickItem *a, const QQuickItem *b);
 
 signals:
     void topChanged();
+    void showingChanged();
 
 private:
     void recompute();

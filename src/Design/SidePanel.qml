@@ -21,6 +21,9 @@ Item {
         objectName: "scrim"
         anchors.fill: parent
         acceptedButtons: Qt.AllButtons
+        // The pointer is over the overlay now: what is behind loses its
+        // hover, and with it its tooltip.
+        hoverEnabled: true
         onClicked: root.close()
         onWheel: (wheel) => wheel.accepted = true
         Rectangle {

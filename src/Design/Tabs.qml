@@ -56,13 +56,19 @@ Item {
         Repeater {
             id: repeater
             model: root.options
-            delegate: T.AbstractButton {
+            // A tab button, so a screen reader hears a tab; it is not
+            // checkable: the page's selection says which is picked.
+            delegate: T.TabButton {
                 id: tab
+                checkable: false
                 required property string modelData
                 readonly property bool selected: modelData === root.selection
                 readonly property string count: Looks.tabCountText(root.counts, modelData)
                 implicitWidth: label.implicitWidth + 24
                 implicitHeight: label.implicitHeight + 10
+                // A screen reader reads a tab by its name, selected or not.
+                Accessible.name: Looks.tabName(root.counts, modelData)
+                Accessible.selected: tab.selected
                 onClicked: root.picked(modelData)
                 Keys.onReturnPressed: tab.clicked()
                 Keys.onEnterPressed: tab.clicked()

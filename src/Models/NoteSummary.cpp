@@ -149,10 +149,12 @@ NotePlatform NoteSummary::platform(const LocalOrigins &origins) const
     return NotePlatform::mic;
 }
 
+QString untitledRecording() { return QStringLiteral("Untitled recording"); }
+
 QString NoteSummary::displayTitle() const
 {
     const QString trimmed = title ? trimSpacesAndTabs(*title) : QString();
-    return trimmed.isEmpty() ? QStringLiteral("Untitled recording") : trimmed;
+    return trimmed.isEmpty() ? untitledRecording() : trimmed;
 }
 
 QString NoteSummary::meta(const LocalOrigins &origins) const

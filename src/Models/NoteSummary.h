@@ -11,6 +11,11 @@
 
 namespace Velto {
 
+/// What a recording without a title is called wherever it is shown: the
+/// notes list, the tasks grouped by meeting, the recordings on this
+/// computer and the word that one was recovered.
+QString untitledRecording();
+
 /// A note's processing state as the service reports it.
 enum class NoteStatus { uploading, uploaded, transcribing, extracting, embedding, relating, ready, failed, unknown };
 

@@ -16,6 +16,7 @@
 #include "Platform/Sim/SimServices.h"
 #include "Seed.h"
 #include "Support/Animations.h"
+#include "Support/SignInPage.h"
 
 #include <QtCore/QRegularExpression>
 
@@ -36,21 +37,7 @@ protected:
     /// velto:// link, handed to the running app.
     void signInThroughThePage(const QString &account)
     {
-        model->session()->startBrowserSignIn(SessionStore::Intent::SignIn);
-        auto *opener = Platform::Sim::recordingOpener(services);
-        ASSERT_TRUE(Testing::waitUntil([&] { return !opener->opened.isEmpty(); }));
-        QUrl page = opener->opened.last();
-        QUrlQuery query(page);
-        query.addQueryItem(QStringLiteral("account"), account);
-        page.setQuery(query);
-        Platform::HttpRequest request;
-        request.url = page;
-        const QString html = QString::fromUtf8(Testing::runTask(services.http->send(request)).body);
-        static const QRegularExpression link(QStringLiteral("href=\"(velto://auth\\?[^\"]+)\""));
-        const auto m = link.match(html);
-        ASSERT_TRUE(m.hasMatch()) << html.toStdString();
-        Testing::runTask(model->session()->handle(QUrl(m.captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&")))));
-        ASSERT_EQ(model->session()->state(), SessionStore::State::SignedIn);
+        Testing::signInThroughThePage(*model->session(), services, account);
     }
 
     OnboardingFlow *flow() const { return find<RootViewModel>("rootViewModel")->flow(); }

@@ -7,6 +7,8 @@
 #include "App/Navigation.h"
 #include "App/RootViewModel.h"
 #include "DesktopSession.h"
+#include "Features/Ask/AskPageHost.h"
+#include "Features/Ask/AskStore.h"
 #include "Design/PlatformIcons.h"
 #include "Features/Dictation/Page/DictationPageHost.h"
 #include "Features/Notes/NotesStore.h"
@@ -19,6 +21,8 @@
 #include "Platform/Sim/SimServices.h"
 #include "Seed.h"
 #include "ShellFixture.h"
+#include "Support/ShownItems.h"
+#include "Support/SignInPage.h"
 #include "Support/SystemTest.h"
 
 #include "DictationService.h"
@@ -57,6 +61,9 @@ const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
 struct Heard {
     QString role; // AT-SPI's role name: "label", "push button", "dialog", ...
     QString name;
+    /// On screen now: AT-SPI's "showing" state (hidden items stay in the tree).
+    bool showing = true;
+    bool operator==(const Heard &) const = default;
 };
 
 QDBusMessage ask(QDBusConnection &bus, const QString &service, const QString &path, const QString &interface,
@@ -112,11 +119,17 @@ QList<Heard> readTree(const QString &address, qint64 pid)
             const QDBusMessage name = ask(bus, service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
                                           QStringLiteral("Get"), {kAccessible, QStringLiteral("Name")});
             const QDBusMessage kids = ask(bus, service, path, kAccessible, QStringLiteral("GetChildren"));
+            const QDBusMessage state = ask(bus, service, path, kAccessible, QStringLiteral("GetState"));
             Heard h;
             if (role.type() == QDBusMessage::ReplyMessage && !role.arguments().isEmpty())
                 h.role = role.arguments().constFirst().toString();
             if (name.type() == QDBusMessage::ReplyMessage && !name.arguments().isEmpty())
                 h.name = name.arguments().constFirst().value<QDBusVariant>().variant().toString();
+            if (state.type() == QDBusMessage::ReplyMessage && !state.arguments().isEmpty()) {
+                const QList<uint> bits = qdbus_cast<QList<uint>>(state.arguments().constFirst());
+                constexpr uint showingBit = 25; // ATSPI_STATE_SHOWING
+                h.showing = !bits.isEmpty() && (bits.constFirst() & (1u << showingBit));
+            }
             heard << h;
             if (kids.type() == QDBusMessage::ReplyMessage && !kids.arguments().isEmpty())
                 next << refs(kids.arguments().constFirst());
@@ -172,6 +185,60 @@ protected:
     T *find(const char *name) const
     {
         return window->findChild<T *>(QString::fromLatin1(name));
+    }
+
+    /// Signed in as the seeded `account` the way a browser does: the
+    /// stand-in's sign-in page and its link.
+    void signInSeeded(const QString &account)
+    {
+        Testing::runTask(model->session()->restore());
+        Testing::signInThroughThePage(*model->session(), services, account);
+    }
+
+    /// What a screen reader meets that says nothing or says it wrong: a
+    /// label without words, a picture named for a state beside its label.
+    void expectNoEmptyElements(const QList<Heard> &heard, bool labels, QQuickWindow *in = nullptr) const
+    {
+        QStringList wrong;
+        for (const Heard &h : heard) {
+            if (!h.showing)
+                continue;
+            if (((labels && (h.role == u"label" || h.role == u"static")) || h.role == u"push button"
+                 || h.role == u"page tab" || h.role == u"check box")
+                && h.name.trimmed().isEmpty()) {
+                const qsizetype at = heard.indexOf(h);
+                wrong << h.role + QStringLiteral(" without a name, after ")
+                             + (at > 0 ? heard[at - 1].role + u' ' + heard[at - 1].name : QString());
+            }
+            if (h.name == u"\u2026")
+                wrong << h.role + QStringLiteral(" named \u2026");
+        }
+        // Where they may be: the texts of the window that show nothing.
+        QStringList empty;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (!item->isVisible())
+                return;
+            if (item->inherits("QQuickText") && item->property("text").toString().trimmed().isEmpty()) {
+                QStringList chain;
+                for (QQuickItem *up = item; up; up = up->parentItem())
+                    chain << (up->objectName().isEmpty() ? QString::fromLatin1(up->metaObject()->className())
+                                                         : up->objectName());
+                empty << chain.mid(0, 6).join(u'<');
+            }
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        if (!wrong.isEmpty())
+            walk((in ? in : window.get())->contentItem());
+        EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString() << "\nempty texts:\n"
+                                     << empty.join(u'\n').toStdString();
+    }
+
+    /// The shown items named `name`, found through the item tree (a
+    /// loader's items are not the window's QObject children).
+    QList<QQuickItem *> shownItems(const QString &name) const
+    {
+        return Testing::shownItems(window->contentItem(), name);
     }
 
     /// The tree as read now; the main thread serves this process's side.
@@ -300,23 +367,7 @@ TEST_F(ScreenReader, TheFirstRunsLastPageIsReadWordForWord)
 {
     Standin::seed(server);
     open();
-    Testing::runTask(model->session()->restore());
-    // Signed in the way a browser does: the stand-in's page and its link.
-    model->session()->startBrowserSignIn(SessionStore::Intent::SignIn);
-    auto *opener = Platform::Sim::recordingOpener(services);
-    ASSERT_TRUE(Testing::waitUntil([&] { return !opener->opened.isEmpty(); }));
-    QUrl page = opener->opened.last();
-    QUrlQuery query(page);
-    query.addQueryItem(QStringLiteral("account"), QStringLiteral("usr_new"));
-    page.setQuery(query);
-    Platform::HttpRequest request;
-    request.url = page;
-    const QString html = QString::fromUtf8(Testing::runTask(services.http->send(request)).body);
-    static const QRegularExpression link(QStringLiteral("href=\"(velto://auth\\?[^\"]+)\""));
-    const auto m = link.match(html);
-    ASSERT_TRUE(m.hasMatch()) << html.toStdString();
-    Testing::runTask(model->session()->handle(QUrl(m.captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&")))));
-    ASSERT_EQ(model->session()->state(), SessionStore::State::SignedIn);
+    ASSERT_NO_FATAL_FAILURE(signInSeeded(QStringLiteral("usr_new")));
     ASSERT_TRUE(Testing::waitUntil([&] { return model->notes()->loaded(); }));
 
     OnboardingFlow *flow = find<RootViewModel>("rootViewModel")->flow();
@@ -358,6 +409,12 @@ TEST_F(ScreenReader, TheDictationPageAndItsQuestionAreReadWordForWord)
                                    [](const QString &t) { return t.endsWith(QStringLiteral("to talk, in any app")); });
     ASSERT_NE(line, texts.end()) << texts.join(u'|').toStdString();
     expectHeard({QStringLiteral("Hold a key, talk, and it types in any app"), *line}, "dictation");
+    // The year of squares and the resting orb add nothing empty or untrue.
+    const QList<Heard> page = read();
+    expectNoEmptyElements(page, true);
+    EXPECT_FALSE(std::any_of(page.begin(), page.end(), [](const Heard &h) {
+        return h.role == u"image" && h.name.endsWith(u'\u2026');
+    })) << "the orb at rest is read as busy";
 
     // The delete-all question over the page: the dialog is named by its
     // question and its words are read.
@@ -407,4 +464,97 @@ TEST_F(ScreenReader, SpotterAndTheUpdateBandAreReadWordForWord)
         return band && !shown(band).isEmpty();
     }));
     expectHeard({}, "update band", band);
+}
+
+/// Whether `heard` holds an element of one of `roles` named `name`.
+static bool has(const QList<Heard> &heard, const QStringList &roles, const QString &name)
+{
+    return std::any_of(heard.begin(), heard.end(),
+                       [&](const Heard &h) { return h.name == name && roles.contains(h.role); });
+}
+
+// On Ask the conversation itself is read: the question and every block of
+// the answer by its words, the evidence tabs by their names.
+TEST_F(ScreenReader, AskReadsTheQuestionAndTheAnswer)
+{
+    Standin::seed(server);
+    setOnboardingDone(true);
+    open();
+    ASSERT_NO_FATAL_FAILURE(signInSeeded(QStringLiteral("usr_demo")));
+    ASSERT_TRUE(Testing::waitUntil([&] { return find("appShell") != nullptr; }));
+    const QString question = QStringLiteral("What did we decide about the Bernoulli table?");
+    model->navigation()->setPage(Page::ask);
+    model->ask()->send(question);
+    ASSERT_TRUE(Testing::waitUntil([&] {
+        return model->ask()->page().turns.size() == 1 && !model->ask()->pageAsking();
+    }));
+    ASSERT_TRUE(Testing::waitUntil([&] { return shown().contains(QStringLiteral("Velto")); }));
+    // The answer's blocks, as the page shows them: rich texts, read by
+    // the words they show.
+    QStringList blocks;
+    const auto answerBlocks = [&] {
+        QStringList out;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (!item->isVisible())
+                return;
+            if (item->inherits("QQuickTextEdit") && item->property("textFormat").toInt() == 1 /* rich text */) {
+                QAccessibleInterface *a = QAccessible::queryAccessibleInterface(item);
+                out << (a ? a->text(QAccessible::Name) : QString());
+            }
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(window->contentItem());
+        return out;
+    };
+    ASSERT_TRUE(Testing::waitUntil([&] {
+        blocks = answerBlocks();
+        return !blocks.isEmpty();
+    })) << "the answer shows no block";
+    EXPECT_FALSE(blocks.contains(QString())) << "a block of the answer without its words";
+    expectHeard({QStringLiteral("You"), QStringLiteral("Velto")}, "ask");
+    const QList<Heard> heard = read();
+    QStringList missing;
+    for (const QString &said : QStringList{question} + blocks)
+        if (!has(heard, {QStringLiteral("label"), QStringLiteral("static")}, said))
+            missing << said;
+    EXPECT_TRUE(missing.isEmpty()) << "not read: " << missing.join(u'\n').toStdString();
+    if (model->askHost()->deskShown()) {
+        const bool tabs = std::any_of(heard.begin(), heard.end(), [](const Heard &h) {
+            return h.showing && h.role == u"page tab" && h.name.startsWith(QStringLiteral("Sources"));
+        });
+        EXPECT_TRUE(tabs) << "the evidence tabs are not read as tabs";
+    }
+    expectNoEmptyElements(heard, false);
+}
+
+// A note page: its two tabs are tabs, its "…" is a menu button named for
+// what it holds, and each action item is a check box named by its words.
+TEST_F(ScreenReader, TheNotePagesTabsMenuAndActionItems)
+{
+    Standin::seed(server);
+    setOnboardingDone(true);
+    open();
+    ASSERT_NO_FATAL_FAILURE(signInSeeded(QStringLiteral("usr_demo")));
+    ASSERT_TRUE(Testing::waitUntil([&] { return model->notes()->loaded(); }));
+    model->navigation()->setPage(Page::notes);
+    model->navigation()->openNote(QStringLiteral("note_ada_1"));
+    ASSERT_TRUE(Testing::waitUntil([&] {
+        return !shownItems(QStringLiteral("noteTab")).isEmpty() && !shownItems(QStringLiteral("itemText")).isEmpty();
+    })) << shown().join(u'|').toStdString();
+    const QList<Heard> heard = read();
+    EXPECT_TRUE(has(heard, {QStringLiteral("page tab")}, QStringLiteral("AI Summary")));
+    EXPECT_TRUE(std::any_of(heard.begin(), heard.end(), [](const Heard &h) {
+        return h.role == u"page tab" && h.name.startsWith(QStringLiteral("Transcript"));
+    }));
+    EXPECT_TRUE(std::any_of(heard.begin(), heard.end(), [](const Heard &h) {
+        return h.role.contains(QStringLiteral("button")) && h.name.startsWith(QStringLiteral("Rename"));
+    })) << "the note's menu button";
+    QStringList items;
+    for (QQuickItem *item : shownItems(QStringLiteral("itemText")))
+        items << item->property("text").toString();
+    ASSERT_FALSE(items.isEmpty());
+    for (const QString &item : std::as_const(items))
+        EXPECT_TRUE(has(heard, {QStringLiteral("check box")}, item)) << item.toStdString();
+    expectNoEmptyElements(heard, false);
 }

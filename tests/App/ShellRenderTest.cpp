@@ -5,9 +5,12 @@
 #include "App/Navigation.h"
 #include "Features/Ask/AskPageHost.h"
 #include "Features/Command/CommandStore.h"
+#include "Features/Dictation/Page/DictationPageHost.h"
+#include "Features/Dictation/Page/DictationHistorySection.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Features/Shell/RecordButtonModel.h"
 #include "Features/Workspace/WorkspaceStore.h"
+#include "DictationService.h"
 #include "MainWindowFixture.h"
 #include "Support/Animations.h"
 
@@ -132,6 +135,45 @@ TEST_F(ShellRenderTest, APagesViewsLoadWhenItIsFirstShown)
     model->command()->open();
     EXPECT_TRUE(Testing::waitUntil([&] { return find("CommandPalette") != nullptr; }));
     EXPECT_TRUE(files.asked(QStringLiteral("CommandPalette.qml")));
+}
+
+// Behind a page's dialog the sidebar is dimmed as the page is: it looks as
+// dead as it is.
+TEST_F(ShellRenderTest, TheSidebarDimsBehindAPagesDialog)
+{
+    // The page's dialog here: deleting all of a dictation history.
+    Standin::installDictation(server, Standin::bearerToken("token-ada"))->seedDemo(QDateTime::currentDateTime());
+    setOnboardingDone(true);
+    open();
+    signIn(QStringLiteral("ada"));
+    ASSERT_TRUE(Testing::waitUntil([&] { return find("appShell") != nullptr; }));
+    model->navigation()->setPage(Page::dictation);
+    ASSERT_EQ(loadedPage(), QStringLiteral("DictationPage"));
+    QQuickItem *sidebar = find("sidebar");
+    ASSERT_TRUE(sidebar);
+    const auto light = [&] {
+        const QImage shot = window->grabWindow();
+        const QRect box = onWindow(sidebar).toAlignedRect().intersected(shot.rect());
+        double sum = 0;
+        for (int y = box.top(); y <= box.bottom(); y += 2)
+            for (int x = box.left(); x <= box.right(); x += 2)
+                sum += qGray(shot.pixel(x, y));
+        return sum / (double(box.width()) * box.height() / 4);
+    };
+    ASSERT_TRUE(Testing::waitForAnimations(window.get()));
+    const double before = light();
+    DictationPageHost *host = model->dictationPageHost();
+    ASSERT_TRUE(host);
+    ASSERT_TRUE(Testing::waitUntil([&] {
+        host->history()->askDeleteAll();
+        return host->history()->confirmingDeleteAll();
+    })) << "the history never offered to delete all";
+    shoot(QStringLiteral("dialog-over-page"));
+    EXPECT_LT(light(), before * 0.8) << "the sidebar stays lit behind the dialog";
+    host->history()->cancelDeleteAll();
+    ASSERT_TRUE(Testing::waitUntil([&] { return !host->history()->confirmingDeleteAll(); }));
+    ASSERT_TRUE(Testing::waitForAnimations(window.get()));
+    EXPECT_NEAR(light(), before, before * 0.05) << "the sidebar stays dim after the dialog";
 }
 
 TEST_F(ShellRenderTest, RecordingAndPausedFormsOfTheRecordButton)

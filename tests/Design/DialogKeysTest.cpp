@@ -444,3 +444,44 @@ Item {
     EXPECT_EQ(scene.root()->property("events").toString(), QStringLiteral("question;outer;"));
     EXPECT_TRUE(scene.warnings().isEmpty()) << scene.warnings().join(u'\n').toStdString();
 }
+
+// A button's tooltip goes when a dialog or a side panel opens over it, the
+// pointer resting where it was: the overlay has the pointer now.
+TEST(Overlays, ATooltipGoesWhenAnOverlayOpensOverItsButton)
+{
+    for (const char *overlay : {"DialogCard", "SidePanel"}) {
+        SCOPED_TRACE(overlay);
+        QuickScene scene;
+        const QByteArray page = QByteArray(R"(
+import QtQuick
+import QtQuick.Controls
+import Velto.Design
+Item {
+    property bool open: false
+    VeltoButton {
+        objectName: "share"
+        x: 40; y: 40
+        text: "Share"
+        ToolTip.text: "Share note"
+        ToolTip.visible: hovered
+    }
+    )") + overlay + R"( {
+        anchors.fill: parent
+        visible: parent.open
+        title: "Share note"
+    }
+}
+)";
+        ASSERT_TRUE(scene.load(page)) << scene.warnings().join(u'\n').toStdString();
+        QQuickItem *button = scene.find("share");
+        ASSERT_TRUE(button);
+        // The pointer comes onto the button from beside it.
+        QTest::mouseMove(scene.window(), QPoint(400, 500));
+        QTest::mouseMove(scene.window(), QuickScene::centre(button));
+        ASSERT_TRUE(Velto::Testing::waitUntil([&] { return button->property("hovered").toBool(); }));
+        scene.root()->setProperty("open", true);
+        EXPECT_TRUE(Velto::Testing::waitUntil([&] { return !button->property("hovered").toBool(); }))
+            << "the tooltip stays over the overlay";
+        EXPECT_TRUE(scene.warnings().isEmpty()) << scene.warnings().join(u'\n').toStdString();
+    }
+}

@@ -62,6 +62,8 @@ Rectangle {
                 readOnly: true
                 selectByMouse: true
                 wrapMode: TextEdit.NoWrap
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 font: Theme.font(12, Font.Normal, true)
                 color: Theme.alpha(Theme.text, 0.9)
                 selectionColor: Theme.alpha(Theme.primary, 0.45)

@@ -76,6 +76,8 @@ Rectangle {
             width: parent.width - 24
             variant: ButtonLook.Secondary
             size: ButtonLook.Small
+            // Its label is drawn by its own content.
+            Accessible.name: "New chat"
             onClicked: root.sheet.startNew()
             // Always shown, so building it at once (its ids make it so) costs nothing.
             contentItem: Item { // qmllint disable deferred-property-id

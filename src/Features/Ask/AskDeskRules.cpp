@@ -217,10 +217,14 @@ QVariantMap actionLook(const AskAction &action)
 QVariantMap taskLook(const AskTask &task, const DateLabels::Context &context)
 {
     const bool isDone = done(task);
+    const QString text = task.text.isEmpty() ? QStringLiteral("Untitled task") : task.text;
+    const QString toggle = isDone ? QStringLiteral("Mark as open") : QStringLiteral("Mark as done");
     return {{key("key"), task.noteId + u'\n' + QString::number(task.actionItemIndex)},
             {key("done"), isDone},
-            {key("text"), task.text.isEmpty() ? QStringLiteral("Untitled task") : task.text},
-            {key("toggleTip"), isDone ? QStringLiteral("Mark as open") : QStringLiteral("Mark as done")},
+            {key("text"), text},
+            {key("toggleTip"), toggle},
+            // What a screen reader calls the ring: the action and the task.
+            {key("toggleName"), toggle + QStringLiteral(": ") + text},
             {key("badges"), badges(task, context)},
             {key("noteTitle"), task.noteTitle.value_or(QString())}};
 }

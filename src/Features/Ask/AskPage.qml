@@ -494,6 +494,8 @@ Item {
         visible: root.host ? root.host.threadsOpen : false
         anchors.fill: parent
         acceptedButtons: Qt.AllButtons
+        // The sheet has the pointer: what is behind loses its hover and tooltip.
+        hoverEnabled: true
         onClicked: root.host.closeThreads()
         Rectangle { anchors.fill: parent; color: Qt.rgba(0, 0, 0, 0.3) }
     }

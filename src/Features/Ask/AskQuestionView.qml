@@ -98,6 +98,9 @@ Item {
             textFormat: TextEdit.PlainText
             readOnly: true
             selectByMouse: true
+            // Read as the question, not as an empty field.
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             wrapMode: TextEdit.Wrap
             font: Theme.font(14, Font.Medium)
             color: Theme.text

@@ -23,6 +23,9 @@ TextEdit {
     selectByMouse: true
     wrapMode: TextEdit.Wrap
     textFormat: TextEdit.RichText
+    // Read as the words it shows, not as an empty field.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: styler.plain
     color: ink
     selectionColor: Theme.alpha(Theme.primary, 0.45)
     font: Theme.font(size, weight)

@@ -11,6 +11,7 @@ T.AbstractButton {
 
     hoverEnabled: true
     enabled: look.enabled ?? false
+    Accessible.name: look.title ?? ""
     implicitWidth: 292
     implicitHeight: row.implicitHeight + 24
     padding: 0

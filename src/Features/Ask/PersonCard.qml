@@ -64,6 +64,7 @@ Rectangle {
                 width: column.width - 38
                 implicitHeight: rowContent.implicitHeight
                 hoverEnabled: true
+                Accessible.name: sourceRow.modelData.title
                 onClicked: root.open(sourceRow.modelData.noteId, sourceRow.modelData.moment)
                 contentItem: Item {}
                 background: Item {}

@@ -15,6 +15,8 @@ T.AbstractButton {
     implicitWidth: 292
     implicitHeight: column.implicitHeight + 24
     padding: 0
+    // Read by the note it cites; its other lines are its own labels.
+    Accessible.name: look.title ?? ""
     ToolTip.text: look.tooltip ?? ""
     ToolTip.visible: hovered
     ToolTip.delay: 500

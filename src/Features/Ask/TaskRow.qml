@@ -25,6 +25,8 @@ Item {
         height: 16
         hoverEnabled: true
         onClicked: root.toggle()
+        // Named by its action on the task's words.
+        Accessible.name: root.look.toggleName ?? ""
         ToolTip.text: root.look.toggleTip ?? ""
         ToolTip.visible: hovered
         ToolTip.delay: 500
@@ -97,6 +99,7 @@ Item {
             implicitWidth: Math.min(noteRow.implicitWidth, column.width)
             implicitHeight: noteRow.implicitHeight
             onClicked: root.open()
+            Accessible.name: root.look.noteTitle ?? ""
             ToolTip.text: "Open the note"
             ToolTip.visible: hovered
             ToolTip.delay: 500

@@ -4,6 +4,7 @@
 #include "Core/Async/Tasks.h"
 #include "Features/Capture/HandleController.h"
 #include "Features/Capture/LiveWords.h"
+#include "Features/Capture/RecordingTitle.h"
 #include "Features/Capture/Stitcher.h"
 #include "Features/Capture/SystemTap.h"
 #include "Features/Capture/MeetingLog.h"
@@ -733,17 +734,16 @@ QCoro::Task<> CaptureStore::recoverAtLaunch()
         if (!meta->endedAt) {
             meta->endedAt = m_deps.clock->now();
             meta->stopReason = QStringLiteral("crash");
-            crashed << meta->title;
+            crashed << shownRecordingTitle(meta->title);
         }
         // Into the folder that was listed and joined, whatever its id says.
         RecordingFiles::writeMeta(*meta, folder);
     }
     // Said once: the recording the user may think lost is kept and goes up.
     if (crashed.size() == 1) {
-        const QString title = crashed.first().trimmed();
-        m_recovered = (title.isEmpty() ? QStringLiteral("Velto recovered a recording")
-                                       : QStringLiteral("Velto recovered \u201c%1\u201d").arg(title))
-                      + QStringLiteral(", cut short when Velto stopped unexpectedly. It uploads as usual.");
+        m_recovered = QStringLiteral("Velto recovered \u201c%1\u201d, cut short when Velto stopped unexpectedly. It "
+                                     "uploads as usual.")
+                          .arg(crashed.first());
     } else if (crashed.size() > 1) {
         m_recovered = QStringLiteral("Velto recovered %1 recordings cut short when Velto stopped unexpectedly. They "
                                      "upload as usual.")

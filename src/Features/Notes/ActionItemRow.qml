@@ -51,6 +51,14 @@ Item {
         height: 16
         readonly property string glyph: root.ringFace.glyph
         readonly property string help: root.ringFace.help
+        // A check box named by the item's words to a screen reader.
+        Accessible.role: Accessible.CheckBox
+        Accessible.name: root.look.text
+        Accessible.description: ring.help
+        Accessible.checkable: true
+        Accessible.checked: root.look.done
+        Accessible.onToggleAction: root.toggle()
+        Accessible.onPressAction: root.toggle()
         Rectangle {
             objectName: "ringDisc"
             anchors.fill: parent

@@ -190,25 +190,29 @@ Item {
                 y: 2
                 width: 28; height: 28; radius: 14
                 color: moreHover.hovered ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
+                // A menu button to a screen reader, named by its tooltip.
+                Accessible.role: Accessible.ButtonMenu
+                Accessible.name: root.page.header.moreTip
+                Accessible.onPressAction: more.openMenu()
                 Text {
                     anchors.centerIn: parent
+                    Accessible.ignored: true
                     text: "\u2026"
                     font.pixelSize: 13
                     font.bold: true
                     color: moreHover.hovered ? Theme.text : Theme.tertiary
                 }
                 HoverHandler { id: moreHover }
-                TapHandler {
-                    onTapped: {
-                        const items = []
-                        for (const row of root.page.header.menu) {
-                            items.push(PopUp.item(row.title, "", false,
-                                                  row.enabled ? () => root.page.header.menuAction(row.key) : () => {}))
-                            if (row.dividerAfter)
-                                items.push(PopUp.separator())
-                        }
-                        PopUp.show(items, more)
+                TapHandler { onTapped: more.openMenu() }
+                function openMenu() {
+                    const items = []
+                    for (const row of root.page.header.menu) {
+                        items.push(PopUp.item(row.title, "", false,
+                                              row.enabled ? () => root.page.header.menuAction(row.key) : () => {}))
+                        if (row.dividerAfter)
+                            items.push(PopUp.separator())
                     }
+                    PopUp.show(items, more)
                 }
                 ToolTip.text: root.page.header.moreTip
                 ToolTip.visible: moreHover.hovered

@@ -266,6 +266,7 @@ QVariantList NoteRowLooks::tabs(const QString &selection, int transcriptCount)
         out.append(QVariantMap{{QStringLiteral("value"), tab.value},
                                {QStringLiteral("label"), tab.label},
                                {QStringLiteral("count"), tab.count},
+                               {QStringLiteral("spoken"), tab.count.isEmpty() ? tab.label : tab.label + u' ' + tab.count},
                                {QStringLiteral("selected"), tab.selected},
                                {QStringLiteral("help"), tab.help},
                                {QStringLiteral("textColor"), tab.textColor}});

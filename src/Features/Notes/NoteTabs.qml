@@ -40,6 +40,10 @@ Item {
                 implicitWidth: labelRow.implicitWidth
                 implicitHeight: labelRow.implicitHeight + 10
                 readonly property string help: tab.info.help
+                Accessible.role: Accessible.PageTab
+                Accessible.name: tab.info.spoken
+                Accessible.selected: tab.info.selected
+                Accessible.onPressAction: root.selected(tab.info.value)
 
                 Row {
                     id: labelRow

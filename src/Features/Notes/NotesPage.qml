@@ -33,34 +33,37 @@ Item {
         opacity: root.model.noteOpen ? 0 : 1
         Behavior on opacity { NumberAnimation { duration: 150 } }
 
-        Item {
-            id: head
-            x: 40 + Math.max(0, (root.width - 80 - 1180) / 2)
-            y: 40
-            width: Math.min(root.width - 80, 1180)
-            height: Math.max(header.implicitHeight, search.implicitHeight + 4) + 32
-            PageHeader {
-                id: header
-                width: parent.width - search.width - 20
-                title: "Notes"
-                subtitle: "Every conversation, transcribed and summarised"
-            }
-            NotesPageSearchField {
-                id: search
-                anchors.right: parent.right
-                y: 4
-                width: 260
-                page: root.model
-            }
-        }
+        // The title block is the list's first part: scrolled down, it
+        // goes up with the cards rather than staying over them. Qt 6.4
+        // cannot make a bound header component, so it stays unbound and
+        // the linter is told its outer ids resolve.
+        // qmllint disable unqualified
         NotesGridView {
+            id: grid
             objectName: "notesGrid"
-            x: head.x
-            y: head.y + head.height
-            width: head.width
-            height: root.height - y
+            x: 40 + Math.max(0, (root.width - 80 - 1180) / 2)
+            width: Math.min(root.width - 80, 1180)
+            height: root.height
+            topMargin: 40
             bottomMargin: 104
             page: root.model
+            header: Item {
+                width: grid.width
+                height: Math.max(pageTitle.implicitHeight, search.implicitHeight + 4) + 32
+                PageHeader {
+                    id: pageTitle
+                    width: parent.width - search.width - 20
+                    title: "Notes"
+                    subtitle: "Every conversation, transcribed and summarised"
+                }
+                NotesPageSearchField {
+                    id: search
+                    anchors.right: parent.right
+                    y: 4
+                    width: 260
+                    page: root.model
+                }
+            }
         }
     }
 

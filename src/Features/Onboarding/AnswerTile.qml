@@ -50,9 +50,11 @@ T.Button {
             objectName: "tileLabel"
             anchors.left: glyph.right
             anchors.leftMargin: 11
-            anchors.right: check.left
-            anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
+            // The check's room is kept only while it shows; a label that
+            // needs two lines splits evenly, never leaving a word alone.
+            readonly property real room: parent.width - glyph.width - 11 - (root.lit ? check.width + 8 : 0)
+            width: Looks.balancedWidth(text, font, room)
             textFormat: Text.PlainText
             text: root.label
             font: Theme.vtLabel

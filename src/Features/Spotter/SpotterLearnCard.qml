@@ -167,8 +167,13 @@ Item {
         }
     }
 
+    /// The height the step's content takes: the panel is no taller, so a
+    /// short demo leaves no empty band above the buttons.
+    implicitHeight: content.item ? (content.item as Item).implicitHeight : 0
+
     // Drawn only with a model: the panel always gives one.
     Loader {
+        id: content
         anchors.fill: parent
         active: root.tour !== null
         sourceComponent: ColumnLayout {
@@ -239,6 +244,7 @@ Item {
                 objectName: "spotterTourDemo"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
+                Layout.preferredHeight: current ? current.height : 0
                 readonly property int step: root.tour.shown ? root.tour.step : -1
                 property Item current: null
 

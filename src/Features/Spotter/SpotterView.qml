@@ -15,9 +15,10 @@ import Velto.ThinkingOrbs
 Item {
     id: root
     required property SpotterModel model
-    // The glass of the pill and the card: black at 0.42 over the dark fill.
+    // The glass of the pill and the card: black at 0.42 over the dark fill,
+    // opaque, so that with a compositor nothing behind shows through it.
     component Glass: Rectangle {
-        color: Qt.rgba(0.09, 0.09, 0.11, 0.97)
+        color: Qt.rgba(0.09, 0.09, 0.11, 1)
         border.width: 1
         border.color: Theme.hairline
         Rectangle { anchors.fill: parent; radius: parent.radius; color: Qt.rgba(0, 0, 0, 0.42) }
@@ -153,9 +154,11 @@ Item {
                 Item {
                     visible: root.model.card === 1
                     width: 640
-                    height: 480
+                    // As tall as the step needs, up to 480.
+                    height: Math.min(480, learnCard.implicitHeight + 32)
                     Glass { anchors.fill: parent; radius: 20 }
                     SpotterLearnCard {
+                        id: learnCard
                         anchors.fill: parent
                         anchors.margins: 16
                         tour: root.model.tour

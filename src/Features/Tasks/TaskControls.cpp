@@ -1,6 +1,7 @@
 #include "Features/Tasks/TaskControls.h"
 
 #include "Design/Theme.h"
+#include "Models/NoteSummary.h"
 #include "Models/TextUnits.h"
 
 namespace Velto::TaskControls {
@@ -77,7 +78,7 @@ QString checkboxTooltip(bool checked)
 QString noteChipTitle(const std::optional<QString> &title)
 {
     const QString shown = TextUnits::trimBlanks(title.value_or(QString()));
-    return shown.isEmpty() ? QStringLiteral("Untitled note") : shown;
+    return shown.isEmpty() ? untitledRecording() : shown;
 }
 
 Tone dueTone(const std::optional<TaskLogic::Due> &due)

@@ -48,7 +48,8 @@ std::optional<Badge> statusBadge(const QString &status);
 QString checkboxTooltip(bool checked);
 
 /// The note chip's title: trimmed of spaces and tabs (line breaks stay),
-/// "Untitled note" when nothing is left.
+/// "Untitled recording" (the name every untitled recording has) when
+/// nothing is left.
 QString noteChipTitle(const std::optional<QString> &title);
 
 /// The due-date control's face: a badge, or the "Add due date" invitation.

@@ -1,6 +1,7 @@
 #include "Features/Tasks/TaskLogic.h"
 
 #include "Models/NoteDetail.h"
+#include "Models/NoteSummary.h"
 #include "Models/TextUnits.h"
 
 #include <QtCore/QCollator>
@@ -83,7 +84,7 @@ QList<Group> meetingGroups(const QList<TaskItem> &tasks)
         if (it == byNote.constEnd()) {
             const QString title = TextUnits::trimBlanks(task.noteTitle.value_or(QString()));
             it = byNote.insert(task.noteId, out.size());
-            out.append({Group{task.noteId, title.isEmpty() ? QStringLiteral("Untitled note") : title, {}}, QString()});
+            out.append({Group{task.noteId, title.isEmpty() ? untitledRecording() : title, {}}, QString()});
         }
         Stamped &s = out[*it];
         s.group.items.append(task);

@@ -72,7 +72,7 @@ struct Group {
 
 /// The tasks grouped by `mode`:
 /// - meeting: one group per note, keyed by its id, labelled by its first
-///   task's title (else "Untitled note"), newest note first by the greatest
+///   task's title (else "Untitled recording"), newest note first by the greatest
 ///   creation text of its tasks, ties in order of first appearance;
 /// - owner: "mine", then "others";
 /// - due: overdue, today, this week, later (each by due text, stable), then

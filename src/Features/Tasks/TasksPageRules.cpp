@@ -1,5 +1,6 @@
 #include "Features/Tasks/TasksPageRules.h"
 
+#include "Models/NoteSummary.h"
 #include "Models/TextUnits.h"
 
 namespace Velto::TasksPageRules {
@@ -235,7 +236,7 @@ QList<Option> meetingOptions(const QList<NoteSummary> &meetings, const QString &
     for (const NoteSummary &note : meetings) {
         QString title = blankTrimmed(note.title);
         if (title.isEmpty())
-            title = QStringLiteral("Untitled recording");
+            title = untitledRecording();
         if (!query.isEmpty() && !title.toLower().contains(query))
             continue;
         options << Option{note.id, title};

@@ -3,6 +3,7 @@
 #include "Backend/APIError.h"
 #include "Features/Capture/CallSource.h"
 #include "Features/Capture/RecordingFiles.h"
+#include "Features/Capture/RecordingTitle.h"
 #include "Features/Uploads/UploadGate.h"
 #include "Features/Uploads/UploadLog.h"
 #include "Platform/Audio/AudioFiles.h"
@@ -138,7 +139,7 @@ UploadItem UploadQueue::item(const RecordingMeta &meta)
 {
     UploadItem item;
     item.id = meta.id;
-    item.title = meta.title;
+    item.title = shownRecordingTitle(meta.title);
     item.startedAt = meta.startedAt;
     item.durationMs = meta.durationMs;
     item.upload = infoOf(meta);
@@ -155,10 +156,7 @@ UploadItem UploadQueue::item(const RecordingMeta &meta)
 
 std::optional<QString> UploadQueue::title(const QString &text)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty() || trimmed == QLatin1String("Recording"))
-        return std::nullopt;
-    return trimmed;
+    return givenRecordingTitle(text);
 }
 
 void UploadQueue::commit(RecordingMeta &meta, const UploadInfo &info, const QString &folder)

@@ -68,8 +68,8 @@ TEST_F(Recovery, JoinsCrashedAndQuitRecordingsInPieceOrderKeepingTheirReasons)
     EXPECT_EQ(b->finalFile, QStringLiteral("recording.m4a"));
     EXPECT_EQ(b->durationMs, 1000);
     // The crash's recording is said to be back; the quit's was never lost.
-    EXPECT_EQ(store->recovered(), QStringLiteral("Velto recovered \u201cRecording\u201d, cut short when Velto "
-                                                 "stopped unexpectedly. It uploads as usual."));
+    EXPECT_EQ(store->recovered(), QStringLiteral("Velto recovered \u201cUntitled recording\u201d, cut short when "
+                                                 "Velto stopped unexpectedly. It uploads as usual."));
     store->clearRecovered();
     EXPECT_EQ(store->recovered(), QString());
 }

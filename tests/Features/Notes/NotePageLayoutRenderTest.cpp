@@ -9,6 +9,7 @@
 #include "NotesTabFixture.h"
 #include "PageRenderFixture.h"
 #include "Support/ModalKeys.h"
+#include "Support/ShownItems.h"
 
 #include <VeltoQmlPlugins.h>
 
@@ -40,20 +41,7 @@ protected:
         ASSERT_TRUE(waitForAnimations(window.get()));
     }
     /// The visible items of the view named `name`, in tree order.
-    QList<QQuickItem *> all(const QString &name) const
-    {
-        QList<QQuickItem *> out;
-        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
-            if (!item->isVisible())
-                return;
-            if (item->objectName() == name)
-                out << item;
-            for (QQuickItem *child : item->childItems())
-                walk(child);
-        };
-        walk(view.get());
-        return out;
-    }
+    QList<QQuickItem *> all(const QString &name) const { return shownItems(view.get(), name); }
     /// `item`'s rectangle in the view's coordinates.
     QRectF rectOf(QQuickItem *item) const { return item->mapRectToItem(view.get(), item->boundingRect()); }
 

@@ -104,6 +104,50 @@ TEST_F(NotesPageRender, SectionsSearchAndNoMatch)
     shoot("no-match");
 }
 
+// Scrolled down, the page's title, subtitle and search field go up with
+// the cards: nothing of the header is drawn over a card.
+TEST_F(NotesPageRender, TheHeaderScrollsAwayWithTheCards)
+{
+    QJsonArray many;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (int i = 0; i < 30; ++i)
+        many.append(noteJson(QStringLiteral("n%1").arg(i), "ready", now - i * 3600000LL,
+                             {{"title", QStringLiteral("Meeting %1").arg(i)}}));
+    load(many);
+    auto *grid = view->findChild<QQuickItem *>(QStringLiteral("notesGrid"));
+    ASSERT_TRUE(grid);
+    ASSERT_TRUE(waitUntil([&] { return grid->property("contentHeight").toReal() > grid->height() + 400; }));
+    grid->setProperty("contentY", grid->property("contentY").toReal() + 300);
+    shoot("scrolled");
+    const auto sceneRect = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    QList<QQuickItem *> header;
+    QList<QRectF> cards;
+    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        if (!item->isVisible())
+            return;
+        if (item->objectName() == u"noteCard")
+            cards << sceneRect(item);
+        const QString text = item->property("text").toString();
+        if ((item->inherits("QQuickText") && (text == u"Notes" || text.startsWith(u"Every conversation")))
+            || item->objectName() == u"notesSearch")
+            header << item;
+        for (QQuickItem *child : item->childItems())
+            walk(child);
+    };
+    walk(view.get());
+    ASSERT_FALSE(cards.isEmpty());
+    ASSERT_FALSE(header.isEmpty());
+    const QRectF page(QPointF(0, 0), QSizeF(window->size()));
+    for (QQuickItem *part : std::as_const(header)) {
+        const QRectF at = sceneRect(part);
+        if (!at.intersects(page))
+            continue;
+        for (const QRectF &card : std::as_const(cards))
+            EXPECT_FALSE(card.intersects(at)) << part->property("text").toString().toStdString()
+                                              << " drawn over a card at y " << card.y();
+    }
+}
+
 TEST_F(NotesPageRender, UploadingAndFailedLocalRows)
 {
     load(someNotes());

@@ -17,6 +17,7 @@
 #include "Support/OffscreenWindow.h"
 #include "Support/QmlLoadCheck.h"
 #include "Support/RunTask.h"
+#include "Support/SignInPage.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,14 @@ protected:
                                                                    label->property("contentHeight").toReal()));
             EXPECT_GE(drawn.top(), 0);
             EXPECT_LE(drawn.bottom(), tile->height());
+            // Every answer fits on one line while its check is away; a lit
+            // one that needs two splits evenly, no word left on its own.
+            const int lines = label->property("lineCount").toInt();
+            if (!tile->property("lit").toBool()) {
+                EXPECT_EQ(lines, 1);
+            } else if (lines == 2) {
+                EXPECT_LE(label->property("contentWidth").toReal(), 0.75 * label->property("room").toReal());
+            }
         }
         ASSERT_FALSE(sizes.isEmpty());
         EXPECT_EQ(std::count(sizes.begin(), sizes.end(), sizes.first()), sizes.size()) << "sizes differ";
@@ -130,17 +139,9 @@ protected:
     void signInAs(const QString &account)
     {
         runTask(session->beginBrowserSignIn(Intent::SignIn));
-        QUrl page = opener->opened.last();
-        QUrlQuery query(page);
-        query.addQueryItem(QStringLiteral("account"), account);
-        page.setQuery(query);
-        Platform::HttpRequest request;
-        request.url = page;
-        const QString html = QString::fromUtf8(runTask(services.http->send(request)).body);
-        static const QRegularExpression link(QStringLiteral("href=\"(velto://auth\\?[^\"]+)\""));
-        const auto m = link.match(html);
-        ASSERT_TRUE(m.hasMatch()) << html.toStdString();
-        runTask(session->handle(QUrl(m.captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&")))));
+        const QUrl link = Testing::signInLink(*services.http, opener->opened.last(), account);
+        ASSERT_FALSE(link.isEmpty()) << "the sign-in page offers no link";
+        runTask(session->handle(link));
         ASSERT_EQ(session->state(), SessionStore::State::SignedIn);
     }
 

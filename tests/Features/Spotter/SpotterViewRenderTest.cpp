@@ -44,6 +44,7 @@
 #include <QtCore/QSignalBlocker>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItemGrabResult>
 #include <QtTest/QTest>
 #include <QtTest/QSignalSpy>
 
@@ -186,6 +187,40 @@ TEST_F(SpotterViewRenderTest, PillAndIdleCard)
     EXPECT_TRUE(shown("spotterEmptyLine"));
     EXPECT_EQ(text("spotterEmptyLine"), model->look().emptyLine);
     EXPECT_EQ(text("spotterAsk"), QStringLiteral("Help"));
+}
+
+// Over another window (with a compositor the panel's window is
+// translucent) the pill and the card are opaque: nothing behind shows
+// through them or their words; only the margin around them is clear.
+TEST_F(SpotterViewRenderTest, ThePillAndTheCardHideWhatIsBehindThem)
+{
+    spotter->store()->setSources(std::make_shared<FixedSources>());
+    spotter->store()->setInput(QStringLiteral("What should I answer?"));
+    askAndWait();
+    ASSERT_EQ(spotter->store()->phase(), SpotterStore::Phase::done());
+    window = Testing::showInWindow(root.get(), QSize(640, 540));
+    ASSERT_TRUE(Testing::waitForAnimations(window.get()));
+    // Drawn on a clear ground, as the compositor gets it.
+    const QSharedPointer<QQuickItemGrabResult> grab = root->grabToImage();
+    ASSERT_TRUE(grab);
+    bool ready = false;
+    QObject::connect(grab.data(), &QQuickItemGrabResult::ready, [&] { ready = true; });
+    ASSERT_TRUE(Testing::waitUntil([&] { return ready; }));
+    const QImage shot = grab->image().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(shot.isNull());
+    ASSERT_EQ(qAlpha(shot.pixel(2, 530)), 0) << "the margin is not clear";
+    QQuickItem *answer = root->findChild<QQuickItem *>(QStringLiteral("spotterAnswer"));
+    ASSERT_TRUE(answer);
+    const QRectF words = answer->mapRectToScene(QRectF(0, 0, answer->width(), answer->height()));
+    int seen = 0;
+    for (int y = int(words.top()); y < int(words.bottom()); y += 3)
+        for (int x = int(words.left()); x < int(words.right()); x += 3) {
+            ++seen;
+            ASSERT_EQ(qAlpha(shot.pixel(x, y)), 255) << "see-through at " << x << "," << y;
+        }
+    ASSERT_GT(seen, 0);
+    // The pill, beside its controls.
+    EXPECT_EQ(qAlpha(shot.pixel(60, 26)), 255);
 }
 
 TEST_F(SpotterViewRenderTest, AnAnswerWithChipsAndAFailure)
@@ -382,6 +417,13 @@ TEST_F(SpotterViewRenderTest, TheTourCardOnEachStep)
             EXPECT_EQ(text("spotterTourBody"), look.body);
             EXPECT_EQ(item("spotterTourBody")->property("identity").toString(), QStringLiteral("b-") + look.body);
             EXPECT_EQ(text("spotterTourMain"), look.mainTitle);
+            // The buttons follow the demo: no empty band between them.
+            QQuickItem *layer = item("spotterTourDemoLayer");
+            ASSERT_TRUE(layer);
+            const QRectF demo = layer->mapRectToScene(QRectF(0, 0, layer->width(), layer->height()));
+            const QRectF main = item("spotterTourMain")->mapRectToScene(
+                QRectF(0, 0, item("spotterTourMain")->width(), item("spotterTourMain")->height()));
+            EXPECT_LE(main.top() - demo.bottom(), 24) << "between the demo and " << look.mainTitle.toStdString();
             EXPECT_EQ(shown("spotterTourBack"), i != 0);
             EXPECT_EQ(shown("spotterTourKey"), look.cue == SpotterLearnLook::Cue::key);
             if (look.cue == SpotterLearnLook::Cue::key) {

@@ -98,9 +98,9 @@ TEST(TaskControls, TheDoneBoxAndTheNoteChip)
         QString shown;
     };
     const QList<Case> cases{
-        {std::nullopt, "Untitled note"},
-        {"", "Untitled note"},
-        {" \t\u00a0 ", "Untitled note"},
+        {std::nullopt, "Untitled recording"},
+        {"", "Untitled recording"},
+        {" \t\u00a0 ", "Untitled recording"},
         {"  Weekly sync\t", "Weekly sync"},
         {"\nWeekly\n", "\nWeekly\n"}, // line breaks are not trimmed here
     };

@@ -149,8 +149,8 @@ TEST_P(TaskLogicZones, GroupsInEachMode)
     const QList<Case> cases{
         // Newest note first by its greatest creation text; the first task's
         // title names the group; no creation text sorts last, in first-seen order.
-        {GroupMode::meeting, "n2:Untitled note=n2/0|n1:Weekly sync=n1/0,n1/1,n1/2|n3:Untitled note=n3/0|"
-                             "n4:Untitled note=n4/0,n4/1|n5:Untitled note=n5/0,n5/1"},
+        {GroupMode::meeting, "n2:Untitled recording=n2/0|n1:Weekly sync=n1/0,n1/1,n1/2|n3:Untitled recording=n3/0|"
+                             "n4:Untitled recording=n4/0,n4/1|n5:Untitled recording=n5/0,n5/1"},
         {GroupMode::owner, "mine:Mine=n1/0,n3/0|others:Others=n2/0,n1/1,n4/0,n1/2,n4/1,n5/0,n5/1"},
         // By due text within a bucket, equal texts in input order.
         {GroupMode::due, "overdue:Overdue=n4/0,n2/0|today:Due today=n5/0|soon:This week=n1/2,n4/1,n1/1,n1/0|"

@@ -154,7 +154,7 @@ TEST_F(TaskViewsRender, TheCardsShowTheirTaskAndTheActionsOnHover)
     QQuickItem *untitled = card("ops/0");
     ASSERT_TRUE(untitled);
     EXPECT_EQ(host.one("cardText", untitled)->property("text").toString(), "Untitled task");
-    EXPECT_EQ(host.one("noteChipTitle", untitled)->property("text").toString(), "Untitled note");
+    EXPECT_EQ(host.one("noteChipTitle", untitled)->property("text").toString(), "Untitled recording");
     EXPECT_FALSE(host.one("cardAvatar", untitled)->isVisible());
     QQuickItem *shipped = card("wk/4");
     EXPECT_TRUE(host.one("cardText", shipped)->property("font").value<QFont>().strikeOut());

@@ -135,6 +135,28 @@ TEST_F(UploadQueueTest, ASavedRecordingBecomesAnUploadedNote)
     EXPECT_EQ(published.last()[0].tile, TileSource::of(NotePlatform::zoom));
 }
 
+// Before its note exists a recording goes by the name the note will have:
+// the one every recording starts with is no name of its own.
+TEST_F(UploadQueueTest, ARecordingIsListedByTheNameItsNoteWillHave)
+{
+    const QList<std::pair<QString, QString>> cases{{QStringLiteral("Recording"), QStringLiteral("Untitled recording")},
+                                                   {QStringLiteral("  "), QStringLiteral("Untitled recording")},
+                                                   {QStringLiteral(" Standup "), QStringLiteral("Standup")}};
+    for (qsizetype i = 0; i < cases.size(); ++i)
+        save(QStringLiteral("r%1").arg(i), int(i), [&](RecordingMeta &m) { m.title = cases[i].first; });
+    drive(queue->run());
+    ASSERT_FALSE(published.isEmpty());
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const QString id = QStringLiteral("r%1").arg(i);
+        std::optional<QString> listed;
+        for (const QList<UploadItem> &list : std::as_const(published))
+            for (const UploadItem &item : list)
+                if (item.id == id && !listed)
+                    listed = item.title;
+        EXPECT_EQ(listed, cases[i].second) << id.toStdString();
+    }
+}
+
 TEST_F(UploadQueueTest, HeldBackWithoutAFileAConnectionOrASignIn)
 {
     save(QStringLiteral("empty"), 0, {}, 0);

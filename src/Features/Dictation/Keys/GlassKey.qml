@@ -55,6 +55,7 @@ Item {
         }
         Text {
             id: glyph
+            visible: text !== ""
             textFormat: Text.PlainText
             text: KeyCaps.glyph(root.keyName, root.recording)
             font.pixelSize: root.compact ? 12 : 13

@@ -46,6 +46,8 @@ Item {
                 visible: root.host ? !root.host.recording : false
                 ThinkingOrb {
                     objectName: "dictationReadyOrb"
+                    // The label beside it says the state; the orb is a picture of it.
+                    Accessible.ignored: true
                     anchors.verticalCenter: parent.verticalCenter
                     orbState: root.host && root.host.listening ? OrbCanvas.Listening : OrbCanvas.Breathing
                     orbSize: OrbCanvas.Px20

@@ -40,6 +40,7 @@ Item {
             }
             Text {
                 id: detailText
+                visible: text !== ""
                 anchors.right: parent.right
                 anchors.baseline: titleText.baseline
                 textFormat: Text.PlainText

@@ -32,6 +32,8 @@ Column {
                 width: root.cell
                 height: 12
                 Text {
+                    // Most weeks start no month: nothing to read there.
+                    visible: month.label !== ""
                     textFormat: Text.PlainText
                     text: month.label
                     font: Theme.font(10, Font.Medium)
@@ -52,15 +54,22 @@ Column {
                 spacing: root.gap
                 Repeater {
                     model: root.host ? root.host.weekdayLabels : []
-                    delegate: Text {
+                    // Every other day is unnamed: its row keeps its room, and
+                    // nothing empty is left to read.
+                    delegate: Item {
+                        id: weekday
                         required property string modelData
                         width: 23
                         height: Math.max(root.cell, 1)
-                        verticalAlignment: Text.AlignVCenter
-                        textFormat: Text.PlainText
-                        text: modelData
-                        font: Theme.font(9.5, Font.Medium)
-                        color: Theme.tertiary
+                        Text {
+                            visible: weekday.modelData !== ""
+                            height: parent.height
+                            verticalAlignment: Text.AlignVCenter
+                            textFormat: Text.PlainText
+                            text: weekday.modelData
+                            font: Theme.font(9.5, Font.Medium)
+                            color: Theme.tertiary
+                        }
                     }
                 }
             }
