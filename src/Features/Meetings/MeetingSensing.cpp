@@ -38,7 +38,9 @@ std::optional<MeetingSnapshot> MeetingSensing::snapshotAtHand(const QList<Sensed
                                                               const std::optional<QString> &foreground,
                                                               bool probeBrowsers, double now)
 {
-    if (probeBrowsers)
+    // The camera's check scans every process's descriptors where a video
+    // device exists: that waits on the worker, off the main thread.
+    if (probeBrowsers || m_processes.hasVideoDevice())
         return std::nullopt;
     const auto audio = m_audio.readingAtHand();
     if (!audio)

@@ -39,8 +39,9 @@ public:
     MeetingSnapshot snapshot(const QList<SensedApp> &apps, const std::optional<QString> &foreground,
                              bool probeBrowsers, double now);
     /// The same reading when it needs no other process's answer (the sound
-    /// server's reading is at hand and browsers are not probed); none
-    /// otherwise. Reads only this computer's files.
+    /// server's reading is at hand and browsers are not probed) and no scan
+    /// of every process's descriptors (no video device for the camera's
+    /// check); none otherwise. Reads only a few of this computer's files.
     std::optional<MeetingSnapshot> snapshotAtHand(const QList<SensedApp> &apps,
                                                   const std::optional<QString> &foreground, bool probeBrowsers,
                                                   double now);
