@@ -219,6 +219,15 @@ QCoro::Task<> MeetingDetector::tick()
     std::optional<SenseRequest> request = beginTick();
     if (!request)
         co_return;
+    // A reading that waits on nothing is taken here: handing it to the
+    // worker would wake two threads more each second for nothing.
+    if (m_deps.senses) {
+        const auto &r = *request;
+        if (auto quick = m_deps.senses->snapshotAtHand(r.running.apps, r.running.front, r.probe, r.now)) {
+            finishTick(*quick, r.now);
+            co_return;
+        }
+    }
     QFuture<MeetingSnapshot> reading = sense(m_deps.senses, *request);
     const MeetingSnapshot snapshot = co_await reading;
     if (!self)

@@ -53,6 +53,13 @@ MeetingSnapshot SystemMeetingSenses::snapshot(const QList<SensedApp> &apps, cons
     return m_sensing->snapshot(apps, front, probeBrowsers, now);
 }
 
+std::optional<MeetingSnapshot> SystemMeetingSenses::snapshotAtHand(const QList<SensedApp> &apps,
+                                                                   const std::optional<QString> &front,
+                                                                   bool probeBrowsers, double now)
+{
+    return m_sensing->snapshotAtHand(apps, front, probeBrowsers, now);
+}
+
 bool SystemMeetingSenses::accessibilityOn()
 {
     return m_browsers.trusted();

@@ -38,6 +38,19 @@ public:
     /// One reading; called on a worker thread, one at a time.
     virtual MeetingSnapshot snapshot(const QList<SensedApp> &apps, const std::optional<QString> &front,
                                      bool probeBrowsers, double now) = 0;
+    /// The reading snapshot() would give, when it waits on no other process
+    /// (what it asks was kept, unchanged since); none otherwise. Main
+    /// thread, never while a snapshot() runs.
+    virtual std::optional<MeetingSnapshot> snapshotAtHand(const QList<SensedApp> &apps,
+                                                          const std::optional<QString> &front, bool probeBrowsers,
+                                                          double now)
+    {
+        Q_UNUSED(apps);
+        Q_UNUSED(front);
+        Q_UNUSED(probeBrowsers);
+        Q_UNUSED(now);
+        return std::nullopt;
+    }
     /// Whether browsers' windows can be read (accessibility is on).
     virtual bool accessibilityOn() = 0;
     /// Whether the microphone may be recorded from.
@@ -57,6 +70,8 @@ public:
     Running runningApps() override;
     MeetingSnapshot snapshot(const QList<SensedApp> &apps, const std::optional<QString> &front, bool probeBrowsers,
                              double now) override;
+    std::optional<MeetingSnapshot> snapshotAtHand(const QList<SensedApp> &apps, const std::optional<QString> &front,
+                                                  bool probeBrowsers, double now) override;
     bool accessibilityOn() override;
     bool micAllowed() override;
 

@@ -31,8 +31,27 @@ QSet<qint32> MeetingSensing::ownPIDs()
 MeetingSnapshot MeetingSensing::snapshot(const QList<SensedApp> &apps, const std::optional<QString> &foreground,
                                          bool probeBrowsers, double now)
 {
+    return build(m_audio.reading(), apps, foreground, probeBrowsers, now);
+}
+
+std::optional<MeetingSnapshot> MeetingSensing::snapshotAtHand(const QList<SensedApp> &apps,
+                                                              const std::optional<QString> &foreground,
+                                                              bool probeBrowsers, double now)
+{
+    // The camera's check scans every process's descriptors where a video
+    // device exists: that waits on the worker, off the main thread.
+    if (probeBrowsers || m_processes.hasVideoDevice())
+        return std::nullopt;
+    const auto audio = m_audio.readingAtHand();
+    if (!audio)
+        return std::nullopt;
+    return build(*audio, apps, foreground, false, now);
+}
+
+MeetingSnapshot MeetingSensing::build(const Platform::MeetingSensors::Reading &audio, const QList<SensedApp> &apps,
+                                      const std::optional<QString> &foreground, bool probeBrowsers, double now)
+{
     const QSet<qint32> own = ownPIDs();
-    const Platform::MeetingSensors::Reading audio = m_audio.reading();
     const std::vector<SensedProcess> &all = audio.processes;
 
     const bool weHoldInput =

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/Meetings/MeetingSnapshot.h"
+#include "Platform/Audio/MeetingSensors.h"
 #include "Platform/Processes/ProcessTree.h"
 
 #include <QtCore/QSet>
@@ -11,7 +12,6 @@
 #include <optional>
 
 namespace Velto::Platform {
-class MeetingSensors;
 namespace Accessibility {
 class BrowserWindows;
 struct Frontmost;
@@ -38,6 +38,13 @@ public:
     /// windows are read only when `probeBrowsers`.
     MeetingSnapshot snapshot(const QList<SensedApp> &apps, const std::optional<QString> &foreground,
                              bool probeBrowsers, double now);
+    /// The same reading when it needs no other process's answer (the sound
+    /// server's reading is at hand and browsers are not probed) and no scan
+    /// of every process's descriptors (no video device for the camera's
+    /// check); none otherwise. Reads only a few of this computer's files.
+    std::optional<MeetingSnapshot> snapshotAtHand(const QList<SensedApp> &apps,
+                                                  const std::optional<QString> &foreground, bool probeBrowsers,
+                                                  double now);
 
     /// This process and its descendants, worked out again at most every 5 s.
     QSet<qint32> ownPIDs();
@@ -62,6 +69,9 @@ public:
     static void addTitles(QList<SensedApp> &apps, const QList<Platform::Accessibility::DesktopWindow> &windows);
 
 private:
+    MeetingSnapshot build(const Platform::MeetingSensors::Reading &audio, const QList<SensedApp> &apps,
+                          const std::optional<QString> &foreground, bool probeBrowsers, double now);
+
     Platform::MeetingSensors &m_audio;
     Platform::Processes::ProcessTree m_processes;
     Platform::Accessibility::BrowserWindows &m_browsers;

@@ -4,6 +4,7 @@
 #include <QtCore/QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Velto::Platform {
@@ -39,6 +40,10 @@ public:
     };
     /// Both of the above, read together where the platform can.
     virtual Reading reading() { return {audioProcesses(), defaultInputRunning()}; }
+    /// What reading() would give, when it can be had without waiting on
+    /// the sound server (kept, with nothing announced since); none when
+    /// reading() would have to ask. Any thread.
+    virtual std::optional<Reading> readingAtHand() { return std::nullopt; }
 };
 
 /// The key of an audio client: the first of `identities` (best first: the
@@ -65,6 +70,7 @@ public:
     std::vector<SensedProcess> audioProcesses() override;
     bool defaultInputRunning() override;
     Reading reading() override;
+    std::optional<Reading> readingAtHand() override;
 
     struct Shared;
 

@@ -231,18 +231,26 @@ Reading read(PulseMeetingSensors::Shared &s)
     return r;
 }
 
-Reading bounded(const std::shared_ptr<PulseMeetingSensors::Shared> &shared)
+// What is answered without a thread or the server: the kept reading while
+// nothing changed, nothing while the server was down a moment ago.
+std::optional<Reading> atHand(PulseMeetingSensors::Shared &s)
 {
     {
-        // Nothing changed: answered here, without a thread or the server.
-        std::unique_lock guard(shared->lock, std::try_to_lock);
+        std::unique_lock guard(s.lock, std::try_to_lock);
         if (guard.owns_lock())
-            if (auto same = unchanged(*shared))
-                return *same;
+            if (auto same = unchanged(s))
+                return same;
     }
-    // The server was down a moment ago: no thread until the next try is due.
-    if (waitingToRetry(*shared))
-        return {};
+    // No thread until the next try is due.
+    if (waitingToRetry(s))
+        return Reading{};
+    return std::nullopt;
+}
+
+Reading bounded(const std::shared_ptr<PulseMeetingSensors::Shared> &shared)
+{
+    if (auto quick = atHand(*shared))
+        return *std::move(quick);
     // The reading runs on a thread of its own, so a server that hangs costs
     // the caller a second at most.
     struct Answer {
@@ -276,5 +284,7 @@ std::vector<SensedProcess> PulseMeetingSensors::audioProcesses() { return bounde
 bool PulseMeetingSensors::defaultInputRunning() { return bounded(d).defaultInputRunning; }
 
 MeetingSensors::Reading PulseMeetingSensors::reading() { return bounded(d); }
+
+std::optional<MeetingSensors::Reading> PulseMeetingSensors::readingAtHand() { return atHand(*d); }
 
 } // namespace Velto::Platform

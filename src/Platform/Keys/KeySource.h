@@ -69,6 +69,10 @@ public:
     /// Whether this session lets the program watch every key (false on
     /// Wayland, where a tap would see almost nothing).
     virtual bool globalKeysAllowed() const = 0;
+    /// `changed` is called on the main thread whenever globalKeysAllowed()
+    /// changes. X11 and Wayland sessions keep their answer for the life of
+    /// the session, so their sources never call it.
+    virtual void setAllowedChanged(std::function<void()> changed) { Q_UNUSED(changed); }
     /// A tap, or null when none can be made.
     virtual std::unique_ptr<KeyTap> createTap(TapCallback callback) = 0;
     /// The Alt+Space hot key, or null when it cannot be registered.

@@ -207,10 +207,8 @@ std::optional<QString> ProcessTree::executableName(qint32 pid) const
     return file;
 }
 
-bool ProcessTree::cameraInUse() const
+bool ProcessTree::hasVideoDevice() const
 {
-    // Scanning every process's descriptors is the dear part; a computer
-    // without a video device is spared it.
     bool anyDevice = false;
     if (DIR *dev = ::opendir(QFile::encodeName(m_devices).constData())) {
         while (const dirent *entry = ::readdir(dev))
@@ -220,7 +218,14 @@ bool ProcessTree::cameraInUse() const
             }
         ::closedir(dev);
     }
-    if (!anyDevice)
+    return anyDevice;
+}
+
+bool ProcessTree::cameraInUse() const
+{
+    // Scanning every process's descriptors is the dear part; a computer
+    // without a video device is spared it.
+    if (!hasVideoDevice())
         return false;
     const QByteArray root = QFile::encodeName(m_root);
     for (qint32 pid : ownPids())

@@ -54,6 +54,9 @@ public:
     /// this user may read are seen, and an app that opened a device without
     /// streaming counts too. Without any video device nothing is scanned.
     bool cameraInUse() const;
+    /// Whether this computer has any video device, so that cameraInUse()
+    /// would scan every process's descriptors.
+    bool hasVideoDevice() const;
     /// Processes whose executable or command name the alias table maps to
     /// an identifier, one per identifier (the lowest pid: the application's
     /// first process, not its helpers). A process seen before is not read

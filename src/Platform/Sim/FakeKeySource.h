@@ -2,6 +2,7 @@
 
 #include "Platform/Keys/KeySource.h"
 
+#include <functional>
 #include <optional>
 
 namespace Velto::Platform::Sim {
@@ -20,6 +21,14 @@ public:
     Keys::ChordBinding chordBinding;
 
     bool globalKeysAllowed() const override { return allowed; }
+    void setAllowedChanged(std::function<void()> changed) override { m_allowedChanged = std::move(changed); }
+    /// The session's answer changes, and the source tells it.
+    void setAllowed(bool value)
+    {
+        allowed = value;
+        if (m_allowedChanged)
+            m_allowedChanged();
+    }
     std::unique_ptr<Keys::KeyTap> createTap(TapCallback callback) override;
     std::unique_ptr<Keys::ChordHotKey> registerChord(ChordCallback callback) override;
 
@@ -46,6 +55,7 @@ private:
     Tap *m_tap = nullptr;
     Chord *m_chord = nullptr;
     int m_tapsCreated = 0;
+    std::function<void()> m_allowedChanged;
 };
 
 } // namespace Velto::Platform::Sim

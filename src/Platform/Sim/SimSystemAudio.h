@@ -119,11 +119,25 @@ public:
         std::lock_guard g(m_lock);
         return m_inputRunning;
     }
+    /// Whether the reading counts as kept, as the sound server's is at rest.
+    void setAtHand(bool atHand)
+    {
+        std::lock_guard g(m_lock);
+        m_atHand = atHand;
+    }
+    std::optional<Reading> readingAtHand() override
+    {
+        std::lock_guard g(m_lock);
+        if (!m_atHand)
+            return std::nullopt;
+        return Reading{m_processes, m_inputRunning};
+    }
 
 private:
     std::mutex m_lock;
     std::vector<SensedProcess> m_processes;
     bool m_inputRunning = false;
+    bool m_atHand = false;
 };
 
 } // namespace Velto::Platform::Sim

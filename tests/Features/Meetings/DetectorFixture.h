@@ -16,6 +16,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
 
 #include <atomic>
 #include <mutex>
@@ -40,17 +41,37 @@ public:
     {
         std::lock_guard lock(m_lock);
         probes.push_back(probe ? now : -1);
+        threads.push_back(QThread::currentThread());
         MeetingSnapshot s = m_snapshot;
         s.now = now;
         return s;
     }
+    /// With `atHand`, readings without a probe are at hand, as the sound
+    /// server's are while nothing changes.
+    std::optional<MeetingSnapshot> snapshotAtHand(const QList<SensedApp> &apps, const std::optional<QString> &front,
+                                                  bool probe, double now) override
+    {
+        if (!atHand || probe)
+            return std::nullopt;
+        {
+            std::lock_guard lock(m_lock);
+            readAtHand.push_back(QThread::currentThread());
+        }
+        return snapshot(apps, front, probe, now);
+    }
     bool accessibilityOn() override { return trusted; }
     bool micAllowed() override { return mic; }
+
+    std::atomic<bool> atHand{false};
+    /// The thread each reading at hand was taken on.
+    std::vector<QThread *> readAtHand;
 
     std::atomic<bool> trusted{true};
     std::atomic<bool> mic{true};
     /// Per snapshot: the time it was taken when browsers were probed, else -1.
     std::vector<double> probes;
+    /// Per snapshot: the thread it was read on.
+    std::vector<QThread *> threads;
 
 private:
     std::mutex m_lock;

@@ -257,6 +257,29 @@ TEST_F(DetectorFixture, BrowsersAreProbedFastOnlyWhileACallOrABrowserIsInFront)
     EXPECT_FALSE(detector->accessibilityOn());
 }
 
+TEST_F(DetectorFixture, AReadingAtHandIsTakenOnTheLoopsThreadAndAProbeStillOnTheWorker)
+{
+    const QThread *main = QThread::currentThread();
+    senses.atHand = true;
+    senses.set(zoomCall());
+    begin();
+    run(4);
+    ASSERT_TRUE(askCardUp(*detector)) << "readings at hand decide as the worker's do";
+    EXPECT_EQ(linesStarting(QStringLiteral("card: shown for zoom")).size(), 1);
+    ASSERT_FALSE(senses.threads.empty());
+    EXPECT_TRUE(std::all_of(senses.threads.begin(), senses.threads.end(), [&](QThread *t) { return t == main; }));
+
+    // A browser in front is probed every tick.
+    senses.threads.clear();
+    senses.set(Snap(0).app(chrome, true, QStringLiteral("Chrome")).front(chrome));
+    run(3);
+    ASSERT_FALSE(senses.probes.empty());
+    for (size_t i = 0; i < senses.threads.size(); ++i) {
+        const bool probed = senses.probes[senses.probes.size() - senses.threads.size() + i] >= 0;
+        EXPECT_EQ(senses.threads[i] != main, probed) << "reading " << i << ": probes wait on the bus, off the loop";
+    }
+}
+
 TEST_F(DetectorFixture, SensedLinesWaitFiveSecondsAndRepeatEveryMinuteDecisionsOnlyOnChange)
 {
     begin();

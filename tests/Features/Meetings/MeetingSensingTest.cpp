@@ -212,6 +212,19 @@ TEST_F(MeetingSensingTable, TheCameraIsInUseWhileAProcessHoldsAVideoDevice)
     EXPECT_TRUE(snap().cameraActive);
 }
 
+// A reading taken in place runs on the main thread: never where the
+// camera's check would scan every process's descriptors.
+TEST_F(MeetingSensingTable, AReadingAtHandIsNotTakenWhereTheCameraCheckScansEveryProcess)
+{
+    audio.setAtHand(true);
+    EXPECT_TRUE(sensing().snapshotAtHand({}, std::nullopt, false, 7.5).has_value());
+    EXPECT_FALSE(sensing().snapshotAtHand({}, std::nullopt, true, 7.5).has_value()) << "browsers are probed";
+    QDir().mkpath(m_proc.path() + QStringLiteral("/dev"));
+    QFile(m_proc.path() + QStringLiteral("/dev/video0")).open(QIODevice::WriteOnly);
+    EXPECT_FALSE(sensing().snapshotAtHand({}, std::nullopt, false, 7.5).has_value());
+    audio.setAtHand(false);
+}
+
 TEST(MeetingSensingApps, WatchedAppsAreRunningCallAppsAndBrowsersAndTheFrontApp)
 {
     const QList<RunningApp> running{{zoom, QStringLiteral("zoom"), 60},

@@ -238,6 +238,27 @@ TEST_F(PulseBackend, AudioProcessesAreTheServersPlayingClientsByPid)
     }));
 }
 
+TEST_F(PulseBackend, AReadingIsAtHandUntilTheServerAnnouncesAChange)
+{
+    PulseMeetingSensors sensors;
+    EXPECT_FALSE(sensors.readingAtHand()) << "nothing was read yet";
+    const auto first = sensors.reading();
+    const auto kept = sensors.readingAtHand();
+    ASSERT_TRUE(kept) << "nothing changed since the reading";
+    EXPECT_EQ(kept->processes, first.processes);
+
+    auto tone = server.playTone(440, 3, PulseTestServer::othersSinkName);
+    ASSERT_TRUE(tone);
+    ASSERT_TRUE(waitUntil([&] { return !sensors.readingAtHand(); })) << "a new stream makes the kept reading stale";
+    const auto playing = [](const std::vector<SensedProcess> &all) {
+        return std::any_of(all.begin(), all.end(), [](const SensedProcess &p) { return p.output; });
+    };
+    ASSERT_TRUE(waitUntil([&] { return playing(sensors.reading().processes); }));
+    const auto again = sensors.readingAtHand();
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(playing(again->processes));
+}
+
 TEST(PulseMeetingSensors, WithoutAServerThereAreNoProcesses)
 {
     QTemporaryDir dir;

@@ -23,7 +23,6 @@ namespace Velto {
 
 namespace {
 
-constexpr auto pollEvery = std::chrono::milliseconds(2000);
 constexpr qint64 warmForMs = 20'000;
 
 // Log lines are built here, outside the coroutines (GCC 12 and
@@ -63,6 +62,7 @@ public:
     {
         return m_keys.createTap(std::move(callback));
     }
+    void setAllowedChanged(std::function<void()> changed) override { m_keys.setAllowedChanged(std::move(changed)); }
     std::unique_ptr<Platform::Keys::ChordHotKey> registerChord(ChordCallback callback) override
     {
         return m_keys.registerChord(std::move(callback));
@@ -98,12 +98,11 @@ DictationArming::DictationArming(Deps deps, GestureMachine &machine, const Sessi
 
 DictationArming::~DictationArming()
 {
-    // The sensor's signals come here, and the grant watch's last look must
-    // find nothing armed.
+    // The sensor's signals come here, and the key source's grant news.
     QObject::disconnect(m_sensed);
     QObject::disconnect(m_signedOutKey);
     m_armed = false;
-    m_grantWatch.cancel();
+    m_grantedKeys->setAllowedChanged({});
     for (const auto &c : m_keyWatch)
         QObject::disconnect(c);
 }
@@ -143,7 +142,7 @@ void DictationArming::disarm()
     for (const auto &c : m_keyWatch)
         QObject::disconnect(c);
     m_keyWatch.clear();
-    m_grantWatch.cancel();
+    m_grantedKeys->setAllowedChanged({});
     setArmed(false);
 }
 
@@ -222,32 +221,24 @@ void DictationArming::followSettings()
 
 void DictationArming::watchGrant()
 {
-    m_grantWatch = Velto::start([self = QPointer<DictationArming>(this), clock = m_deps.clock](CancelToken token) {
-        return pollGrant(self, clock, token);
+    // The session tells when its answer changes, where it ever does: no poll
+    // wakes the app while it rests.
+    m_grantedKeys->setAllowedChanged([self = QPointer<DictationArming>(this)] {
+        if (self)
+            self->lookAtGrant();
     });
 }
 
-QCoro::Task<> DictationArming::pollGrant(QPointer<DictationArming> self, Platform::Clock *clock, CancelToken token)
+void DictationArming::lookAtGrant()
 {
-    for (;;) {
-        bool woken = false;
-        try {
-            co_await clock->sleep(pollEvery, token);
-        } catch (const Cancelled &) {
-            woken = true; // one more look, then the poll ends
-        }
-        if (!self || !self->m_armed)
-            co_return;
-        const bool trusted = self->m_grantedKeys->globalKeysAllowed();
-        if (trusted != self->m_sensor->accessibilityGranted()) {
-            self->m_log.append(grantLine(trusted, self->m_deps.settings->dictationKey()));
-            self->rearm();
-            if (self)
-                emit self->grantChanged();
-        }
-        if (woken || token.isCancelled())
-            co_return;
-    }
+    if (!m_armed)
+        return;
+    const bool trusted = m_grantedKeys->globalKeysAllowed();
+    if (trusted == m_sensor->accessibilityGranted())
+        return;
+    m_log.append(grantLine(trusted, m_deps.settings->dictationKey()));
+    rearm();
+    emit grantChanged();
 }
 
 void DictationArming::rearm()

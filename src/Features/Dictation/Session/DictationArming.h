@@ -140,9 +140,10 @@ private:
     void refreshHint();
     void followSettings();
     void watchGrant();
+    /// Re-arms when the global-keys grant differs from the sensor's.
+    void lookAtGrant();
     static QCoro::Task<> runDeadline(QPointer<DictationArming> self, Platform::Clock *clock, qint64 deadline,
                                      CancelToken token);
-    static QCoro::Task<> pollGrant(QPointer<DictationArming> self, Platform::Clock *clock, CancelToken token);
 
     class GrantedKeys;
     Deps m_deps;
@@ -160,7 +161,6 @@ private:
     QList<QMetaObject::Connection> m_keyWatch;
     QMetaObject::Connection m_sensed;       // the sensor to its one receiver
     QMetaObject::Connection m_signedOutKey; // the key watched while signed out
-    TaskHandle m_grantWatch;
     TaskHandle m_deadline;
 };
 

@@ -434,20 +434,18 @@ TEST_F(DictationControllerTest, GrantFlipsReArmTheSensorLogRefreshTheHintAndRegi
     EXPECT_FALSE(c.sensor()->holdMode());
     EXPECT_EQ(c.widget()->hint(), "Hold Alt+Space to dictate") << "the hint names the chord that is armed";
 
-    keys.allowed = true;
-    clock->advance(2s);
+    keys.setAllowed(true);
     ASSERT_TRUE(waitUntil([&] { return count("POST", "/v1/dictation/devices") == 2; }));
     EXPECT_TRUE(c.sensor()->holdMode());
     EXPECT_EQ(c.widget()->hint(), QStringLiteral("Hold Right Alt to dictate"));
     EXPECT_TRUE(log().contains("accessibility now true: re-arming rightOption"));
 
-    // Nothing changed: no line, no request.
-    clock->advance(2s);
+    // Told, though nothing changed: no line, no request.
+    keys.setAllowed(true);
     QCoreApplication::processEvents();
     EXPECT_EQ(count("POST", "/v1/dictation/devices"), 2);
 
-    keys.allowed = false;
-    clock->advance(2s);
+    keys.setAllowed(false);
     ASSERT_TRUE(waitUntil([&] { return count("POST", "/v1/dictation/devices") == 3; }));
     EXPECT_FALSE(c.sensor()->holdMode());
     EXPECT_TRUE(log().contains("accessibility now false: re-arming rightOption"));
