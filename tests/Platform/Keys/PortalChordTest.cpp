@@ -538,7 +538,10 @@ TEST_F(PortalChordTest, AnAnswerThatNamesNoTriggerLeavesTheChordUnboundUntilTheU
     int changes = 0;
     chord->setBindingChanged([&] { ++changes; });
     portal.changeTriggers({{"dictate", "Ctrl+Alt+D"}});
-    ASSERT_TRUE(waitUntil([&] { return changes > 0; }));
+    // The named trigger waits for kglobalaccel to say the key is the
+    // session's, an answer of its own that may come a moment later.
+    ASSERT_TRUE(
+        waitUntil([&] { return changes > 0 && chord->binding().state != ChordBinding::State::waiting; }));
     EXPECT_EQ(chord->binding(), (ChordBinding{ChordBinding::State::bound, "Ctrl+Alt+D"}));
 }
 
