@@ -168,6 +168,11 @@ bool SpotterController::hasKey(SpotterAction action) const
     return !words || !words->isEmpty();
 }
 
+bool SpotterController::pickable(SpotterAction action) const
+{
+    return action == SpotterAction::newChat || (m_deps.hotKeys && !m_deps.hotKeys->desktopLabel(hotKeyId(action)));
+}
+
 void SpotterController::setProactive(std::unique_ptr<ProactiveEngine> engine)
 {
     if (!engine)
