@@ -624,6 +624,12 @@ Platform::EdgePanel *SpotterController::ensurePanel()
         if (self)
             self->saveAnchor(frame);
     });
+    // Closed from its frame (the window manager frames it): hidden as by
+    // Velto, so the settings' Show/Hide and the keys follow.
+    m_panel->setDismissed([self] {
+        if (self)
+            self->hide();
+    });
     return m_panel.get();
 }
 

@@ -170,6 +170,14 @@ TEST_F(SpotterSettingsPaneTest, ThePanelAndGuideButtonsFollowTheController)
     pane->togglePanel();
     EXPECT_FALSE(spotter->visible());
 
+    // Closed from its frame by the window manager, it reads as hidden too.
+    pane->togglePanel();
+    ASSERT_TRUE(panels.last() && panels.last()->shown);
+    panels.last()->dismiss();
+    EXPECT_FALSE(spotter->visible());
+    EXPECT_FALSE(panels.last()->shown);
+    EXPECT_EQ(pane->panelButton(), "Show");
+
     pane->startGuide();
     EXPECT_TRUE(spotter->learning());
     EXPECT_TRUE(spotter->visible());
