@@ -168,6 +168,11 @@ bool SpotterController::hasKey(SpotterAction action) const
     return !words || !words->isEmpty();
 }
 
+bool SpotterController::pickable(SpotterAction action) const
+{
+    return action == SpotterAction::newChat || (m_deps.hotKeys && !m_deps.hotKeys->desktopLabel(hotKeyId(action)));
+}
+
 void SpotterController::setProactive(std::unique_ptr<ProactiveEngine> engine)
 {
     if (!engine)
@@ -618,6 +623,12 @@ Platform::EdgePanel *SpotterController::ensurePanel()
     m_panel->setMoved([self](const QRect &frame) {
         if (self)
             self->saveAnchor(frame);
+    });
+    // Closed from its frame (the window manager frames it): hidden as by
+    // Velto, so the settings' Show/Hide and the keys follow.
+    m_panel->setDismissed([self] {
+        if (self)
+            self->hide();
     });
     return m_panel.get();
 }

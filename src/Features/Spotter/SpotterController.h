@@ -141,6 +141,10 @@ public:
     QString label(SpotterAction action) const;
     /// False where the desktop holds the keys and bound none for `action`.
     bool hasKey(SpotterAction action) const;
+    /// Whether a key picked in Velto for `action` is the one that acts: the
+    /// panel's own key always, the system-wide ones only where Velto grabs
+    /// them itself (not where the desktop holds them, or nothing can).
+    bool pickable(SpotterAction action) const;
 
     /// On sign-in: checks Spotter's access now and at every activation.
     QCoro::Task<> signedIn();

@@ -87,6 +87,14 @@ SpotterLearnFlow::Copy SpotterLearnFlow::copy(const QString &toggle, const QStri
                                "what you want now; you can change it later in Settings."),
                 std::nullopt};
     case Step::showHide:
+        // Where no key reaches Spotter from other apps, the key steps say
+        // the way that works instead and wait for nothing (but listening,
+        // whose button in the bar the tour counts).
+        if (toggle.isEmpty())
+            return {QStringLiteral("Show and hide Spotter"),
+                    QStringLiteral("Use Show and Hide in Settings, under Spotter. This desktop gives Spotter no "
+                                   "shortcut that works from other apps."),
+                    std::nullopt};
         switch (phase) {
         case Phase::start:
             return {QStringLiteral("Hide Spotter using ") + toggle,
@@ -111,6 +119,12 @@ SpotterLearnFlow::Copy SpotterLearnFlow::copy(const QString &toggle, const QStri
                 QStringLiteral("Hold Super and press an arrow key. Each press moves it a little. Try it twice."),
                 moveKeys};
     case Step::ask:
+        if (ask.isEmpty())
+            return {QStringLiteral("Ask about your screen"),
+                    QStringLiteral("With the question box empty, press Help: Spotter reads the text in your front "
+                                   "window and helps with what it finds. Type a question instead when you want "
+                                   "something specific."),
+                    std::nullopt};
         if (phase == Phase::done)
             return {QStringLiteral("Spotter read your screen"),
                     QStringLiteral("With an empty box, Spotter reads the text in your front window and helps with "
@@ -120,19 +134,21 @@ SpotterLearnFlow::Copy SpotterLearnFlow::copy(const QString &toggle, const QStri
                 QStringLiteral("Leave the box empty and press ") + ask +
                     QStringLiteral(". Spotter uses what's on your screen, no prompt needed."),
                 ask};
-    case Step::listen:
+    case Step::listen: {
+        const QString listenWay = listen.isEmpty() ? QStringLiteral("Listen") : listen;
+        const std::optional<QString> listenKey = listen.isEmpty() ? std::nullopt : std::optional(listen);
         switch (phase) {
         case Phase::start:
             return {QStringLiteral("Start a listening session"),
-                    QStringLiteral("Press ") + listen +
+                    QStringLiteral("Press ") + listenWay +
                         QStringLiteral(". Spotter hears your microphone as Me and this computer's sound as Them."),
-                    listen};
+                    listenKey};
         case Phase::middle:
             return {QStringLiteral("Spotter is now listening"),
                     QStringLiteral("Watch the red dot: it's on whenever Spotter listens. When a question comes in, "
                                    "Spotter can answer it. Press ") +
-                        listen + QStringLiteral(" again to stop."),
-                    listen};
+                        listenWay + QStringLiteral(" again to stop."),
+                    listenKey};
         case Phase::done:
             return {QStringLiteral("Session over"),
                     QStringLiteral("Nothing from that session is kept unless you turn on keeping sessions as notes "
@@ -140,6 +156,7 @@ SpotterLearnFlow::Copy SpotterLearnFlow::copy(const QString &toggle, const QStri
                     std::nullopt};
         }
         break;
+    }
     case Step::modes:
         if (pickedMode)
             return {QStringLiteral("Spotter is in ") + *pickedMode + QStringLiteral(" mode"),

@@ -49,7 +49,8 @@ struct SpotterLearnFlow {
     bool operator==(const SpotterLearnFlow &) const = default;
 
     /// The current step's texts, given the labels of the toggle, ask and
-    /// listen shortcuts as the user has them.
+    /// listen shortcuts as the user has them (empty: no key reaches
+    /// Spotter, and the text says the way without one).
     Copy copy(const QString &toggle, const QString &ask, const QString &listen) const;
     /// Applies what the user did; true when it moved the tour on, false
     /// (and nothing changes) when the step and phase do not wait for it.

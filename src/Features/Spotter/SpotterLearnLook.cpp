@@ -31,7 +31,10 @@ SpotterLearnLook SpotterLearnLook::of(const std::optional<SpotterLearnFlow> &flo
     look.titleKey = QStringLiteral("t-") + copy.title;
     look.bodyKey = QStringLiteral("b-") + copy.body;
 
-    const bool waits = SpotterLearnFlow::waits(flow->step);
+    // A step whose key nothing delivers only says the way without it.
+    const bool keyless = (flow->step == Step::showHide && labels.toggle.isEmpty())
+                         || (flow->step == Step::ask && labels.ask.isEmpty());
+    const bool waits = SpotterLearnFlow::waits(flow->step) && !keyless;
     if (copy.press) {
         look.cue = Cue::key;
         look.press = *copy.press;

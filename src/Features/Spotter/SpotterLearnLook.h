@@ -18,7 +18,8 @@ struct SpotterLearnLook {
     enum class Cue { none, key, done };
     enum class Main { next, finish };
 
-    /// Labels of the toggle, ask and listen shortcuts as the user has them.
+    /// Labels of the toggle, ask and listen shortcuts as the user has them,
+    /// empty where no key reaches Spotter.
     struct Labels {
         QString toggle;
         QString ask;

@@ -64,7 +64,8 @@ SpotterLook SpotterLook::of(const SpotterFacts &f)
     look.listenButton = f.canListen || f.listening;
     look.listenTitle = f.listening ? QStringLiteral("Stop") : QStringLiteral("Listen");
     look.listenAccent = f.listening;
-    look.listenHelp = QStringLiteral("Start or stop listening (") + f.listenLabel + u')';
+    look.listenHelp = f.listenLabel.isEmpty() ? QStringLiteral("Start or stop listening")
+                                              : QStringLiteral("Start or stop listening (") + f.listenLabel + u')';
     look.liveDot = f.listening;
     look.openUp = f.expanded;
     look.openHelp = f.expanded ? QStringLiteral("Close the panel") : QStringLiteral("Open the full panel");
@@ -78,7 +79,9 @@ SpotterLook SpotterLook::of(const SpotterFacts &f)
         return look;
     }
     look.card = Card::work;
-    look.placeholder = QStringLiteral("Ask, or press ") + f.askLabel + QStringLiteral(" for help with what's on screen");
+    // Without the ask key, Return in the empty box asks the same.
+    look.placeholder = QStringLiteral("Ask, or press ") + (f.askLabel.isEmpty() ? QStringLiteral("Return") : f.askLabel)
+                       + QStringLiteral(" for help with what's on screen");
     look.stopButton = f.phase.busy();
     look.askTitle = f.input.isEmpty() ? QStringLiteral("Help") : QStringLiteral("Ask");
     look.earsError = f.earsError;

@@ -28,6 +28,7 @@ struct SpotterFacts {
     bool modeUsesScreen = true;
     bool screenSetting = true;
     QString toggleLabel; ///< the shortcut labels as shown
+    /// Empty where no key reaches Spotter: no sentence names one then.
     QString listenLabel;
     QString askLabel;
     QString earsError;   ///< empty when the ears have nothing to say

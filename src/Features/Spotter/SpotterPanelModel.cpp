@@ -88,8 +88,8 @@ SpotterFacts SpotterPanelModel::facts() const
     f.modeUsesScreen = mode.useScreen;
     f.screenSetting = c.settings() && c.settings()->spotterScreen();
     f.toggleLabel = c.label(SpotterAction::toggle);
-    f.listenLabel = c.label(SpotterAction::listen);
-    f.askLabel = c.label(SpotterAction::ask);
+    f.listenLabel = c.hasKey(SpotterAction::listen) ? c.label(SpotterAction::listen) : QString();
+    f.askLabel = c.hasKey(SpotterAction::ask) ? c.label(SpotterAction::ask) : QString();
     f.turns = s.turns();
     if (const ProactiveEngine *engine = c.proactive()) {
         f.proactiveOn = engine->isOn();

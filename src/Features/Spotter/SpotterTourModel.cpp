@@ -23,8 +23,12 @@ void SpotterTourModel::refresh()
     SpotterLearnLook::Labels labels;
     if (m_controller) {
         flow = m_controller->learn();
-        labels = {m_controller->label(SpotterAction::toggle), m_controller->label(SpotterAction::ask),
-                  m_controller->label(SpotterAction::listen)};
+        // A key nothing delivers is left out: the tour's sentences say the
+        // way without it rather than embed "No key".
+        const auto key = [&](SpotterAction action) {
+            return m_controller->hasKey(action) ? m_controller->label(action) : QString();
+        };
+        labels = {key(SpotterAction::toggle), key(SpotterAction::ask), key(SpotterAction::listen)};
     }
     SpotterLearnLook look = SpotterLearnLook::of(flow, labels);
     const int step = flow ? int(flow->step) : -1;

@@ -24,6 +24,13 @@ struct SimEdgeRecord {
     int hides = 0;     ///< hide calls
     int keyRequests = 0; ///< makeKey calls
     std::function<void(const QRect &)> moved;
+    std::function<void()> dismissed;
+    /// The window manager closed the panel (its close button).
+    void dismiss()
+    {
+        if (dismissed)
+            dismissed();
+    }
     /// The user dragged the panel to `frame`.
     void drag(const QRect &frame)
     {
@@ -85,6 +92,7 @@ private:
         }
         void makeKey() override { ++m_record->keyRequests; }
         void setMoved(std::function<void(const QRect &)> moved) override { m_record->moved = std::move(moved); }
+        void setDismissed(std::function<void()> dismissed) override { m_record->dismissed = std::move(dismissed); }
 
     private:
         std::shared_ptr<SimEdgeRecord> m_record;

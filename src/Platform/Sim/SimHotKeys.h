@@ -5,6 +5,10 @@
 #include <QtCore/QList>
 #include <QtCore/QMap>
 #include <QtCore/QSet>
+#include <QtCore/QString>
+
+#include <functional>
+#include <optional>
 
 namespace Velto::Platform::Sim {
 
@@ -19,6 +23,10 @@ public:
     QMap<int, Combo> held;   ///< by id
     QList<Combo> taken;      ///< combinations "another client" holds: refused
     int grabs = 0;           ///< grab calls that took
+    /// Set: the desktop holds the keys of the ids offered to it (a portal),
+    /// with its words for what it bound per id (empty: none). Unset: the
+    /// keys are grabbed here and named by whoever grabs them.
+    std::optional<QMap<int, QString>> desktopWords;
 
     void setPressed(Pressed pressed) override { m_pressed = std::move(pressed); }
     bool grab(int id, int keyCode, quint32 modifiers) override
@@ -33,6 +41,19 @@ public:
     }
     void release(int id) override { held.remove(id); }
     void releaseAll() override { held.clear(); }
+    std::optional<QString> desktopLabel(int id) const override
+    {
+        if (!desktopWords || !desktopWords->contains(id))
+            return std::nullopt;
+        return desktopWords->value(id);
+    }
+    void setLabelsChanged(std::function<void()> changed) override { m_labelsChanged = std::move(changed); }
+    /// The desktop answered anew: desktopWords may have changed.
+    void relabel()
+    {
+        if (m_labelsChanged)
+            m_labelsChanged();
+    }
     /// Presses the combination `id` holds; nothing when it holds none.
     void press(int id)
     {
@@ -42,6 +63,7 @@ public:
 
 private:
     Pressed m_pressed;
+    std::function<void()> m_labelsChanged;
 };
 
 } // namespace Velto::Platform::Sim

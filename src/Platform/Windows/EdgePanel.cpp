@@ -11,6 +11,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEasingCurve>
 #include <QtCore/QTimer>
+#include <QtGui/QCloseEvent>
 
 namespace Velto::Platform {
 
@@ -115,6 +116,17 @@ void EdgeWindow::withdraw()
     m_showPending = false;
     m_release->stop();
     hide();
+}
+
+void EdgeWindow::closeEvent(QCloseEvent *event)
+{
+    if (!m_dismissed) {
+        FloatingWindow::closeEvent(event);
+        return;
+    }
+    // The driver hides it, so its idea of the panel's state stays true.
+    event->ignore();
+    m_dismissed();
 }
 
 void EdgeWindow::queueFrame()
@@ -234,6 +246,7 @@ public:
         m_window->giveUpKeyboard();
     }
     void makeKey() override { m_window->takeKeyboard(); }
+    void setDismissed(std::function<void()> dismissed) override { m_window->setDismissed(std::move(dismissed)); }
     void setMoved(std::function<void(const QRect &)> moved) override
     {
         for (const QMetaObject::Connection &connection : m_moved)

@@ -41,6 +41,10 @@ public:
     /// Called whenever the panel's place or size changed (a drag, a placement),
     /// with its new frame in top-left coordinates.
     virtual void setMoved(std::function<void(const QRect &)> moved) { (void)moved; }
+    /// Called when the window manager closes the panel (its close button,
+    /// Alt+F4), not this program: the panel stays, and whoever drives it
+    /// hides it its own way, so nothing thinks it is still shown.
+    virtual void setDismissed(std::function<void()> dismissed) { (void)dismissed; }
 };
 
 /// Makes edge panels, each with its content already in it.
@@ -73,9 +77,15 @@ public:
     /// Takes the window off the screen, a show that waits for the window
     /// manager to let go of it included.
     void withdraw();
+    /// What a close by the window manager does instead of closing (none:
+    /// the window closes).
+    void setDismissed(std::function<void()> dismissed) { m_dismissed = std::move(dismissed); }
 
 signals:
     void keyboardTakenChanged();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void queueFrame();
@@ -92,6 +102,7 @@ private:
     bool m_showPending = false; ///< shown, waiting for the manager to let go
     int m_releaseWaits = 0;
     QTimer *m_release = nullptr;
+    std::function<void()> m_dismissed;
 };
 
 /// Edge panels over real windows. `fill` puts the content into each new

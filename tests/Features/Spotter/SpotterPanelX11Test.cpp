@@ -28,6 +28,7 @@
 #include <QtGui/QGuiApplication>
 
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace Velto;
@@ -263,6 +264,35 @@ TEST_F(SpotterPanelX11Test, EscapeLeavesNothingMapped)
         EXPECT_FALSE(waitUntil([&] { return viewable(panel); }, std::chrono::milliseconds(400)))
             << "the panel came back after it was hidden";
     }
+}
+
+TEST_F(SpotterPanelX11Test, ClosedByTheWindowManagerThePanelIsHiddenAsByVelto)
+{
+    start();
+    spotter->show();
+    Platform::EdgeWindow *panel = window();
+    ASSERT_TRUE(panel && waitUntil([&] { return panel->isExposed(); }));
+    // What the frame's close button (or Alt+F4) sends: WM_DELETE_WINDOW.
+    const auto atom = [&](const char *name) {
+        auto *reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t out = reply ? reply->atom : XCB_ATOM_NONE;
+        std::free(reply);
+        return out;
+    };
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(panel->winId());
+    message.type = atom("WM_PROTOCOLS");
+    message.data.data32[0] = atom("WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, message.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&message));
+    xcb_flush(c);
+    ASSERT_TRUE(waitUntil([&] { return !spotter->visible(); }));
+    EXPECT_TRUE(waitUntil([&] { return !panel->isVisible(); }));
+    // Shown again, it is the same panel, on the screen.
+    spotter->show();
+    EXPECT_TRUE(waitUntil([&] { return window() == panel && panel->isExposed(); }));
 }
 
 } // namespace

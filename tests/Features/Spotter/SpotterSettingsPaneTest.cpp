@@ -170,6 +170,14 @@ TEST_F(SpotterSettingsPaneTest, ThePanelAndGuideButtonsFollowTheController)
     pane->togglePanel();
     EXPECT_FALSE(spotter->visible());
 
+    // Closed from its frame by the window manager, it reads as hidden too.
+    pane->togglePanel();
+    ASSERT_TRUE(panels.last() && panels.last()->shown);
+    panels.last()->dismiss();
+    EXPECT_FALSE(spotter->visible());
+    EXPECT_FALSE(panels.last()->shown);
+    EXPECT_EQ(pane->panelButton(), "Show");
+
     pane->startGuide();
     EXPECT_TRUE(spotter->learning());
     EXPECT_TRUE(spotter->visible());
@@ -338,3 +346,59 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 false}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SpotterSettingsPaneTest, OnlyARowWhoseKeyVeltoHoldsOffersChange)
+{
+    signIn();
+    struct Desktop {
+        const char *name;
+        /// What the desktop says it bound (none: Velto grabs the keys itself).
+        std::optional<QMap<int, QString>> words;
+        bool keys; ///< false: nothing holds Spotter's system-wide keys
+
+        QStringList rows;
+    };
+    const Desktop desktops[] = {
+        {"X11: Velto grabs the keys", std::nullopt, true, restingRows},
+        {"KDE: the portal holds them, the ask key unbound",
+         QMap<int, QString>{{id(SpotterAction::toggle), QStringLiteral("Meta+\\")},
+                            {id(SpotterAction::listen), QStringLiteral("Meta+Shift+\\")},
+                            {id(SpotterAction::ask), QString()}},
+         true,
+         {"Show or hide||Meta+\\|", "Start or stop listening||Meta+Shift+\\|",
+          "Ask, or help with what's on screen||No key|", "New chat||Super+R|Change"}},
+        {"GNOME: nothing holds them", std::nullopt, false,
+         {"Show or hide||No key|", "Start or stop listening||No key|", "Ask, or help with what's on screen||No key|",
+          "New chat||Super+R|Change"}},
+    };
+    for (const Desktop &d : desktops) {
+        SCOPED_TRACE(d.name);
+        hotKeys.desktopWords = d.words;
+        SpotterController::Deps deps;
+        deps.panels = &panels;
+        deps.screens = &screens;
+        deps.anchorStore = &standard;
+        deps.hotKeys = d.keys ? &hotKeys : nullptr;
+        spotter->setDeps(deps);
+        EXPECT_EQ(rows(), d.rows);
+        for (SpotterAction action : {SpotterAction::toggle, SpotterAction::listen, SpotterAction::ask}) {
+            pane->shortcutButton(rawValue(action));
+            EXPECT_EQ(pane->recording().has_value(), d.rows == restingRows) << rawValue(action).toStdString();
+            pane->leave();
+        }
+        // The panel's own key is Velto's on every desktop.
+        pane->shortcutButton(QStringLiteral("newChat"));
+        EXPECT_EQ(pane->recording(), SpotterAction::newChat);
+        pane->leave();
+    }
+
+    // The desktop binding a key later shows at once.
+    hotKeys.desktopWords = QMap<int, QString>{{id(SpotterAction::toggle), QString()}};
+    SpotterController::Deps deps;
+    deps.hotKeys = &hotKeys;
+    spotter->setDeps(deps);
+    EXPECT_EQ(rows().first(), "Show or hide||No key|");
+    hotKeys.desktopWords->insert(id(SpotterAction::toggle), QStringLiteral("Meta+\\"));
+    hotKeys.relabel();
+    EXPECT_EQ(rows().first(), "Show or hide||Meta+\\|");
+}

@@ -12,6 +12,7 @@
 #include "Features/Spotter/SpotterDemoKit.h"
 #include "Features/Spotter/SpotterListenDemoModel.h"
 #include "Features/Spotter/SpotterModesDemoModel.h"
+#include "Features/Spotter/SpotterPanelModel.h"
 #include "Features/Spotter/SpotterTourModel.h"
 #include "Features/Spotter/SpotterTourSamples.h"
 #include "Support/ModelRoles.h"
@@ -380,5 +381,85 @@ TEST_F(TourDemoController, WhereNothingHoldsTheSystemWideKeysNoneIsNamed)
     EXPECT_EQ(spotter->label(SpotterAction::toggle), QStringLiteral("Super+\\"));
     EXPECT_TRUE(spotter->hasKey(SpotterAction::toggle));
     EXPECT_EQ(keys().mid(0, 4), (QStringList{"Super+\\", "Super+Return", "Super+Shift+\\", "Super+R"}));
+    spotter->setDeps({});
+}
+
+TEST_F(TourDemoController, NoSentenceNamesAKeyNothingDeliversButSaysTheWayThatWorks)
+{
+    using Step = SpotterLearnFlow::Step;
+    using Phase = SpotterLearnFlow::Phase;
+    Platform::Sim::SimHotKeys held;
+    struct Case {
+        bool keys; ///< X11, where Velto holds the keys; else GNOME, where nothing does
+        Step step;
+        Phase phase;
+        const char *title;
+        const char *body;
+        const char *press;
+        const char *main;
+    };
+    const Case cases[] = {
+        {true, Step::showHide, Phase::start, "Hide Spotter using Super+\\",
+         "Press it now. Spotter gets out of the way and comes back the same way, from any app.", "Super+\\",
+         "Skip this step"},
+        {false, Step::showHide, Phase::start, "Show and hide Spotter",
+         "Use Show and Hide in Settings, under Spotter. This desktop gives Spotter no shortcut that works from other "
+         "apps.",
+         "", "Next"},
+        {true, Step::ask, Phase::start, "Ask about your screen",
+         "Leave the box empty and press Super+Return. Spotter uses what's on your screen, no prompt needed.",
+         "Super+Return", "Skip this step"},
+        {false, Step::ask, Phase::start, "Ask about your screen",
+         "With the question box empty, press Help: Spotter reads the text in your front window and helps with what "
+         "it finds. Type a question instead when you want something specific.",
+         "", "Next"},
+        {true, Step::listen, Phase::start, "Start a listening session",
+         "Press Super+Shift+\\. Spotter hears your microphone as Me and this computer's sound as Them.",
+         "Super+Shift+\\", "Skip this step"},
+        // The bar's Listen button moves the tour on where no key does.
+        {false, Step::listen, Phase::start, "Start a listening session",
+         "Press Listen. Spotter hears your microphone as Me and this computer's sound as Them.", "",
+         "Skip this step"},
+        {false, Step::listen, Phase::middle, "Spotter is now listening",
+         "Watch the red dot: it's on whenever Spotter listens. When a question comes in, Spotter can answer it. "
+         "Press Listen again to stop.",
+         "", "Skip this step"},
+    };
+    SpotterTourModel tour(spotter.get());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.keys ? "X11 " : "GNOME ") + c.title);
+        SpotterController::Deps deps;
+        deps.hotKeys = c.keys ? &held : nullptr;
+        spotter->setDeps(std::move(deps));
+        SpotterLearnFlow flow;
+        flow.step = c.step;
+        flow.phase = c.phase;
+        spotter->setLearn(flow);
+        EXPECT_EQ(tour.look().title, QString::fromUtf8(c.title));
+        EXPECT_EQ(tour.look().body, QString::fromUtf8(c.body));
+        EXPECT_EQ(tour.look().press, QString::fromUtf8(c.press));
+        EXPECT_EQ(tour.look().mainTitle, QString::fromUtf8(c.main));
+    }
+    spotter->setLearn(std::nullopt);
+
+    // The panel's own sentences follow the same rule.
+    SpotterPanelModel panel(spotter.get());
+    spotter->open(false);
+    struct PanelCase {
+        bool keys;
+        const char *listenHelp;
+        const char *placeholder;
+    };
+    for (const PanelCase &c : {PanelCase{true, "Start or stop listening (Super+Shift+\\)",
+                                         "Ask, or press Super+Return for help with what's on screen"},
+                               PanelCase{false, "Start or stop listening",
+                                         "Ask, or press Return for help with what's on screen"}}) {
+        SCOPED_TRACE(c.keys ? "X11" : "GNOME");
+        SpotterController::Deps deps;
+        deps.hotKeys = c.keys ? &held : nullptr;
+        spotter->setDeps(std::move(deps));
+        EXPECT_EQ(panel.listenHelp(), QString::fromUtf8(c.listenHelp));
+        EXPECT_EQ(panel.placeholder(), QString::fromUtf8(c.placeholder));
+    }
     spotter->setDeps({});
 }

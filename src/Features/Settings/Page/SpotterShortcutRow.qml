@@ -3,7 +3,8 @@ import Velto.Design
 import Velto.Spotter.SettingsPane
 
 // One Spotter action's shortcut: its title (with how to press a new one
-// while it records), the keycap, and "Change" or "Cancel".
+// while it records), the keycap, and "Change" or "Cancel" (none where no key
+// picked here would act).
 SettingsRow {
     id: root
     property SpotterSettingsPane pane: null
@@ -24,6 +25,7 @@ SettingsRow {
         }
         VeltoButton {
             objectName: "shortcutButton"
+            visible: text !== ""
             anchors.verticalCenter: parent.verticalCenter
             text: root.button
             variant: ButtonLook.Secondary

@@ -49,6 +49,8 @@ SpotterSettingsPane::SpotterSettingsPane(SpotterController *spotter, Platform::K
             m_recorder.stop();
     });
     connect(spotter->keys(), &SpotterKeyMap::keysChanged, this, &SpotterSettingsPane::shortcutsChanged);
+    // Who holds the keys (and what the desktop bound) decides the rows too.
+    connect(spotter, &SpotterController::labelsChanged, this, &SpotterSettingsPane::shortcutsChanged);
     SpotterModeStore *modes = spotter->modes();
     connect(modes, &SpotterModeStore::modesChanged, this, &SpotterSettingsPane::modesChanged);
     connect(modes, &SpotterModeStore::selectedIDChanged, this, &SpotterSettingsPane::modesChanged);
@@ -59,6 +61,12 @@ SpotterSettingsPane::SpotterSettingsPane(SpotterController *spotter, Platform::K
 }
 
 SpotterSettingsPane::~SpotterSettingsPane() { m_recorder.stop(); }
+
+bool SpotterSettingsPane::pickable(SpotterAction action) const
+{
+    // Where the desktop holds a key, or nothing can, none picked here acts.
+    return m_spotter && m_spotter->pickable(action);
+}
 
 Settings *SpotterSettingsPane::settings() const { return m_spotter ? m_spotter->settings() : nullptr; }
 
@@ -159,7 +167,7 @@ QList<SpotterShortcutLine> SpotterSettingsPane::shortcuts() const
                                    shortcutTitle(action),
                                    now ? recordingNote : QString(),
                                    m_spotter ? m_spotter->label(action) : QString(),
-                                   now ? QStringLiteral("Cancel") : QStringLiteral("Change"),
+                                   now ? QStringLiteral("Cancel") : pickable(action) ? QStringLiteral("Change") : QString(),
                                    now};
     }
     return out;
@@ -241,7 +249,7 @@ void SpotterSettingsPane::shortcutButton(const QString &raw)
             continue;
         if (m_recorder.recording() == action)
             m_recorder.stop();
-        else
+        else if (pickable(action))
             change(action);
         return;
     }

@@ -23,7 +23,8 @@ struct SpotterShortcutLine {
     QString note;
     /// The shortcut as the keycap shows it.
     QString label;
-    /// "Change", or "Cancel" while recording.
+    /// "Change", or "Cancel" while recording; empty where no key picked
+    /// here would act.
     QString button;
     bool recording = false;
     bool operator==(const SpotterShortcutLine &) const = default;
@@ -136,7 +137,8 @@ public:
     /// "Change" on an action's row: Spotter lets go of its global shortcuts
     /// and the next key with Super, Alt or Ctrl becomes the action's.
     void change(SpotterAction action);
-    /// "Change" or "Cancel" on the row of the action named `raw`.
+    /// "Change" or "Cancel" on the row of the action named `raw`; nothing
+    /// where the row offers neither.
     Q_INVOKABLE void shortcutButton(const QString &raw);
     /// "Reset" on the "Move and scroll" row: every shortcut back to its
     /// default, held again.
@@ -152,6 +154,7 @@ signals:
     void shortcutsChanged();
 
 private:
+    bool pickable(SpotterAction action) const;
     Settings *settings() const;
     SpotterModeStore *store() const;
     /// The editor shows the selected mode afresh.

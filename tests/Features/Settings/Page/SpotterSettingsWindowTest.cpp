@@ -130,11 +130,16 @@ TEST_F(SpotterSettingsWindowTest, TypingInTheEditorStoresTheModeAndCountsTheNote
 TEST_F(SpotterSettingsWindowTest, ChangeRecordsTheNextHeldKeyAndLeavingTheTabEndsARecording)
 {
     openSpotterTab();
+    // Offscreen, with no X display, nothing holds Spotter's system-wide
+    // keys: their rows offer no "Change", the panel's own key's does.
     QQuickItem *row = drawn(QStringLiteral("shortcutRow_toggle"));
     scrollTo(row);
+    EXPECT_FALSE(under(row, QStringLiteral("shortcutButton"))->isVisible());
+    row = drawn(QStringLiteral("shortcutRow_newChat"));
+    scrollTo(row);
     click(under(row, QStringLiteral("shortcutButton")));
-    ASSERT_TRUE(waitUntil([&] { return pane->recording() == SpotterAction::toggle; }));
-    row = drawn(QStringLiteral("shortcutRow_toggle"));
+    ASSERT_TRUE(waitUntil([&] { return pane->recording() == SpotterAction::newChat; }));
+    row = drawn(QStringLiteral("shortcutRow_newChat"));
     ASSERT_TRUE(waitUntil([&] { return under(row, QStringLiteral("rowNote"))->isVisible(); }));
     EXPECT_EQ(under(row, QStringLiteral("rowNote"))->property("text").toString(), SpotterSettingsPane::recordingNote);
     EXPECT_EQ(under(row, QStringLiteral("shortcutButton"))->property("text").toString(), QStringLiteral("Cancel"));
@@ -142,31 +147,28 @@ TEST_F(SpotterSettingsWindowTest, ChangeRecordsTheNextHeldKeyAndLeavingTheTabEnd
     shoot(QStringLiteral("settings-spotter-recording"));
 
     QTest::keyClick(window.get(), Qt::Key_K); // alone: passed over
-    EXPECT_EQ(pane->recording(), SpotterAction::toggle);
+    EXPECT_EQ(pane->recording(), SpotterAction::newChat);
     QTest::keyClick(window.get(), Qt::Key_K, Qt::MetaModifier);
     ASSERT_TRUE(waitUntil([&] { return !pane->recording(); }));
-    // The key map holds the new key; the cap names it as the controller
-    // does (here, with no X display, nothing holds system-wide keys).
     ASSERT_TRUE(waitUntil([&] {
-        QQuickItem *cap = under(drawn(QStringLiteral("shortcutRow_toggle")), QStringLiteral("shortcutCap"));
-        return model->spotter()->keys()->shortcut(SpotterAction::toggle).label() == QStringLiteral("Super+K") && cap
-               && cap->property("text").toString() == model->spotter()->label(SpotterAction::toggle);
+        QQuickItem *cap = under(drawn(QStringLiteral("shortcutRow_newChat")), QStringLiteral("shortcutCap"));
+        return cap && cap->property("text").toString() == QStringLiteral("Super+K");
     }));
 
     // A recording left running ends unchanged when the tab goes.
-    row = drawn(QStringLiteral("shortcutRow_listen"));
+    row = drawn(QStringLiteral("shortcutRow_newChat"));
     click(under(row, QStringLiteral("shortcutButton")));
-    ASSERT_TRUE(waitUntil([&] { return pane->recording() == SpotterAction::listen; }));
+    ASSERT_TRUE(waitUntil([&] { return pane->recording() == SpotterAction::newChat; }));
     model->navigation()->setSettingsTab(SettingsTab::general);
     ASSERT_TRUE(waitUntil([&] { return find("generalSettings") != nullptr; }));
     EXPECT_FALSE(pane->recording());
-    EXPECT_EQ(model->spotter()->keys()->shortcut(SpotterAction::listen).label(), QStringLiteral("Super+Shift+\\"));
+    EXPECT_EQ(model->spotter()->label(SpotterAction::newChat), QStringLiteral("Super+K"));
 
     // So does one left running when the window closes.
     model->navigation()->setSettingsTab(SettingsTab::spotter);
-    ASSERT_TRUE(waitUntil([&] { return drawn(QStringLiteral("shortcutRow_ask")) != nullptr; }));
-    pane->shortcutButton(QStringLiteral("ask"));
-    ASSERT_EQ(pane->recording(), SpotterAction::ask);
+    ASSERT_TRUE(waitUntil([&] { return drawn(QStringLiteral("shortcutRow_newChat")) != nullptr; }));
+    pane->shortcutButton(QStringLiteral("newChat"));
+    ASSERT_EQ(pane->recording(), SpotterAction::newChat);
     window->hide();
     ASSERT_TRUE(waitUntil([&] { return !pane->recording(); }));
 }
