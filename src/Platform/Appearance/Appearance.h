@@ -2,6 +2,7 @@
 
 #include <QtCore/QObject>
 #include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusVariant>
 
 namespace Velto::Platform {
@@ -44,7 +45,7 @@ public:
     PortalAppearance(const QString &busAddress, QObject *parent);
 
 private slots:
-    void onSettingChanged(const QString &ns, const QString &key, const QDBusVariant &value);
+    void onSettingChanged(const QDBusMessage &signal);
 
 private:
     void start(const QDBusConnection &bus);

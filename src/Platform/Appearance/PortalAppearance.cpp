@@ -1,5 +1,7 @@
 #include "Platform/Appearance/Appearance.h"
 
+#include "Platform/DBusAnswer.h"
+
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusPendingCallWatcher>
@@ -42,10 +44,8 @@ void PortalAppearance::start(const QDBusConnection &bus)
 {
     if (!bus.isConnected())
         return;
-    // The slot's argument types are found by name: QDBusVariant must be known first.
-    qRegisterMetaType<QDBusVariant>();
     QDBusConnection(bus).connect(service, path, interface, QStringLiteral("SettingChanged"), this,
-                                 SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+                                 SLOT(onSettingChanged(QDBusMessage)));
     read(bus, appearanceNamespace, reducedMotionKey);
     read(bus, interfaceNamespace, animationsKey);
 }
@@ -64,9 +64,15 @@ void PortalAppearance::read(const QDBusConnection &bus, const QString &ns, const
     });
 }
 
-void PortalAppearance::onSettingChanged(const QString &ns, const QString &key, const QDBusVariant &value)
+void PortalAppearance::onSettingChanged(const QDBusMessage &signal)
 {
-    apply(ns, key, value.variant());
+    // Read in the signal's own types: typed slot arguments make QtDBus
+    // abort, or libdbus crash, on a container in their place.
+    const auto ns = DBus::argument<QString>(signal, 0);
+    const auto key = DBus::argument<QString>(signal, 1);
+    const auto value = DBus::argument<QDBusVariant>(signal, 2);
+    if (ns && key && value)
+        apply(*ns, *key, value->variant());
 }
 
 void PortalAppearance::apply(const QString &ns, const QString &key, const QVariant &value)

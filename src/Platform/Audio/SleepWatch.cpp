@@ -1,5 +1,7 @@
 #include "Platform/Audio/SleepWatch.h"
 
+#include "Platform/DBusAnswer.h"
+
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusPendingCallWatcher>
 #include <QtDBus/QDBusPendingReply>
@@ -16,14 +18,18 @@ LogindSleepWatch::LogindSleepWatch(QDBusConnection bus, QObject *parent) : Sleep
 {
     m_watching = m_bus.isConnected()
                  && m_bus.connect(kService, kPath, kManager, QStringLiteral("PrepareForSleep"), this,
-                                  SLOT(onPrepareForSleep(bool)));
+                                  SLOT(onPrepareForSleep(QDBusMessage)));
 }
 
 LogindSleepWatch::~LogindSleepWatch() = default;
 
-void LogindSleepWatch::onPrepareForSleep(bool going)
+void LogindSleepWatch::onPrepareForSleep(const QDBusMessage &signal)
 {
-    if (going)
+    // A slot typed bool would make QtDBus abort on a container in its place.
+    const auto going = DBus::argument<bool>(signal, 0);
+    if (!going)
+        return;
+    if (*going)
         emit willSleep();
     else
         emit didWake();

@@ -2,6 +2,7 @@
 
 #include <QtCore/QObject>
 #include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusUnixFileDescriptor>
 
 namespace Velto::Platform {
@@ -47,7 +48,7 @@ signals:
     void holdSettled(bool held);
 
 private slots:
-    void onPrepareForSleep(bool going);
+    void onPrepareForSleep(const QDBusMessage &signal);
 
 private:
     QDBusConnection m_bus;

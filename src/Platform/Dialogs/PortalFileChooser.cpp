@@ -1,5 +1,7 @@
 #include "Platform/Dialogs/PortalFileChooser.h"
 
+#include "Platform/DBusAnswer.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QEventLoop>
 #include <QtCore/QFile>
@@ -115,20 +117,21 @@ QByteArray pathBytes(const QString &folder)
     return bytes;
 }
 
-/// Waits for the one Response of a request object.
+/// Waits for the one Response of a request object: the first one counts,
+/// and one of another shape is an answer that chose nothing.
 class ResponseWait : public QObject {
     Q_OBJECT
 public:
-    uint response = 2;
-    QVariantMap results;
+    DBus::PortalResponse answer;
     bool answered = false;
     QEventLoop loop;
 
 public slots:
-    void onResponse(uint code, const QVariantMap &values)
+    void onResponse(const QDBusMessage &signal)
     {
-        response = code;
-        results = values;
+        if (answered)
+            return;
+        answer = DBus::portalResponse(signal).value_or(DBus::PortalResponse{});
         answered = true;
         loop.quit();
     }
@@ -198,11 +201,7 @@ std::optional<uint> PortalFileChooser::interfaceVersion()
                                                       QStringLiteral("Get"));
     get << kInterface << QStringLiteral("version");
     const QDBusMessage reply = m_bus.call(get, QDBus::BlockWithGui, 5000);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return std::nullopt;
-    bool ok = false;
-    const uint version = reply.arguments().constFirst().value<QDBusVariant>().variant().toUInt(&ok);
-    return ok ? std::optional(version) : std::nullopt;
+    return DBus::variantReply<uint>(reply);
 }
 
 std::optional<PortalFileChooser::Choice> PortalFileChooser::saveFile(const QString &title, const QString &name,
@@ -236,23 +235,24 @@ std::optional<PortalFileChooser::Choice> PortalFileChooser::ask(const QString &m
 
     ResponseWait wait;
     m_bus.connect(kService, expected, kRequest, QStringLiteral("Response"), &wait,
-                  SLOT(onResponse(uint, QVariantMap)));
+                  SLOT(onResponse(QDBusMessage)));
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
     call << parentWindow() << title << options;
     // Events keep flowing meanwhile, as under a modal dialog.
     const QDBusMessage reply = m_bus.call(call, QDBus::BlockWithGui, 30000);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+    const auto request = DBus::reply<QDBusObjectPath>(reply);
+    if (!request) {
         m_bus.disconnect(kService, expected, kRequest, QStringLiteral("Response"), &wait,
-                         SLOT(onResponse(uint, QVariantMap)));
+                         SLOT(onResponse(QDBusMessage)));
         return std::nullopt; // no portal, or one without a file chooser
     }
-    const QString handle = reply.arguments().constFirst().value<QDBusObjectPath>().path();
+    const QString handle = request->path();
     if (handle != expected) {
         // An older portal names the request its own way.
         m_bus.disconnect(kService, expected, kRequest, QStringLiteral("Response"), &wait,
-                         SLOT(onResponse(uint, QVariantMap)));
+                         SLOT(onResponse(QDBusMessage)));
         m_bus.connect(kService, handle, kRequest, QStringLiteral("Response"), &wait,
-                      SLOT(onResponse(uint, QVariantMap)));
+                      SLOT(onResponse(QDBusMessage)));
     }
     // A portal that goes away never answers: that counts as cancelled.
     QDBusServiceWatcher gone(kService, m_bus, QDBusServiceWatcher::WatchForUnregistration);
@@ -260,11 +260,12 @@ std::optional<PortalFileChooser::Choice> PortalFileChooser::ask(const QString &m
     if (!wait.answered)
         wait.loop.exec(QEventLoop::DialogExec);
     m_bus.disconnect(kService, handle, kRequest, QStringLiteral("Response"), &wait,
-                     SLOT(onResponse(uint, QVariantMap)));
-    if (!wait.answered || wait.response != 0)
+                     SLOT(onResponse(QDBusMessage)));
+    if (!wait.answered || wait.answer.response != 0)
         return Choice{};
     QList<QUrl> chosen;
-    for (const QString &uri : wait.results.value(QStringLiteral("uris")).toStringList()) {
+    const auto uris = DBus::read<QStringList>(wait.answer.results.value(QStringLiteral("uris")));
+    for (const QString &uri : uris.value_or(QStringList())) {
         const QUrl url(uri);
         if (url.isValid() && !url.isEmpty())
             chosen << url;

@@ -1,5 +1,7 @@
 #include "Platform/Notifications/FreedesktopNotifications.h"
 
+#include "Platform/DBusAnswer.h"
+
 #include <QCoro/QCoroDBusPendingReply>
 #include <QtDBus/QDBusConnectionInterface>
 #include <QtDBus/QDBusMessage>
@@ -19,7 +21,7 @@ FreedesktopNotifications::FreedesktopNotifications(QDBusConnection bus, QObject 
     : Notifications(parent), m_bus(std::move(bus))
 {
     appActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
-    m_bus.connect(service, path, interface, QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(uint, QString)));
+    m_bus.connect(service, path, interface, QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(QDBusMessage)));
 }
 
 bool FreedesktopNotifications::available() const
@@ -61,10 +63,16 @@ void FreedesktopNotifications::add(const NotificationRequest &request)
     });
 }
 
-void FreedesktopNotifications::onActionInvoked(uint id, const QString &action)
+void FreedesktopNotifications::onActionInvoked(const QDBusMessage &signal)
 {
-    auto it = m_posted.constFind(id);
-    if (it == m_posted.constEnd() || action != u"default")
+    // Read in the signal's own types: a slot typed uint and QString makes
+    // QtDBus abort on a container in their place.
+    const auto id = DBus::argument<uint>(signal, 0);
+    const auto action = DBus::argument<QString>(signal, 1);
+    if (!id || !action)
+        return;
+    auto it = m_posted.constFind(*id);
+    if (it == m_posted.constEnd() || *action != u"default")
         return;
     emit received(*it);
 }

@@ -4,6 +4,7 @@
 
 #include <QtCore/QHash>
 #include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusMessage>
 
 namespace Velto::Platform {
 
@@ -24,7 +25,7 @@ public:
     std::function<bool()> appActive;
 
 private slots:
-    void onActionInvoked(uint id, const QString &action);
+    void onActionInvoked(const QDBusMessage &signal);
 
 private:
     QDBusConnection m_bus;

@@ -1,5 +1,7 @@
 #include "Platform/Permissions/SystemPermissionProbe.h"
 
+#include "Platform/DBusAnswer.h"
+
 #include "Platform/Audio/PulseConnection.h"
 #include "Platform/Keys/KeyPoster.h"
 #include "Platform/Keys/KeySource.h"
@@ -174,7 +176,7 @@ SystemPermissionProbe::SystemPermissionProbe(Keys::KeySource *keys, Keys::KeyPos
     connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, &SystemPermissionProbe::readSwitch);
     connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] { setSwitch(false); });
     m_bus.connect(busService, busPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
-                  SLOT(onProperties(QString, QVariantMap, QStringList)));
+                  SLOT(onProperties(QDBusMessage)));
     readSwitch();
 }
 
@@ -290,7 +292,7 @@ void SystemPermissionProbe::readBack()
     connect(askSwitch(), &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *done) {
         done->deleteLater();
         const QDBusPendingReply<QDBusVariant> reply = *done;
-        const bool on = reply.isValid() && reply.value().variant().toBool();
+        const bool on = DBus::variantReply<bool>(done->reply()).value_or(false);
         setProblem(on ? QString() : (reply.isError() ? noBusText() : resetText()));
         setSwitch(on);
     });
@@ -311,24 +313,29 @@ void SystemPermissionProbe::readSwitch()
 {
     connect(askSwitch(), &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *done) {
         done->deleteLater();
-        const QDBusPendingReply<QDBusVariant> reply = *done;
-        setSwitch(reply.isValid() && reply.value().variant().toBool());
+        setSwitch(DBus::variantReply<bool>(done->reply()).value_or(false));
     });
 }
 
-void SystemPermissionProbe::onProperties(const QString &interface, const QVariantMap &changed,
-                                         const QStringList &invalidated)
+void SystemPermissionProbe::onProperties(const QDBusMessage &signal)
 {
-    if (interface != statusInterface)
+    // Read only in the signal's own types: a change of another shape is none.
+    const auto interface = DBus::argument<QString>(signal, 0);
+    const auto changed = DBus::argument<QVariantMap>(signal, 1);
+    const auto invalidated = DBus::argument<QStringList>(signal, 2);
+    if (!interface || !changed || !invalidated || *interface != statusInterface)
         return;
-    const auto it = changed.constFind(QStringLiteral("IsEnabled"));
-    if (it != changed.constEnd()) {
+    const auto it = changed->constFind(QStringLiteral("IsEnabled"));
+    if (it != changed->constEnd()) {
+        const auto on = DBus::read<bool>(*it);
+        if (!on)
+            return;
         // Switched off after the user asked for it: the desktop reset it.
         if (m_asked)
-            setProblem(it->toBool() ? QString() : resetText());
-        setSwitch(it->toBool());
+            setProblem(*on ? QString() : resetText());
+        setSwitch(*on);
     }
-    else if (invalidated.contains(QStringLiteral("IsEnabled")))
+    else if (invalidated->contains(QStringLiteral("IsEnabled")))
         readSwitch();
 }
 

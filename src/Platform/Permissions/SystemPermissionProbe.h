@@ -3,6 +3,7 @@
 #include "Platform/Permissions/PermissionProbe.h"
 
 #include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusMessage>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
 
@@ -63,7 +64,7 @@ public:
     static QString resetText();
 
 private slots:
-    void onProperties(const QString &interface, const QVariantMap &changed, const QStringList &invalidated);
+    void onProperties(const QDBusMessage &signal);
 
 private:
     void readSwitch();

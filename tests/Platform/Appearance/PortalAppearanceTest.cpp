@@ -5,6 +5,8 @@
 #include "Support/PrivateBus.h"
 #include "Support/SystemTest.h"
 
+#include "Support/DBusShapes.h"
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QProcess>
@@ -97,7 +99,16 @@ TEST(PortalAppearance, ReadsAndFollowsTheDesktopsMotionPreference)
             continue;
         }
         // A change sent after the answers arrives after them: only it may
-        // turn reduced motion on.
+        // turn reduced motion on. Changes of another shape before it are none.
+        for (const auto &shape : Velto::Testing::dbusShapes()) {
+            QDBusMessage odd = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                          QStringLiteral("org.freedesktop.portal.Settings"),
+                                                          QStringLiteral("SettingChanged"));
+            if (qstrcmp(shape.signature, "v") == 0)
+                continue;
+            odd << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("reduced-motion") << shape.value;
+            portalBus.send(odd);
+        }
         sendChange(portalBus, QStringLiteral("org.freedesktop.appearance"), QStringLiteral("reduced-motion"), uint(1));
         EXPECT_TRUE(Velto::Testing::waitUntil([&] { return appearance.reduceMotion(); }));
         EXPECT_EQ(changed.count(), 1);

@@ -6,6 +6,8 @@
 #include "Support/RunTask.h"
 #include "Support/SystemTest.h"
 
+#include "Support/DBusShapes.h"
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QStandardPaths>
@@ -107,6 +109,16 @@ TEST_F(LogindOnPrivateBus, LogindSleepAndWakeReachTheWatchAndTheInhibitorIsHeldU
     watch.holdSleep();
     EXPECT_EQ(logind.calls.size(), 1) << "one hold at a time";
 
+    // A signal of another shape is neither sleep nor wake.
+    for (const auto &shape : Velto::Testing::dbusShapes()) {
+        if (qstrcmp(shape.signature, "b") == 0)
+            continue;
+        auto odd = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                              QStringLiteral("org.freedesktop.login1.Manager"),
+                                              QStringLiteral("PrepareForSleep"));
+        odd << shape.value;
+        logindBus.send(odd);
+    }
     for (bool going : {true, false}) {
         auto signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
                                                  QStringLiteral("org.freedesktop.login1.Manager"),

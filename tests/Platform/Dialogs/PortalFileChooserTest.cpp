@@ -7,6 +7,7 @@
 #include "Platform/Dialogs/OpenDialog.h"
 #include "Platform/Dialogs/PortalFileChooser.h"
 
+#include "Support/DBusShapes.h"
 #include "Support/PrivateBus.h"
 #include "Support/SystemTest.h"
 
@@ -80,6 +81,8 @@ public:
     uint version() const { return interfaceVersion; }
     uint response = 0;
     QStringList uris;
+    /// Sent as the Response's results instead of the "uris" map, when set.
+    std::optional<QVariant> results;
 
     QString method;
     QString title;
@@ -108,7 +111,11 @@ private:
         QTimer::singleShot(0, this, [this, handle] {
             QDBusMessage signal = QDBusMessage::createSignal(handle, QStringLiteral("org.freedesktop.portal.Request"),
                                                              QStringLiteral("Response"));
-            signal << response << QVariantMap{{QStringLiteral("uris"), uris}};
+            signal << response;
+            if (results)
+                signal << *results;
+            else
+                signal << QVariantMap{{QStringLiteral("uris"), uris}};
             m_bus.send(signal);
         });
         return QDBusObjectPath(handle);
@@ -137,6 +144,7 @@ protected:
     }
     void TearDown() override
     {
+        Velto::Testing::stopAnsweringFileDialogs();
         if (portal) {
             portalBus.unregisterObject(kFakePortalPath);
             portalBus.unregisterService(kFakePortalService);
@@ -213,6 +221,35 @@ TEST_F(PortalChooser, ACancelOrAFailureInThePortalChoosesNothingAndOpensNoOtherD
         EXPECT_FALSE(FileSaveDialog(options()).askSavePath(QStringLiteral("x.md"), QStringLiteral("md"))) << response;
         EXPECT_FALSE(FileOpenDialog(options()).pickFiles(QStringLiteral("Files"), {})) << response;
     }
+    EXPECT_FALSE(otherDialog);
+}
+
+TEST_F(PortalChooser, AnAnswerOfAnotherTypeChoosesNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(startPortal());
+    bool otherDialog = false;
+    whenFileDialogOpens([&](QFileDialog *d) {
+        otherDialog = true;
+        d->reject();
+    });
+    const QString uri = QUrl::fromLocalFile(folder.filePath(QStringLiteral("x.md"))).toString();
+    for (const auto &shape : Velto::Testing::dbusShapes()) {
+        // The results themselves, then the chosen files within them.
+        if (qstrcmp(shape.signature, "a{sv}") != 0) {
+            portal->results = shape.value;
+            EXPECT_FALSE(FileOpenDialog(options()).pickFiles(QStringLiteral("Files"), {})) << shape.signature;
+        }
+        if (qstrcmp(shape.signature, "as") != 0) {
+            portal->results = QVariantMap{{QStringLiteral("uris"), shape.value}};
+            EXPECT_FALSE(FileOpenDialog(options()).pickFiles(QStringLiteral("Files"), {})) << "uris " << shape.signature;
+        }
+    }
+    // A string is not a list of one.
+    portal->results = QVariantMap{{QStringLiteral("uris"), uri}};
+    EXPECT_FALSE(FileSaveDialog(options()).askSavePath(QStringLiteral("x.md"), QStringLiteral("md")));
+    portal->results.reset();
+    portal->uris = {uri};
+    EXPECT_TRUE(FileSaveDialog(options()).askSavePath(QStringLiteral("x.md"), QStringLiteral("md")));
     EXPECT_FALSE(otherDialog);
 }
 

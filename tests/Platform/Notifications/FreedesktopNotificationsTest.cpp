@@ -1,5 +1,6 @@
 #include "Platform/Notifications/FreedesktopNotifications.h"
 
+#include "Support/DBusShapes.h"
 #include "Support/PrivateBus.h"
 #include "Support/RunTask.h"
 
@@ -66,18 +67,33 @@ TEST(FreedesktopNotifications, PostsOverTheBusAndReportsTheClick)
     EXPECT_EQ(server.calls[0][5].toStringList().value(0), QStringLiteral("default"));
 
     QVariantMap clicked;
-    QObject::connect(&notifications, &Notifications::received, [&](const QVariantMap &info) { clicked = info; });
+    int clicks = 0;
+    QObject::connect(&notifications, &Notifications::received, [&](const QVariantMap &info) {
+        clicked = info;
+        ++clicks;
+    });
     // The click names the notification by the id the server returned: wait
     // until the client has taken every reply (each post's watcher is gone).
     ASSERT_TRUE(Velto::Testing::waitUntil(
         [&] { return notifications.findChildren<QDBusPendingCallWatcher *>().isEmpty(); }));
-    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
-                                                     QStringLiteral("org.freedesktop.Notifications"),
-                                                     QStringLiteral("ActionInvoked"));
-    signal << uint(1) << QStringLiteral("default");
-    serverBus.send(signal);
+    const auto invoked = [&](const QVariant &id, const QVariant &action) {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                                         QStringLiteral("org.freedesktop.Notifications"),
+                                                         QStringLiteral("ActionInvoked"));
+        signal << id << action;
+        serverBus.send(signal);
+    };
+    // A click of another shape is none, and crashes nothing.
+    for (const auto &shape : Velto::Testing::dbusShapes()) {
+        if (qstrcmp(shape.signature, "u") != 0)
+            invoked(shape.value, QStringLiteral("default"));
+        if (qstrcmp(shape.signature, "s") != 0)
+            invoked(QVariant::fromValue(1u), shape.value);
+    }
+    invoked(QVariant::fromValue(1u), QStringLiteral("default"));
     ASSERT_TRUE(Velto::Testing::waitUntil([&] { return !clicked.isEmpty(); }));
     EXPECT_EQ(clicked.value(QStringLiteral("noteId")).toString(), QStringLiteral("n1"));
+    EXPECT_EQ(clicks, 1);
 }
 
 #include "FreedesktopNotificationsTest.moc"
