@@ -217,25 +217,30 @@ AtspiBrowserWindows::AtspiBrowserWindows(QObject *parent) : QObject(parent), d(s
     m_enabled = readEnabled().value_or(false);
     QDBusConnection::sessionBus().connect(a11yService, a11yPath, QStringLiteral("org.freedesktop.DBus.Properties"),
                                           QStringLiteral("PropertiesChanged"), this,
-                                          SLOT(onStatusChanged(QString, QVariantMap, QStringList)));
+                                          SLOT(onStatusChanged(QDBusMessage)));
 }
 
 AtspiBrowserWindows::~AtspiBrowserWindows()
 {
     QDBusConnection::sessionBus().disconnect(a11yService, a11yPath, QStringLiteral("org.freedesktop.DBus.Properties"),
                                              QStringLiteral("PropertiesChanged"), this,
-                                             SLOT(onStatusChanged(QString, QVariantMap, QStringList)));
+                                             SLOT(onStatusChanged(QDBusMessage)));
     QDBusConnection::disconnectFromBus(d->connectionName);
 }
 
-void AtspiBrowserWindows::onStatusChanged(const QString &interface, const QVariantMap &changed,
-                                          const QStringList &invalidated)
+void AtspiBrowserWindows::onStatusChanged(const QDBusMessage &signal)
 {
-    if (interface != QLatin1String("org.a11y.Status"))
+    // Read only in the signal's own types: a change of another shape is none.
+    const auto interface = DBus::argument<QString>(signal, 0);
+    const auto changed = DBus::argument<QVariantMap>(signal, 1);
+    const auto invalidated = DBus::argument<QStringList>(signal, 2);
+    if (!interface || !changed || !invalidated || *interface != QLatin1String("org.a11y.Status"))
         return;
-    if (auto it = changed.constFind(QStringLiteral("IsEnabled")); it != changed.constEnd())
-        m_enabled = it->toBool();
-    else if (invalidated.contains(QStringLiteral("IsEnabled")))
+    if (auto it = changed->constFind(QStringLiteral("IsEnabled")); it != changed->constEnd()) {
+        if (const auto on = DBus::read<bool>(*it))
+            m_enabled = *on;
+    }
+    else if (invalidated->contains(QStringLiteral("IsEnabled")))
         m_enabled = readEnabled().value_or(false);
 }
 

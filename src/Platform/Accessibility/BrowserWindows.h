@@ -8,6 +8,7 @@
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtDBus/QDBusMessage>
 
 #include <atomic>
 #include <functional>
@@ -75,7 +76,7 @@ protected:
     std::optional<QString> documentAddress(const ElementRef &window) override;
 
 private Q_SLOTS:
-    void onStatusChanged(const QString &interface, const QVariantMap &changed, const QStringList &invalidated);
+    void onStatusChanged(const QDBusMessage &signal);
 
 private:
     struct Private;

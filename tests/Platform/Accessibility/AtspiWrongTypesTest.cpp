@@ -3,9 +3,11 @@
 // answer, and no other crashes it.
 
 #include "Platform/Accessibility/AtspiInternal.h"
+#include "Platform/Accessibility/BrowserWindows.h"
 
 #include "Support/DBusShapes.h"
 #include "Support/PrivateBus.h"
+#include "Support/RunTask.h"
 #include "Support/SystemTest.h"
 
 #include <gtest/gtest.h>
@@ -102,3 +104,72 @@ TEST(AtspiWrongTypes, OnlyTheTypeAskedForAnswers)
 }
 
 } // namespace
+
+namespace {
+
+class FakeLauncherStatus : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.a11y.Status")
+    Q_PROPERTY(bool IsEnabled READ isEnabled)
+public:
+    bool isEnabled() const { return false; }
+};
+
+/// Receives the test's marker on the reader's connection: signals from one
+/// connection arrive in order, so everything sent before it was read.
+class StatusMarker : public QObject {
+    Q_OBJECT
+public:
+    bool seen = false;
+public slots:
+    void onMarker() { seen = true; }
+};
+
+} // namespace
+
+// The browser rooms' reader follows the accessibility switch from the bus
+// launcher's change signal: one of another shape changes nothing and
+// crashes nothing.
+TEST(AtspiWrongTypes, TheRoomsReaderTakesOnlyASwitchChangeOfItsOwnShape)
+{
+    Velto::Testing::PrivateBus bus;
+    if (bus.address.isEmpty())
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE("dbus-daemon is not available");
+    // The reader listens on the session bus: this process's is the private one.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address.toUtf8());
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+    const QString service = QStringLiteral("org.a11y.Bus");
+    const QString object = QStringLiteral("/org/a11y/bus");
+    QDBusConnection launcher = QDBusConnection::connectToBus(bus.address, QStringLiteral("fake-a11y-launcher"));
+    FakeLauncherStatus status;
+    ASSERT_TRUE(launcher.registerObject(object, &status, QDBusConnection::ExportAllProperties));
+    ASSERT_TRUE(launcher.registerService(service));
+    {
+        AtspiBrowserWindows rooms;
+        EXPECT_FALSE(rooms.trusted());
+        StatusMarker marker;
+        ASSERT_TRUE(QDBusConnection::sessionBus().connect(service, object, QStringLiteral("velto.test"),
+                                                          QStringLiteral("Marker"), &marker, SLOT(onMarker())));
+        const auto changed = [&](const QVariant &properties) {
+            QDBusMessage signal = QDBusMessage::createSignal(object, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                             QStringLiteral("PropertiesChanged"));
+            signal << QStringLiteral("org.a11y.Status") << properties << QStringList();
+            launcher.send(signal);
+        };
+        for (const auto &shape : Velto::Testing::dbusShapes()) {
+            if (qstrcmp(shape.signature, "a{sv}") != 0)
+                changed(shape.value);
+            if (qstrcmp(shape.signature, "b") != 0)
+                changed(QVariantMap{{QStringLiteral("IsEnabled"), shape.value}});
+        }
+        launcher.send(QDBusMessage::createSignal(object, QStringLiteral("velto.test"), QStringLiteral("Marker")));
+        ASSERT_TRUE(Velto::Testing::waitUntil([&] { return marker.seen; }));
+        EXPECT_FALSE(rooms.trusted());
+
+        changed(QVariantMap{{QStringLiteral("IsEnabled"), true}});
+        EXPECT_TRUE(Velto::Testing::waitUntil([&] { return rooms.trusted(); })) << "a switch of its own type is read";
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("fake-a11y-launcher"));
+}
+
+#include "AtspiWrongTypesTest.moc"
