@@ -226,6 +226,9 @@ void AppModel::dictateOnceReady(std::chrono::milliseconds patience)
         if (std::exchange(*done, true))
             return;
         dictationLog().append(QStringLiteral("shortcut: the press that started Velto came before dictation was ready"));
+        // The window was kept down for the dictation; without it the
+        // launch would leave nothing on screen.
+        navigation()->bringMainForward();
         press->deleteLater();
     });
 }
