@@ -254,7 +254,9 @@ void DictationStages::makeLanding(const DictationDeps &deps, Settings *settings,
     land.trace = trace.get();
     land.widget = widget;
     land.sensor = arming->sensor();
-    if (KeySensor *sensor = arming->sensor())
+    // Only a sensor that sees every key can tell the user typed since the
+    // last dictation; elsewhere nothing is carried over.
+    if (KeySensor *sensor = arming->sensor(); sensor && sensor->canWatchKeys())
         formatting->setUserInputs([sensor = QPointer<KeySensor>(sensor)] { return sensor ? sensor->userInputs() : 0; });
     land.listening = listening.get();
     land.race = race.get();
