@@ -3,6 +3,7 @@
 #include "Features/Uploads/UploadGate.h"
 #include "Features/Uploads/UploadLog.h"
 #include "Features/Uploads/UploadTransport.h"
+#include "Models/TextUnits.h"
 #include "Platform/Clock.h"
 #include "Platform/Network/NetworkPath.h"
 
@@ -46,7 +47,8 @@ QString clockWithSeconds(const QDateTime &at)
 
 std::optional<RecordingAccount> UploadCenter::heldForAccount(const UploadItem &item) const
 {
-    if (!item.account || item.upload.state == UploadInfo::State::uploaded)
+    // Only a waiting upload waits for its account; a failed one needs Retry.
+    if (!item.account || item.upload.state != UploadInfo::State::waiting)
         return std::nullopt;
     if (m_gate->admits(item.account->id))
         return std::nullopt;
@@ -294,7 +296,7 @@ QString UploadCenter::label(const UploadItem &item) const
         // Another account's recording waits for that account whatever else
         // holds it: nothing here would send it into this one.
         if (const std::optional<RecordingAccount> owner = heldForAccount(item))
-            return QStringLiteral("%1's %2, waiting for them to sign in").arg(owner->shownName(), noun(item));
+            return QStringLiteral("%1's %2, waiting for them to sign in").arg(TextUnits::isolated(owner->shownName()), noun(item));
         if (!m_online || item.upload.waitingFor == UploadInfo::Wait::connection)
             return QStringLiteral("Waiting for a connection");
         // A recording held while the session was being restored (or after
@@ -347,8 +349,9 @@ std::optional<QString> UploadCenter::accountLine(const UploadItem &item) const
     if (!owner)
         return std::nullopt;
     const QString who = owner->name && owner->shownName() != owner->email
-                            ? QStringLiteral("%1 (%2)").arg(owner->shownName(), owner->email)
-                            : owner->email;
+                            ? QStringLiteral("%1 (%2)").arg(TextUnits::isolated(owner->shownName()),
+                                                            TextUnits::isolated(owner->email))
+                            : TextUnits::isolated(owner->email);
     return QStringLiteral("Recorded while %1 was signed in. It uploads into their notes when they sign in here.")
         .arg(who);
 }
@@ -363,7 +366,7 @@ std::optional<QString> UploadCenter::homeLine(const QString &id) const
     case UploadInfo::State::waiting:
         if (const std::optional<RecordingAccount> owner = heldForAccount(*found))
             return QStringLiteral("Saved on this computer. It uploads into the notes of %1 once they sign in.")
-                .arg(owner->shownName());
+                .arg(TextUnits::isolated(owner->shownName()));
         if (!m_online || upload.waitingFor == UploadInfo::Wait::connection)
             return QStringLiteral("Saved on this computer. It uploads when you are back online.");
         if (!m_gate->signedIn())
