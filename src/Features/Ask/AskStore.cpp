@@ -281,8 +281,11 @@ bool AskStore::askInNewConversation(const QString &key, quint64 id, const QUuid 
     if (left.removeIf([&](const ChatThreadSummary &t) { return t.id == gone; }) > 0)
         setThreads(left);
     start(question, key, noteID, attachments, std::move(accepted));
-    if (const auto it = m_conversations.find(key); it != m_conversations.end() && it->turns.size() > 1)
+    if (const auto it = m_conversations.find(key); it != m_conversations.end() && it->turns.size() > 1) {
         it->turns.last().startsAnew = true;
+        // start() told of the new turn before it was marked.
+        emit conversationsChanged();
+    }
     setNotice(QStringLiteral("That conversation is no longer on the service, so your question started a new one."));
     return true;
 }
