@@ -65,6 +65,7 @@ Item {
                 }
             }
         }
+        // qmllint enable unqualified
     }
 
     // The opened note is a file of its own, named here only by its address,
