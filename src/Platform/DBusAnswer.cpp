@@ -2,15 +2,6 @@
 
 namespace Velto::Platform::DBus {
 
-QByteArray signatureOf(const QVariant &value)
-{
-    if (value.metaType() == QMetaType::fromType<QDBusArgument>())
-        return value.value<QDBusArgument>().currentSignature().toLatin1();
-    if (!value.isValid())
-        return {};
-    return QByteArray(QDBusMetaType::typeToSignature(value.metaType()));
-}
-
 std::optional<QDBusArgument> container(const QVariant &value, const char *signature)
 {
     if (!signature || value.metaType() != QMetaType::fromType<QDBusArgument>())
@@ -20,13 +11,6 @@ std::optional<QDBusArgument> container(const QVariant &value, const char *signat
     if (arg.currentType() == QDBusArgument::UnknownType || arg.currentSignature().toLatin1() != signature)
         return std::nullopt;
     return arg;
-}
-
-std::optional<QVariant> variantContent(const QVariant &value)
-{
-    if (value.metaType() != QMetaType::fromType<QDBusVariant>())
-        return std::nullopt;
-    return value.value<QDBusVariant>().variant();
 }
 
 std::optional<PortalResponse> portalResponse(const QDBusMessage &signal)

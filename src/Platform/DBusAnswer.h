@@ -19,11 +19,6 @@
 
 namespace Velto::Platform::DBus {
 
-/// The D-Bus type of a received value (a message's argument, a variant's
-/// content, a dictionary's value): "a(so)", "u", "v"; empty for a value
-/// QtDBus could not have handed over.
-QByteArray signatureOf(const QVariant &value);
-
 /// The undecoded container in `value`, when its D-Bus type is exactly
 /// `signature`: streaming out of it what that type holds is then safe.
 std::optional<QDBusArgument> container(const QVariant &value, const char *signature);
@@ -48,9 +43,6 @@ std::optional<T> read(const QVariant &value)
         return std::nullopt;
     return value.value<T>();
 }
-
-/// The content of a D-Bus variant `value` ("v"); none for any other type.
-std::optional<QVariant> variantContent(const QVariant &value);
 
 /// Argument `index` of a received message as T; none when it is missing or
 /// of another type.

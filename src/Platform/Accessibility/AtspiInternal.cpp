@@ -52,7 +52,9 @@ std::optional<quint64> stateFrom(const QVariant &v)
 
 std::optional<QMap<QString, QString>> attributesFrom(const QVariant &v)
 {
-    qDBusRegisterMetaType<QMap<QString, QString>>();
+    // Registered once: each registration takes QtDBus's global lock.
+    static const QMetaType registered = qDBusRegisterMetaType<QMap<QString, QString>>();
+    Q_UNUSED(registered);
     return DBus::read<QMap<QString, QString>>(v);
 }
 
