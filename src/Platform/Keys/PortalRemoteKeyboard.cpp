@@ -59,7 +59,11 @@ void PortalRemoteKeyboard::fail(const QString &problem, Refusal refusal)
 
 bool PortalRemoteKeyboard::remembersConsent() const
 {
-    return m_tokens.load && !m_tokens.load().isEmpty();
+    // A token too long to send back is not kept: the desktop asks again.
+    if (!m_tokens.load)
+        return false;
+    const QString token = m_tokens.load();
+    return !token.isEmpty() && token.size() <= restoreTokenLimit;
 }
 
 void PortalRemoteKeyboard::start()
