@@ -139,9 +139,12 @@ void pageOutCode(const QString &libraryFolder)
     const QByteArray folder = QFile::encodeName(libraryFolder) + '/';
     char buffer[4096];
     while (std::fgets(buffer, sizeof buffer, maps)) {
-        // start-end perms offset device inode path
-        const QList<QByteArray> fields = QByteArray(buffer).simplified().split(' ');
-        if (fields.size() < 6 || !fields[5].startsWith(folder) || fields[1].contains('w'))
+        // start-end perms offset device inode path: the path is the rest of
+        // the line from its first '/', spaces and all.
+        const QByteArray line(buffer);
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        const qsizetype slash = line.indexOf('/');
+        if (fields.size() < 6 || slash < 0 || !line.mid(slash).startsWith(folder) || fields[1].contains('w'))
             continue;
         const QList<QByteArray> range = fields[0].split('-');
         bool okStart = false, okEnd = false;
@@ -557,7 +560,8 @@ struct MoonshineDecoder::Core : std::enable_shared_from_this<MoonshineDecoder::C
     {
         giveBackFreedMemory();
         if (!listenLoaded.load() && !finalLoaded.load())
-            pageOutCode(QFileInfo(setup.libraryPath).absolutePath());
+            // The maps name the library by its real path, links resolved.
+            pageOutCode(QFileInfo(setup.libraryPath).canonicalPath());
     }
 
     void beginFinishing(quint64 u)
