@@ -371,6 +371,7 @@ void CaptureStore::accountSettled()
     if (!account)
         return; // like a folder from before accounts were kept
     for (const QString &id : ids) {
+        m_ownerFound.insert(id, *account);
         if (m_meta && m_meta->id == id) {
             m_meta->account = account;
             writeMeta();
@@ -713,6 +714,10 @@ QCoro::Task<> CaptureStore::saveOnceThereIsSpace(RecordingMeta meta, QStringList
                 continue;
             meta.finalFile = fileName(*joined);
         }
+        // Begun while the session was restoring, its owner may be known
+        // since the copy was taken.
+        if (const auto found = m_ownerFound.constFind(meta.id); !meta.account && found != m_ownerFound.cend())
+            meta.account = *found;
         if (RecordingFiles::saveMeta(meta, folder))
             continue;
         log(QStringLiteral("recording: %1 saved once the disk had room").arg(meta.id));

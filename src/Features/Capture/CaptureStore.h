@@ -12,6 +12,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QDateTime>
+#include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
@@ -299,6 +300,8 @@ private:
     QList<Turn> m_typed;
     /// Recordings started while the account was not known yet.
     QStringList m_ownerUnknown;
+    /// Whose those turned out to be, for a save still waiting for room.
+    QHash<QString, RecordingAccount> m_ownerFound;
 
     State m_state = State::idle;
     qint64 m_elapsedMs = 0;

@@ -52,12 +52,16 @@ protected:
         deps.defaults = &defaults;
         deps.saved = &savedTo;
         deps.account = [this] { return signedIn; };
+        deps.accountPending = [this] { return accountPending; };
         return deps;
     }
 
     /// Who the store finds signed in.
     std::optional<RecordingAccount> signedIn =
         RecordingAccount{QStringLiteral("usr_kj"), QStringLiteral("katherine@example.com"), QStringLiteral("Katherine Johnson")};
+
+    /// Who is signed in is not known yet (the session is being restored).
+    bool accountPending = false;
 
     QString root() const { return dir.filePath(QStringLiteral("Recordings")); }
     QString folder() const { return store->files().folderOf(id); }
