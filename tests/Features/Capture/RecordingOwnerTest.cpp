@@ -5,12 +5,9 @@
 
 #include "CaptureStoreFixture.h"
 
-#include "Auth/SessionStore.h"
 #include "Features/Capture/RecordingOwner.h"
-#include "Platform/Http/QtHttpTransport.h"
-#include "Platform/Sim/MemoryKeychain.h"
-#include "Platform/Sim/SimServices.h"
 #include "StandinServer.h"
+#include "Support/SessionParts.h"
 
 #include <QtCore/QJsonObject>
 
@@ -36,10 +33,8 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(server.start(), 0);
-        keychain.item = "tok";
-        session = std::make_unique<SessionStore>(
-            APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, &keychain), keychain, opener, random,
-            sessionClock);
+        parts.keychain.item = "tok";
+        session = parts.make(server.baseUrl());
         CaptureStore::Deps d = deps();
         RecordingOwner::fill(d, session.get());
         store = std::make_unique<CaptureStore>(std::move(d));
@@ -47,12 +42,9 @@ protected:
     }
 
     Standin::StandinServer server;
-    Platform::QtHttpTransport transport;
-    Platform::Sim::MemoryKeychain keychain;
-    Platform::Sim::RecordingUrlOpener opener;
-    Platform::Sim::SeededRandom random{7};
-    /// The session's own, so that its retry moves no recording watch.
-    Platform::Sim::FakeClock sessionClock;
+    /// With a clock of its own, so that the session's retry moves no
+    /// recording watch.
+    SessionParts parts;
     std::unique_ptr<SessionStore> session;
 };
 
@@ -89,8 +81,8 @@ TEST_P(RecordingOwnerTest, ARecordingBegunWhileRestoringTakesTheRestoredAccount)
                         : Reply::json(QJsonObject{{QStringLiteral("id"), katherine.id},
                                                   {QStringLiteral("email"), katherine.email},
                                                   {QStringLiteral("name"), *katherine.name}}));
-    ASSERT_TRUE(waitUntil([&] { return sessionClock.pendingSleeps() == 1; }));
-    sessionClock.advance(SessionStore::kFirstRetry);
+    ASSERT_TRUE(waitUntil([&] { return parts.clock.pendingSleeps() == 1; }));
+    parts.clock.advance(SessionStore::kFirstRetry);
     ASSERT_TRUE(waitUntil([&] { return session->state() != SessionStore::State::Restoring; }));
 
     const std::optional<RecordingAccount> expected = c.refused ? std::nullopt : std::optional(katherine);
@@ -108,7 +100,7 @@ TEST_P(RecordingOwnerTest, ARecordingBegunWhileRestoringTakesTheRestoredAccount)
     }
 
     // Whoever is signed in later changes nothing of it.
-    keychain.item = "tok";
+    parts.keychain.item = "tok";
     server.on("GET", me, Reply::json(QJsonObject{{QStringLiteral("id"), QStringLiteral("usr_grace")},
                                                  {QStringLiteral("email"), QStringLiteral("grace@example.com")}}));
     runTask(session->restore());
