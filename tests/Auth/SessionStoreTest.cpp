@@ -7,6 +7,7 @@
 #include "Platform/Sim/SimServices.h"
 #include "StandinServer.h"
 #include "Support/RunTask.h"
+#include "Support/SessionParts.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ Reply userReply(const char *email = "ada@example.com", const char *id = "u1")
                                    {QStringLiteral("email"), QString::fromLatin1(email)}});
 }
 
-class SessionStoreTest : public ::testing::Test {
+class SessionStoreTest : public ::testing::Test, protected Testing::SessionParts {
 protected:
     void SetUp() override
     {
@@ -42,19 +43,12 @@ protected:
     /// A store talking to the stand-in, or to `at` when given.
     std::unique_ptr<SessionStore> makeStore(Platform::LinkScheme *link = nullptr, QUrl at = QUrl())
     {
-        const Backend::BaseUrls urls = Backend::BaseUrls::at(at.isEmpty() ? server.baseUrl() : at);
-        return std::make_unique<SessionStore>(APIClient(urls, &transport, &keychain), keychain, opener, random, clock,
-                                              link);
+        return make(at.isEmpty() ? server.baseUrl() : at, link);
     }
     QUrl callback(const QString &query) const { return QUrl(QStringLiteral("velto://auth?") + query); }
     QString pending(const SessionStore &store) const { return store.pendingState().value_or(QString()); }
 
     Standin::StandinServer server;
-    Platform::QtHttpTransport transport;
-    Platform::Sim::MemoryKeychain keychain;
-    Platform::Sim::RecordingUrlOpener opener;
-    Platform::Sim::SeededRandom random{7};
-    Platform::Sim::FakeClock clock;
     std::unique_ptr<SessionStore> store;
 };
 

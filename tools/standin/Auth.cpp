@@ -2,9 +2,11 @@
 
 #include "StandinServer.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QHash>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QUrl>
 
 #include <memory>
@@ -15,9 +17,23 @@ namespace {
 
 std::optional<QString> bearer(const RecordedRequest &request);
 
+/// A token as the stand-in keeps it: only its SHA-256, in lower-case hex,
+/// which is all a presented token is checked against.
+QString digestOf(const QString &token)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+bool isDigest(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^[0-9a-f]{64}$"));
+    return form.match(text).hasMatch();
+}
+
 struct AuthState final : Accounts {
     QList<QJsonObject> users;
-    /// Live one-time codes and minted tokens, each with its user's index.
+    /// Live one-time codes, and the digests of minted tokens, each with its
+    /// user's index.
     QHash<QString, qsizetype> codes;
     QHash<QString, qsizetype> tokens;
 
@@ -40,7 +56,7 @@ struct AuthState final : Accounts {
         const auto token = bearer(request);
         if (!token)
             return std::nullopt;
-        const auto found = tokens.constFind(*token);
+        const auto found = tokens.constFind(digestOf(*token));
         if (found == tokens.cend() || *found >= users.size())
             return std::nullopt;
         return *found;
@@ -48,10 +64,15 @@ struct AuthState final : Accounts {
 
     bool admit(const QString &token, const QString &userId) override
     {
+        return !token.isEmpty() && admitDigest(digestOf(token), userId);
+    }
+
+    bool admitDigest(const QString &digest, const QString &userId) override
+    {
         const std::optional<qsizetype> user = userId.isEmpty() && !users.isEmpty() ? 0 : indexOf(userId);
-        if (!user || token.isEmpty())
+        if (!user || !isDigest(digest))
             return false;
-        tokens.insert(token, *user);
+        tokens.insert(digest, *user);
         return true;
     }
 
@@ -192,13 +213,13 @@ std::shared_ptr<Accounts> installAuth(StandinServer &server, const QList<QJsonOb
             return Reply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("invalid_code")}}, 400);
         const qsizetype user = state->codes.take(code);
         const QString token = QStringLiteral("standin_") + randomText();
-        state->tokens.insert(token, user);
+        state->tokens.insert(digestOf(token), user);
         state->tell();
         return Reply::json(QJsonObject{{QStringLiteral("token"), token}, {QStringLiteral("user"), state->users.at(user)}});
     });
 
     server.on("POST", QStringLiteral("/api/auth/sign-out"), [state](const RecordedRequest &request) {
-        if (const auto token = bearer(request); token && state->tokens.remove(*token) > 0)
+        if (const auto token = bearer(request); token && state->tokens.remove(digestOf(*token)) > 0)
             state->tell();
         return Reply::json(QJsonObject{});
     });

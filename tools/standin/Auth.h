@@ -27,7 +27,11 @@ public:
     /// account when empty), as one a sign-in minted; false for no such
     /// account.
     virtual bool admit(const QString &token, const QString &userId = {}) = 0;
-    /// Every live token with its account's id, for keeping between runs.
+    /// The same for a token known only by its SHA-256 in lower-case hex, as
+    /// liveTokens() gives it; false for no such account or another form.
+    virtual bool admitDigest(const QString &digest, const QString &userId) = 0;
+    /// The SHA-256 (lower-case hex) of every live token with its account's
+    /// id, for keeping between runs: the tokens themselves are never kept.
     virtual QJsonObject liveTokens() const = 0;
     /// Told after a token is minted or signed out; none: nobody is.
     std::function<void()> changed;
@@ -46,8 +50,8 @@ public:
 ///   completion on the token's account (400 for an id outside the tables).
 /// A token stays live until signed out; one the stand-in did not mint or
 /// admit is refused with 401 on every route, as the service refuses it.
-/// (A stand-in with a state folder keeps its live tokens there, so a
-/// hand-run app stays signed in across its restarts.)
+/// (A stand-in with a state folder keeps its live tokens' digests there, so
+/// a hand-run app stays signed in across its restarts.)
 std::shared_ptr<Accounts> installAuth(StandinServer &server, const QList<QJsonObject> &users = {demoUser()});
 
 /// GET /v1/standin/events: a short event stream in several chunks, for trying

@@ -14,6 +14,15 @@
 
 namespace Velto::Standin {
 
+namespace {
+
+// tokens.json holds {"sha256": {digest: account id}}; an older run's file
+// held the tokens themselves, {token: account id}, and is read once and
+// written back as digests.
+const QString kDigests = QStringLiteral("sha256");
+
+} // namespace
+
 QString defaultStateFolder()
 {
     QString base = qEnvironmentVariable("XDG_STATE_HOME");
@@ -102,9 +111,17 @@ bool StateFolder::open(bool fresh, QString *error)
         QFile tokens(tokensFile());
         if (tokens.open(QIODevice::ReadOnly)) {
             const QJsonObject kept = QJsonDocument::fromJson(tokens.readAll()).object();
-            for (auto it = kept.begin(); it != kept.end(); ++it)
-                if (it.value().isString())
-                    m_accounts->admit(it.key(), it.value().toString());
+            const QJsonValue digests = kept.value(kDigests);
+            if (digests.isObject()) {
+                const QJsonObject byDigest = digests.toObject();
+                for (auto it = byDigest.begin(); it != byDigest.end(); ++it)
+                    if (it.value().isString())
+                        m_accounts->admitDigest(it.key(), it.value().toString());
+            } else {
+                for (auto it = kept.begin(); it != kept.end(); ++it)
+                    if (it.value().isString())
+                        m_accounts->admit(it.key(), it.value().toString());
+            }
         }
     }
     m_book->changed = [this] { m_pending.start(); };
@@ -128,7 +145,7 @@ bool StateFolder::save()
         || !Platform::saveFile(sendsFile(), QJsonDocument(m_sends->toJson()).toJson(QJsonDocument::Compact),
                                Platform::FileAccess::ownerOnly);
     const bool tokens = !m_accounts
-        || !Platform::saveFile(tokensFile(), QJsonDocument(m_accounts->liveTokens()).toJson(QJsonDocument::Compact),
+        || !Platform::saveFile(tokensFile(), QJsonDocument(QJsonObject{{kDigests, m_accounts->liveTokens()}}).toJson(QJsonDocument::Compact),
                                Platform::FileAccess::ownerOnly);
     return notes && sends && tokens;
 }

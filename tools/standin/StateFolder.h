@@ -17,8 +17,8 @@ class SendingService;
 QString defaultStateFolder();
 
 /// Keeps the notes book in a folder between runs (notes.json), and the
-/// notes' sends to other apps (sends.json) and the live sign-in tokens
-/// (tokens.json) when given: what an earlier run
+/// notes' sends to other apps (sends.json) and the live sign-in tokens,
+/// as SHA-256 digests (tokens.json), when given: what an earlier run
 /// left there replaces the seeded ones, and every change is written back,
 /// at most once per main-loop turn and once more on destruction. Tests of
 /// other parts never make one: their stand-in starts from its seed.

@@ -15,6 +15,7 @@
 #include "Features/Capture/MeetingLog.h"
 #include "Features/Capture/RecordingFiles.h"
 #include "Features/Capture/RecordingHardware.h"
+#include "Features/Capture/RecordingOwner.h"
 #include "Features/Meetings/CallPromptPanel.h"
 #include "Features/Meetings/MeetingDetector.h"
 #include "Features/Meetings/MeetingSenses.h"
@@ -69,13 +70,9 @@ CaptureAssembly::CaptureAssembly(SharedParts &shared, RecordingSaved &saved, Upl
         deps.hardware.clock = shared.clock;
         deps.hardware.log = shared.meetingLog.get();
         deps.saved = &saved;
-        // A recording belongs to whoever was signed in when it began.
-        deps.account = [session = QPointer<SessionStore>(shared.session.get())]() -> std::optional<RecordingAccount> {
-            const std::optional<User> user = session ? session->user() : std::nullopt;
-            if (!user)
-                return std::nullopt;
-            return RecordingAccount{user->id, user->email, user->name};
-        };
+        // A recording belongs to whoever was signed in when it began, or,
+        // begun while the session was being restored, to whom it restored.
+        RecordingOwner::fill(deps, shared.session.get());
         deps.handle.panels = edgePanels.get();
         deps.handle.screens = shared.screens.get();
         deps.handle.clock = shared.clock;
@@ -93,6 +90,7 @@ CaptureAssembly::CaptureAssembly(SharedParts &shared, RecordingSaved &saved, Upl
             deps.words = shared.liveWords();
         }
         capture = std::make_unique<CaptureStore>(std::move(deps), shared.settings.get());
+        RecordingOwner::follow(*shared.session, *capture);
     }
     {
         UploadCenter::Deps deps;

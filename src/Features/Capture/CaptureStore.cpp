@@ -24,6 +24,7 @@
 #include <QtCore/QUuid>
 
 #include <cmath>
+#include <utility>
 
 namespace Velto {
 
@@ -62,6 +63,7 @@ Hooks CaptureStore::Deps::hooks() const
         VELTO_HOOK(*this, words.log),
         VELTO_HOOK(*this, saved),
         VELTO_HOOK(*this, account),
+        VELTO_HOOK(*this, accountPending),
         VELTO_HOOK(*this, handle.panels),
         VELTO_HOOK(*this, handle.screens),
         VELTO_HOOK(*this, handle.clock),
@@ -220,7 +222,9 @@ QCoro::Task<> CaptureStore::start(QString title, std::optional<MeetingPlatform> 
         if (const auto value = noteValue(*platform))
             meta.platform = *value;
     meta.appId = appId;
-    if (m_deps.account)
+    if (m_deps.accountPending && m_deps.accountPending())
+        m_ownerUnknown << id;
+    else if (m_deps.account)
         meta.account = m_deps.account();
     m_meta = meta;
     if (!m_typed.isEmpty()) {
@@ -354,6 +358,35 @@ QCoro::Task<> CaptureStore::finish(QStringList pieces, StopReason reason)
     setTapRunning(false);
     if (m_deps.sleep)
         m_deps.sleep->releaseSleep();
+}
+
+// Whose it is ---------------------------------------------------------------
+
+void CaptureStore::accountSettled()
+{
+    if (m_ownerUnknown.isEmpty() || (m_deps.accountPending && m_deps.accountPending()))
+        return;
+    const QStringList ids = std::exchange(m_ownerUnknown, {});
+    const std::optional<RecordingAccount> account = m_deps.account ? m_deps.account() : std::nullopt;
+    if (!account)
+        return; // like a folder from before accounts were kept
+    for (const QString &id : ids) {
+        m_ownerFound.insert(id, *account);
+        if (m_meta && m_meta->id == id) {
+            m_meta->account = account;
+            writeMeta();
+            continue;
+        }
+        // Saved meanwhile: its file is the queue's too, so only the owner
+        // is added to what the file holds now.
+        const QString folder = m_files.folderOf(id);
+        std::optional<RecordingMeta> saved = folder.isEmpty() ? std::nullopt : RecordingFiles::readMeta(folder);
+        if (!saved || saved->account)
+            continue;
+        saved->account = account;
+        if (const std::optional<QString> failure = RecordingFiles::saveMeta(*saved, folder))
+            log(QStringLiteral("recording: %1 could not be marked as %2's: %3").arg(id, account->id, *failure));
+    }
 }
 
 // Notes and moments --------------------------------------------------------
@@ -681,6 +714,10 @@ QCoro::Task<> CaptureStore::saveOnceThereIsSpace(RecordingMeta meta, QStringList
                 continue;
             meta.finalFile = fileName(*joined);
         }
+        // Begun while the session was restoring, its owner may be known
+        // since the copy was taken.
+        if (const auto found = m_ownerFound.constFind(meta.id); !meta.account && found != m_ownerFound.cend())
+            meta.account = *found;
         if (RecordingFiles::saveMeta(meta, folder))
             continue;
         log(QStringLiteral("recording: %1 saved once the disk had room").arg(meta.id));

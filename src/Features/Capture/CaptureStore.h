@@ -12,6 +12,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QDateTime>
+#include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
@@ -113,6 +114,10 @@ public:
         /// Who is signed in now; a recording keeps whose it is from its
         /// start. None (or none answered): the recording names nobody.
         std::function<std::optional<RecordingAccount>()> account;
+        /// True while who is signed in is not known yet (the saved session
+        /// is still being restored at launch): a recording started then
+        /// takes the account accountSettled() finds. None: always known.
+        std::function<bool()> accountPending;
         /// What the edge tab and column show on and listen to; no panels:
         /// they are not shown.
         HandleController::Deps handle;
@@ -197,6 +202,10 @@ public:
     /// A note typed during the recording: trimmed, stamped with the
     /// recording time, kept in meta.json. Blank, or no recording: nothing.
     void addNote(const QString &text);
+    /// Who is signed in may be known now: each recording started while it
+    /// was not takes that account, running or saved, in its meta.json. Is
+    /// nobody signed in, they keep naming nobody. Still unknown: nothing.
+    void accountSettled();
     /// Marks the present recording time as a moment.
     void markMoment();
     /// Folds or unfolds the column; it is never dimmed afterwards.
@@ -289,6 +298,10 @@ private:
     LiveWords *m_othersWords = nullptr;
     std::unique_ptr<RecordingEngine> m_engine;
     QList<Turn> m_typed;
+    /// Recordings started while the account was not known yet.
+    QStringList m_ownerUnknown;
+    /// Whose those turned out to be, for a save still waiting for room.
+    QHash<QString, RecordingAccount> m_ownerFound;
 
     State m_state = State::idle;
     qint64 m_elapsedMs = 0;

@@ -55,7 +55,8 @@ struct RecordingMeta {
     std::optional<QString> audioLayout;
     /// The upload queue's state, kept as the queue wrote it.
     std::optional<QJsonObject> upload;
-    /// Whose recording it is; none in folders written before it was kept
+    /// Whose recording it is; none in folders written before it was kept,
+    /// or begun while the session was restoring when it ended signed out
     /// (those go up under whoever is signed in).
     std::optional<RecordingAccount> account;
 

@@ -75,12 +75,6 @@ QString checkboxTooltip(bool checked)
     return checked ? QStringLiteral("Mark open") : QStringLiteral("Mark done");
 }
 
-QString noteChipTitle(const std::optional<QString> &title)
-{
-    const QString shown = TextUnits::trimBlanks(title.value_or(QString()));
-    return shown.isEmpty() ? untitledRecording() : shown;
-}
-
 Tone dueTone(const std::optional<TaskLogic::Due> &due)
 {
     if (!due)

@@ -47,11 +47,6 @@ std::optional<Badge> statusBadge(const QString &status);
 /// The done box's tooltip and accessible name.
 QString checkboxTooltip(bool checked);
 
-/// The note chip's title: trimmed of spaces and tabs (line breaks stay),
-/// "Untitled recording" (the name every untitled recording has) when
-/// nothing is left.
-QString noteChipTitle(const std::optional<QString> &title);
-
 /// The due-date control's face: a badge, or the "Add due date" invitation.
 struct DueFace {
     std::optional<Badge> badge; ///< none: the invitation

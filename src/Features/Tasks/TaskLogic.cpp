@@ -82,9 +82,8 @@ QList<Group> meetingGroups(const QList<TaskItem> &tasks)
     for (const TaskItem &task : tasks) {
         auto it = byNote.constFind(task.noteId);
         if (it == byNote.constEnd()) {
-            const QString title = TextUnits::trimBlanks(task.noteTitle.value_or(QString()));
             it = byNote.insert(task.noteId, out.size());
-            out.append({Group{task.noteId, title.isEmpty() ? untitledRecording() : title, {}}, QString()});
+            out.append({Group{task.noteId, meetingTitle(task.noteTitle), {}}, QString()});
         }
         Stamped &s = out[*it];
         s.group.items.append(task);
@@ -300,6 +299,12 @@ Counts counts(const QList<TaskItem> &tasks, const Context &context)
         }
     }
     return c;
+}
+
+QString meetingTitle(const std::optional<QString> &title)
+{
+    const QString shown = TextUnits::trimBlanks(title.value_or(QString()));
+    return shown.isEmpty() ? untitledRecording() : shown;
 }
 
 QStringList assigneeOptions(const QList<TaskItem> &tasks, const QLocale &locale)

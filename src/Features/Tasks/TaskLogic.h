@@ -102,6 +102,12 @@ Counts counts(const QList<TaskItem> &tasks, const Context &context);
 /// sorted ignoring case by `locale`'s collation.
 QStringList assigneeOptions(const QList<TaskItem> &tasks, const QLocale &locale = QLocale());
 
+/// The title a meeting goes by on the Tasks page (its group, its chip, the
+/// add-task picker): trimmed of spaces and tabs (line breaks stay),
+/// "Untitled recording" (the name every untitled recording has) when
+/// nothing is left.
+QString meetingTitle(const std::optional<QString> &title);
+
 /// A completion time written as an internet date and time (zone required),
 /// with or without fractions; milliseconds since the epoch, or none.
 std::optional<qint64> completedAtMs(const QString &text);

@@ -131,7 +131,7 @@ QString TaskViews::checkboxTooltip(bool checked)
 
 QString TaskViews::noteChipTitle(const QVariant &title)
 {
-    return TaskControls::noteChipTitle(optionalText(title));
+    return TaskLogic::meetingTitle(optionalText(title));
 }
 
 QVariantMap TaskViews::dueFace(const QVariantMap &task)

@@ -234,9 +234,7 @@ QList<Option> meetingOptions(const QList<NoteSummary> &meetings, const QString &
     if (noteId.isEmpty())
         options << Option{QString(), fetched ? QStringLiteral("Select a meeting") : QStringLiteral("Loading meetings")};
     for (const NoteSummary &note : meetings) {
-        QString title = blankTrimmed(note.title);
-        if (title.isEmpty())
-            title = untitledRecording();
+        const QString title = TaskLogic::meetingTitle(note.title);
         if (!query.isEmpty() && !title.toLower().contains(query))
             continue;
         options << Option{note.id, title};

@@ -36,6 +36,12 @@ protected:
               Platform::AudioFormat{48000, 1, Platform::SampleType::Float32}}),
           log(dir.filePath(QStringLiteral("meetings.log"))), defaults(dir.filePath(QStringLiteral("defaults.json")))
     {
+        store = std::make_unique<CaptureStore>(deps());
+    }
+
+    /// What the store is made of, for a fixture that changes a seam.
+    CaptureStore::Deps deps()
+    {
         CaptureStore::Deps deps;
         deps.hardware = {&mic, &system, &files, &clock, &log};
         deps.root = root();
@@ -46,12 +52,16 @@ protected:
         deps.defaults = &defaults;
         deps.saved = &savedTo;
         deps.account = [this] { return signedIn; };
-        store = std::make_unique<CaptureStore>(std::move(deps));
+        deps.accountPending = [this] { return accountPending; };
+        return deps;
     }
 
     /// Who the store finds signed in.
     std::optional<RecordingAccount> signedIn =
         RecordingAccount{QStringLiteral("usr_kj"), QStringLiteral("katherine@example.com"), QStringLiteral("Katherine Johnson")};
+
+    /// Who is signed in is not known yet (the session is being restored).
+    bool accountPending = false;
 
     QString root() const { return dir.filePath(QStringLiteral("Recordings")); }
     QString folder() const { return store->files().folderOf(id); }

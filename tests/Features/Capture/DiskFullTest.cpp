@@ -13,6 +13,7 @@
 #include <QtCore/QIODevice>
 
 #include <functional>
+#include <utility>
 
 using namespace Velto;
 using namespace Velto::Testing;
@@ -109,6 +110,9 @@ TEST_F(StoreFixture, ARecordingOnAFullDiskWarnsKeepsItsMetadataAndIsSavedOnceThe
 {
     SmallDisk disk(root());
     RecordProperty("full disk", disk.how());
+    // Begun while the session is still being restored at launch.
+    const std::optional<RecordingAccount> katherine = std::exchange(signedIn, std::nullopt);
+    accountPending = true;
     start();
     ASSERT_EQ(store->state(), CaptureStore::State::recording);
     audio();
@@ -140,6 +144,10 @@ TEST_F(StoreFixture, ARecordingOnAFullDiskWarnsKeepsItsMetadataAndIsSavedOnceThe
     clock.advance(std::chrono::milliseconds(CaptureStore::spaceRetryMs));
     QCoreApplication::processEvents();
     EXPECT_TRUE(saved.isEmpty()) << "no room yet";
+    // The restore ends while the disk is still full.
+    accountPending = false;
+    signedIn = katherine;
+    store->accountSettled();
 
     disk.release();
     ASSERT_TRUE(waitUntil([&] {
@@ -152,5 +160,6 @@ TEST_F(StoreFixture, ARecordingOnAFullDiskWarnsKeepsItsMetadataAndIsSavedOnceThe
     EXPECT_EQ(last->finalFile, QStringLiteral("recording.m4a"));
     EXPECT_EQ(last->notes.size(), 2);
     EXPECT_EQ(last->stopReason, QStringLiteral("you"));
+    EXPECT_EQ(last->account, katherine) << "the owner found meanwhile is kept";
     EXPECT_TRUE(files.file(folder() + "/recording.m4a"));
 }

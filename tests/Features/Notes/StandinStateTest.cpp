@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
@@ -203,6 +204,55 @@ TEST(StandinState, ASignInOutlivesARestartUntilItsSignOutAndAnUnknownTokenIsRefu
     }
     StandinRun fresh(dir.path(), true);
     EXPECT_EQ(fresh.whoIs(grace).first, 401) << "a fresh start forgets every sign-in";
+}
+
+// The folder holds no token a thief could present: only each one's SHA-256.
+// A folder an older run left with the tokens themselves still signs them in,
+// and is written back as digests.
+TEST(StandinState, TokensAreKeptOnlyAsDigestsAndAnOlderPlainListIsConverted)
+{
+    const auto file = [](const QString &folder) {
+        QFile f(folder + QStringLiteral("/tokens.json"));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    };
+    const auto digest = [](const QByteArray &token) {
+        return QCryptographicHash::hash(token, QCryptographicHash::Sha256).toHex();
+    };
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    {
+        QTemporaryDir dir;
+        QByteArray grace;
+        {
+            StandinRun run(dir.path(), false);
+            grace = run.signIn(QStringLiteral("usr_grace"));
+            ASSERT_FALSE(grace.isEmpty());
+        }
+        const QByteArray kept = file(dir.path());
+        for (const QByteArray &token : {grace, kToken.toUtf8()}) {
+            EXPECT_FALSE(kept.contains(token)) << kept.toStdString();
+            EXPECT_TRUE(kept.contains(digest(token))) << kept.toStdString();
+        }
+        EXPECT_FALSE(QFile::permissions(dir.path() + QStringLiteral("/tokens.json")) & others);
+        StandinRun next(dir.path(), false);
+        EXPECT_EQ(next.whoIs(grace), std::make_pair(200, QStringLiteral("usr_grace")));
+    }
+    {
+        QTemporaryDir dir;
+        QFile old(dir.path() + QStringLiteral("/tokens.json"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(R"({"standin_from_an_older_run":"usr_grace"})");
+        old.close();
+        {
+            StandinRun run(dir.path(), false);
+            EXPECT_EQ(run.whoIs("standin_from_an_older_run"), std::make_pair(200, QStringLiteral("usr_grace")));
+        }
+        const QByteArray kept = file(dir.path());
+        EXPECT_FALSE(kept.contains("standin_from_an_older_run")) << kept.toStdString();
+        StandinRun next(dir.path(), false);
+        EXPECT_EQ(next.whoIs("standin_from_an_older_run"), std::make_pair(200, QStringLiteral("usr_grace")));
+    }
 }
 
 TEST(StandinState, AnUnreadableFileIsSetAsideAndTheSeedServed)

@@ -105,7 +105,7 @@ TEST(TaskControls, TheDoneBoxAndTheNoteChip)
         {"\nWeekly\n", "\nWeekly\n"}, // line breaks are not trimmed here
     };
     for (const Case &c : cases)
-        EXPECT_EQ(noteChipTitle(c.title), c.shown) << c.title.value_or("(absent)").toStdString();
+        EXPECT_EQ(TaskLogic::meetingTitle(c.title), c.shown) << c.title.value_or("(absent)").toStdString();
 }
 
 TEST(TaskControls, TheDueFace)
