@@ -150,6 +150,16 @@ public:
     bool kglobalaccel = true;
     QMap<int, QStringList> holders; ///< key → the action id holding it
 
+    /// Whether kglobalaccel runs, and who holds `trigger` (in Qt's words)
+    /// before any session asks: `action`, or no one where it is empty.
+    void heldBefore(bool runs, const QString &trigger, const QStringList &action)
+    {
+        kglobalaccel = runs;
+        holders.clear();
+        if (!action.isEmpty())
+            holders.insert(QKeySequence::fromString(trigger)[0].toCombined(), action);
+    }
+
     void hold(const QString &component)
     {
         for (auto it = bound.cbegin(); it != bound.cend(); ++it) {
@@ -756,13 +766,9 @@ TEST_F(PortalChordTest, AKeyIsBoundOnceTheDesktopDeliversIt)
     FakePortal portal(*portalBus);
     portal.bindsOnCreate = true;
     servePortal(portal);
-    const int altSpace = QKeySequence::fromString(QStringLiteral("Alt+Space"))[0].toCombined();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        portal.kglobalaccel = c.kglobalaccel;
-        portal.holders.clear();
-        if (!c.heldBy.isEmpty())
-            portal.holders.insert(altSpace, c.heldBy);
+        portal.heldBefore(c.kglobalaccel, QStringLiteral("Alt+Space"), c.heldBy);
         QList<bool> presses;
         auto chord = PortalChord::create(*clientBus, [&](bool pressed) { presses << pressed; });
         ASSERT_TRUE(chord);
@@ -799,13 +805,9 @@ TEST_F(PortalChordTest, AHotKeyIsNamedOnceTheDesktopDeliversIt)
     FakePortal portal(*portalBus);
     portal.bindsOnCreate = true;
     servePortal(portal);
-    const int ctrlAltK = QKeySequence::fromString(QStringLiteral("Ctrl+Alt+K"))[0].toCombined();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        portal.kglobalaccel = c.kglobalaccel;
-        portal.holders.clear();
-        if (!c.heldBy.isEmpty())
-            portal.holders.insert(ctrlAltK, c.heldBy);
+        portal.heldBefore(c.kglobalaccel, QStringLiteral("Ctrl+Alt+K"), c.heldBy);
         auto keys = PortalHotKeys::create(*clientBus, spotterOffers, {});
         ASSERT_TRUE(keys);
         int changes = 0;
