@@ -24,6 +24,7 @@
 #include "Platform/LoginItem/LoginItem.h"
 #include "Platform/Media/MediaBackend.h"
 #include "Platform/Notifications/FreedesktopNotifications.h"
+#include "Platform/PortalWindow.h"
 #include "Platform/Scheme/InstanceChannel.h"
 #include "Platform/Services.h"
 #include "Platform/Tray/SystemTrayHost.h"
@@ -180,9 +181,12 @@ int main(int argc, char **argv)
     QObject::connect(model.navigation(), &Navigation::mainWindowWanted, &app, showMain);
     // The desktop's dialog for its keyboard shows only over this window.
     if (TypingConsent *consent = model.typingConsent(); consent && window) {
-        QObject::connect(window, &QWindow::activeChanged, consent,
-                         [consent, window] { consent->setWindowActive(window && window->isActive()); });
-        consent->setWindowActive(window->isActive());
+        const auto follow = [consent, window] {
+            const bool active = window && window->isActive();
+            consent->setWindowActive(active, active ? Platform::portalParentWindow(window) : QString());
+        };
+        QObject::connect(window, &QWindow::activeChanged, consent, follow);
+        follow();
     }
     // Quitting while recording asks over the main window, brought forward.
     delegate.setAsk([showMain, question = model.quitQuestion()](QString message, QString informative,

@@ -71,7 +71,8 @@ bool SpotterLearnFlow::next() { return go(1); }
 
 bool SpotterLearnFlow::back() { return go(-1); }
 
-SpotterLearnFlow::Copy SpotterLearnFlow::copy(const QString &toggle, const QString &ask, const QString &listen) const
+SpotterLearnFlow::Copy SpotterLearnFlow::copy(const QString &toggle, const QString &ask, const QString &listen,
+                                              KeyHolder holder) const
 {
     // The move keys are fixed: Super with an arrow, inside the panel.
     static const QString moveKeys = QStringLiteral("Super+arrows");
@@ -173,10 +174,22 @@ SpotterLearnFlow::Copy SpotterLearnFlow::copy(const QString &toggle, const QStri
                                "it's there. Your screen is read as text, never sent as a picture, and nothing is "
                                "saved unless you choose."),
                 std::nullopt};
-    case Step::done:
+    case Step::done: {
+        static const QString remember = QStringLiteral("Here are the keys worth remembering. ");
+        if (holder == KeyHolder::velto)
+            return {QStringLiteral("You're set"),
+                    remember + QStringLiteral("Change any of them in Settings, under Spotter."), std::nullopt};
+        // The desktop's keys are changed where it keeps its shortcuts; the
+        // panel's own keys stay Velto's.
+        if (toggle.isEmpty() && ask.isEmpty() && listen.isEmpty())
+            return {QStringLiteral("You're set"),
+                    remember + QStringLiteral("This desktop gives Spotter no shortcut that works from other apps."),
+                    std::nullopt};
         return {QStringLiteral("You're set"),
-                QStringLiteral("Here are the keys worth remembering. Change any of them in Settings, under Spotter."),
+                remember + QStringLiteral("Change the ones that work from other apps in the desktop's keyboard "
+                                          "shortcuts settings, and the others in Settings, under Spotter."),
                 std::nullopt};
+    }
     }
     return {};
 }

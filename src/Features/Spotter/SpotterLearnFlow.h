@@ -48,10 +48,17 @@ struct SpotterLearnFlow {
 
     bool operator==(const SpotterLearnFlow &) const = default;
 
+    /// Who holds Spotter's system-wide keys, and so where they are changed.
+    enum class KeyHolder {
+        velto,   ///< Velto grabs them itself: its Settings change them
+        desktop, ///< the desktop binds them (or nothing can): its settings do
+    };
+
     /// The current step's texts, given the labels of the toggle, ask and
     /// listen shortcuts as the user has them (empty: no key reaches
-    /// Spotter, and the text says the way without one).
-    Copy copy(const QString &toggle, const QString &ask, const QString &listen) const;
+    /// Spotter, and the text says the way without one) and who holds them.
+    Copy copy(const QString &toggle, const QString &ask, const QString &listen,
+              KeyHolder holder = KeyHolder::velto) const;
     /// Applies what the user did; true when it moved the tour on, false
     /// (and nothing changes) when the step and phase do not wait for it.
     bool handle(Event event);

@@ -25,7 +25,7 @@ SpotterLearnLook SpotterLearnLook::of(const std::optional<SpotterLearnFlow> &flo
     for (int i = 0; i < SpotterLearnFlow::stepCount; ++i)
         look.marks << (i < at ? Mark::passed : i == at ? Mark::current : Mark::toCome);
 
-    const SpotterLearnFlow::Copy copy = flow->copy(labels.toggle, labels.ask, labels.listen);
+    const SpotterLearnFlow::Copy copy = flow->copy(labels.toggle, labels.ask, labels.listen, labels.holder);
     look.title = copy.title;
     look.body = copy.body;
     look.titleKey = QStringLiteral("t-") + copy.title;

@@ -24,6 +24,7 @@ struct SpotterLearnLook {
         QString toggle;
         QString ask;
         QString listen;
+        SpotterLearnFlow::KeyHolder holder = SpotterLearnFlow::KeyHolder::velto;
     };
 
     /// False: no tour runs and the card draws nothing.

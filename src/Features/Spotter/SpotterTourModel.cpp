@@ -28,7 +28,10 @@ void SpotterTourModel::refresh()
         const auto key = [&](SpotterAction action) {
             return m_controller->hasKey(action) ? m_controller->label(action) : QString();
         };
-        labels = {key(SpotterAction::toggle), key(SpotterAction::ask), key(SpotterAction::listen)};
+        // Keys a user picks in Velto are Velto's; else the desktop's.
+        const auto holder = m_controller->pickable(SpotterAction::toggle) ? SpotterLearnFlow::KeyHolder::velto
+                                                                          : SpotterLearnFlow::KeyHolder::desktop;
+        labels = {key(SpotterAction::toggle), key(SpotterAction::ask), key(SpotterAction::listen), holder};
     }
     SpotterLearnLook look = SpotterLearnLook::of(flow, labels);
     const int step = flow ? int(flow->step) : -1;

@@ -3,6 +3,8 @@
 #include "Platform/Accessibility/AtspiInternal.h"
 #include "Platform/Apps/AppAliases.h"
 #include "Platform/DBusAnswer.h"
+#include "Platform/Environment.h"
+#include "Platform/SessionType.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
@@ -49,7 +51,7 @@ void setStatusFlag(const char *name, bool on)
 // beside it (XWayland), which sees only the windows of its own clients.
 bool waylandSession()
 {
-    return QGuiApplication::platformName() == QLatin1String("wayland") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return QGuiApplication::platformName() == QLatin1String("wayland") || isWaylandSession(ProcessEnvironment());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Platform/Dialogs/PortalFileChooser.h"
 
 #include "Platform/DBusAnswer.h"
+#include "Platform/PortalWindow.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QEventLoop>
@@ -167,7 +168,7 @@ QString PortalFileChooser::parentWindow()
                 break;
             }
     }
-    return window ? QStringLiteral("x11:%1").arg(window->winId(), 0, 16) : QString();
+    return portalParentWindow(window);
 }
 
 std::optional<PortalFileChooser::Choice> PortalFileChooser::openFiles(const QString &title, const QStringList &filters,

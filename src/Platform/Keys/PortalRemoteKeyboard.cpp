@@ -66,12 +66,13 @@ bool PortalRemoteKeyboard::remembersConsent() const
     return !token.isEmpty() && token.size() <= restoreTokenLimit;
 }
 
-void PortalRemoteKeyboard::start()
+void PortalRemoteKeyboard::start(const QString &parentWindow)
 {
     // A failed keyboard is asked for again only when the caller says so
     // (the user's "Ask again").
     if (m_state == State::starting || m_state == State::ready)
         return;
+    m_parentWindow = parentWindow;
     m_retries = 0;
     m_problem.clear();
     m_refusal = Refusal::none;
@@ -183,7 +184,9 @@ void PortalRemoteKeyboard::onSelected(uint response, const QVariantMap &)
         fail(QStringLiteral("The desktop offered Velto no keyboard to type with. Your words are kept in History."));
         return;
     }
-    request(QStringLiteral("Start"), {QVariant::fromValue(QDBusObjectPath(m_session)), QString()}, {},
+    // Over Velto's window, not behind it (GNOME puts a dialog with no
+    // parent under the window that has the keyboard).
+    request(QStringLiteral("Start"), {QVariant::fromValue(QDBusObjectPath(m_session)), m_parentWindow}, {},
             &PortalRemoteKeyboard::onStarted);
 }
 

@@ -39,7 +39,7 @@ public:
     ~PortalRemoteKeyboard() override;
 
     State state() const override { return m_state; }
-    void start() override;
+    void start(const QString &parentWindow) override;
     bool keysym(quint32 keysym, bool press) override;
     QString problem() const override { return m_problem; }
     KeyTally tally() const override { return m_tally; }
@@ -73,6 +73,7 @@ private:
     QString m_problem;
     Refusal m_refusal = Refusal::none;
     QString m_session;
+    QString m_parentWindow; ///< what the desktop's dialog goes over
     QString m_pendingRequest;
     Answer m_pendingAnswer = nullptr;
     int m_serial = 0;

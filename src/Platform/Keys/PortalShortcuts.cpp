@@ -438,7 +438,7 @@ QString PortalHotKeys::triggerDescription(int id) const
         return {};
     for (const Offer &o : m_offers)
         if (o.id == id)
-            return m_session->triggerDescription(o.name);
+            return m_session->deliveredTrigger(o.name);
     return {};
 }
 

@@ -71,6 +71,12 @@ public:
     };
     /// Whether the desktop delivers the trigger the portal named for `id`.
     Delivery delivery(const QString &id) const { return m_delivery.value(id, Delivery::unknown); }
+    /// The trigger of `id` once the desktop is seen to deliver it; empty
+    /// before that, however the portal named it.
+    QString deliveredTrigger(const QString &id) const
+    {
+        return delivery(id) == Delivery::delivered ? triggerDescription(id) : QString();
+    }
 
     /// The portal's form of a key of portable code `keyCode` with the
     /// modifier mask `modifiers` (command 0x100 is the logo key): "LOGO+backslash",
@@ -159,8 +165,9 @@ public:
 
     /// The portal session, once the first grab started it.
     const PortalShortcuts *session() const { return m_session.get(); }
-    /// The portal's words for the trigger of offered `id`; empty while none
-    /// is bound (or before the first grab).
+    /// The portal's words for the trigger of offered `id` once the desktop
+    /// delivers it (as the dictation chord's); empty while it does not, or
+    /// is not known to, or before the first grab.
     QString triggerDescription(int id) const;
 
 signals:

@@ -31,8 +31,10 @@ public:
 
     virtual State state() const = 0;
     /// Asks the desktop for its keyboard: nothing while starting or ready;
-    /// a failed keyboard is asked for afresh.
-    virtual void start() = 0;
+    /// a failed keyboard is asked for afresh. The desktop's dialog, where
+    /// it shows one, goes over `parentWindow`: the portal's identifier of
+    /// the window the user is in ("x11:<hex id>"), empty for none known.
+    virtual void start(const QString &parentWindow) = 0;
     /// Whether the desktop kept the user's answer, so start() shows the
     /// user no dialog (a restore token from an earlier start).
     virtual bool remembersConsent() const = 0;

@@ -6,6 +6,7 @@
 #include "Platform/Keys/KeySource.h"
 #include "Platform/Keys/PostedKeys.h"
 #include "Platform/Keys/RemoteKeyboard.h"
+#include "Platform/SessionType.h"
 
 #include <QtCore/QString>
 
@@ -20,13 +21,9 @@ class UserDefaults;
 
 namespace Velto::Platform::Keys {
 
-/// Whether the desktop session is Wayland, from XDG_SESSION_TYPE and
-/// WAYLAND_DISPLAY. An explicit "x11" session wins over a stray
-/// WAYLAND_DISPLAY (a nested compositor).
-bool isWaylandSession(const std::optional<QString> &sessionType, const std::optional<QString> &waylandDisplay);
-bool isWaylandSession(const Environment &environment);
-/// Whether XDG_CURRENT_DESKTOP names GNOME (its entries are ":"-separated).
-bool isGnomeDesktop(const std::optional<QString> &currentDesktop);
+// The session's kind is the whole platform's (accessibility reads it too).
+using Platform::isGnomeDesktop;
+using Platform::isWaylandSession;
 
 /// The keys of this session: where global keys come from and how keys are
 /// posted. Both share `posted`, so the source never takes the program's

@@ -24,13 +24,15 @@ public:
     bool remembers = false;
     QList<Key> keys;
     int starts = 0;
+    QString parentWindow; ///< what the last start() put the dialog over
 
     State state() const override { return m_state; }
-    void start() override
+    void start(const QString &parent) override
     {
         if (m_state == State::starting || m_state == State::ready)
             return;
         ++starts;
+        parentWindow = parent;
         set(startsAs);
     }
     bool keysym(quint32 keysym, bool press) override

@@ -463,3 +463,48 @@ TEST_F(TourDemoController, NoSentenceNamesAKeyNothingDeliversButSaysTheWayThatWo
     }
     spotter->setDeps({});
 }
+
+// The last step says where the keys are changed: in Velto where it holds
+// them, in the desktop's settings where the desktop does, and that none
+// works from other apps where nothing delivers one.
+TEST_F(TourDemoController, TheLastStepSaysWhereTheKeysAreChanged)
+{
+    const auto id = &SpotterController::hotKeyId;
+    struct Case {
+        const char *desktop;
+        bool hotKeys;
+        std::optional<QMap<int, QString>> desktopWords;
+        const char *body;
+    };
+    const Case cases[] = {
+        {"X11: Velto holds the keys", true, std::nullopt,
+         "Here are the keys worth remembering. Change any of them in Settings, under Spotter."},
+        {"KDE: the portal delivers the keys", true,
+         QMap<int, QString>{{id(SpotterAction::toggle), "Meta+\\"},
+                            {id(SpotterAction::ask), ""},
+                            {id(SpotterAction::listen), "Meta+Shift+\\"}},
+         "Here are the keys worth remembering. Change the ones that work from other apps in the desktop's keyboard "
+         "shortcuts settings, and the others in Settings, under Spotter."},
+        {"KDE: the portal delivers none", true,
+         QMap<int, QString>{{id(SpotterAction::toggle), ""}, {id(SpotterAction::ask), ""}, {id(SpotterAction::listen), ""}},
+         "Here are the keys worth remembering. This desktop gives Spotter no shortcut that works from other apps."},
+        {"GNOME: nothing holds the keys", false, std::nullopt,
+         "Here are the keys worth remembering. This desktop gives Spotter no shortcut that works from other apps."},
+    };
+    SpotterTourModel tour(spotter.get());
+    SpotterLearnFlow flow;
+    flow.step = SpotterLearnFlow::Step::done;
+    spotter->setLearn(flow);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.desktop);
+        Platform::Sim::SimHotKeys held;
+        held.desktopWords = c.desktopWords;
+        SpotterController::Deps deps;
+        deps.hotKeys = c.hotKeys ? &held : nullptr;
+        spotter->setDeps(std::move(deps));
+        EXPECT_EQ(tour.look().title, QStringLiteral("You're set"));
+        EXPECT_EQ(tour.look().body, QString::fromUtf8(c.body));
+        spotter->setDeps({});
+    }
+    spotter->setLearn(std::nullopt);
+}

@@ -150,6 +150,16 @@ public:
     bool kglobalaccel = true;
     QMap<int, QStringList> holders; ///< key → the action id holding it
 
+    /// Whether kglobalaccel runs, and who holds `trigger` (in Qt's words)
+    /// before any session asks: `action`, or no one where it is empty.
+    void heldBefore(bool runs, const QString &trigger, const QStringList &action)
+    {
+        kglobalaccel = runs;
+        holders.clear();
+        if (!action.isEmpty())
+            holders.insert(QKeySequence::fromString(trigger)[0].toCombined(), action);
+    }
+
     void hold(const QString &component)
     {
         for (auto it = bound.cbegin(); it != bound.cend(); ++it) {
@@ -585,7 +595,9 @@ TEST_F(PortalChordTest, HotKeysBindEveryActionOnceWithTheStoredCombinationsAndCo
     EXPECT_EQ(portal.bound.value("listen").value("preferred_trigger"), "SHIFT+LOGO+backslash");
     EXPECT_FALSE(portal.bound.value("ask").contains("preferred_trigger"));
     EXPECT_EQ(portal.bound.value("ask").value("description"), "Ask about the screen");
-    // The labels are the desktop's; ask got no trigger.
+    // The labels are the desktop's, once kglobalaccel says it delivers
+    // them; ask got no trigger.
+    ASSERT_TRUE(waitUntil([&] { return !keys->triggerDescription(1).isEmpty(); }));
     EXPECT_EQ(keys->triggerDescription(1), "Ctrl+Alt+K");
     EXPECT_EQ(keys->triggerDescription(3), "");
 
@@ -754,13 +766,9 @@ TEST_F(PortalChordTest, AKeyIsBoundOnceTheDesktopDeliversIt)
     FakePortal portal(*portalBus);
     portal.bindsOnCreate = true;
     servePortal(portal);
-    const int altSpace = QKeySequence::fromString(QStringLiteral("Alt+Space"))[0].toCombined();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        portal.kglobalaccel = c.kglobalaccel;
-        portal.holders.clear();
-        if (!c.heldBy.isEmpty())
-            portal.holders.insert(altSpace, c.heldBy);
+        portal.heldBefore(c.kglobalaccel, QStringLiteral("Alt+Space"), c.heldBy);
         QList<bool> presses;
         auto chord = PortalChord::create(*clientBus, [&](bool pressed) { presses << pressed; });
         ASSERT_TRUE(chord);
@@ -775,6 +783,52 @@ TEST_F(PortalChordTest, AKeyIsBoundOnceTheDesktopDeliversIt)
         portal.emitShortcut(true, portal.session);
         ASSERT_TRUE(waitUntil([&] { return !presses.isEmpty(); }));
         EXPECT_EQ(chord->binding(), (ChordBinding{ChordBinding::State::bound, "Alt+Space"}));
+    }
+}
+
+// Spotter's keys follow the dictation chord's rule: a key is named only
+// once the desktop delivers it, never on the portal's word.
+TEST_F(PortalChordTest, AHotKeyIsNamedOnceTheDesktopDeliversIt)
+{
+    struct Case {
+        const char *name;
+        bool kglobalaccel;
+        QStringList heldBy; ///< who holds Ctrl+Alt+K before the session asks; empty: no one
+        QString beforePress;
+    };
+    const QList<Case> cases{
+        {"kglobalaccel gives the key to this session", true, {}, "Ctrl+Alt+K"},
+        {"another session of Velto's keeps the key", true, {"velto_session_0", "toggle", "velto_session_0", "Show"}, ""},
+        {"another program holds the key", true, {"kwin", "Walk Through Windows", "KWin", "Walk"}, ""},
+        {"no kglobalaccel: the portal's word alone", false, {}, ""},
+    };
+    FakePortal portal(*portalBus);
+    portal.bindsOnCreate = true;
+    servePortal(portal);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        portal.heldBefore(c.kglobalaccel, QStringLiteral("Ctrl+Alt+K"), c.heldBy);
+        auto keys = PortalHotKeys::create(*clientBus, spotterOffers, {});
+        ASSERT_TRUE(keys);
+        int changes = 0;
+        keys->setLabelsChanged([&] { ++changes; });
+        QList<int> presses;
+        keys->setPressed([&](int id) { presses << id; });
+        ASSERT_TRUE(keys->grab(1, 40, 0x1800));
+        // The portal named the trigger; kglobalaccel's answer, where one
+        // comes, is the last word before a press.
+        ASSERT_TRUE(waitUntil([&] { return keys->session()->bound(); }));
+        if (c.kglobalaccel) {
+            ASSERT_TRUE(waitUntil([&] { return keys->session()->delivery("toggle") != PortalShortcuts::Delivery::unknown; }));
+        }
+        EXPECT_EQ(keys->desktopLabel(1), std::optional<QString>(c.beforePress));
+        EXPECT_EQ(keys->desktopLabel(4), std::nullopt); // not offered
+        // A press proves the key works, whatever was said before.
+        const int before = changes;
+        portal.emitShortcut(true, portal.session, "toggle");
+        ASSERT_TRUE(waitUntil([&] { return !presses.isEmpty(); }));
+        EXPECT_EQ(keys->desktopLabel(1), std::optional<QString>("Ctrl+Alt+K"));
+        EXPECT_EQ(changes > before, c.beforePress.isEmpty()) << "the label's change is told";
     }
 }
 

@@ -65,6 +65,7 @@ public:
     bool oddResponse = false;       ///< CreateSession's Response is (us), not (ua{sv})
     bool secondResponse = false;    ///< CreateSession's request answers twice, the second with another session
     QStringList selectedSessions;   ///< the session each SelectDevices named
+    QStringList startParents;       ///< the parent window each Start named
 
     /// Answers the oldest held key, with an error when `fails`.
     void answerKey(const QDBusConnection &connection, bool fails = false)
@@ -129,6 +130,7 @@ public:
             selected << options;
             selectedSessions << qdbus_cast<QDBusObjectPath>(message.arguments().value(0)).path();
         } else if (message.member() == QLatin1String("Start")) {
+            startParents << message.arguments().value(1).toString();
             response = startResponses.isEmpty() ? 0 : startResponses.takeFirst();
             if (response == 0) {
                 results.insert("devices", devices);
@@ -251,11 +253,12 @@ TEST_F(PortalRemoteKeyboardTest, AsksForTheKeyboardOnlyKeepsTheRestoreTokenAndTy
     serve();
     PortalRemoteKeyboard keyboard(*clientBus, tokens());
     EXPECT_FALSE(keyboard.keysym(0x61, true)) << "nothing typed before the desktop lent its keyboard";
-    keyboard.start();
+    keyboard.start(QStringLiteral("x11:4a00003"));
     EXPECT_EQ(keyboard.state(), RemoteKeyboard::State::starting);
     ASSERT_TRUE(waitUntil([&] { return settled(keyboard); }));
     ASSERT_EQ(keyboard.state(), RemoteKeyboard::State::ready) << keyboard.problem().toStdString();
     EXPECT_EQ(portal.calls, (QStringList{"CreateSession", "SelectDevices", "Start"}));
+    EXPECT_EQ(portal.startParents, QStringList{"x11:4a00003"}) << "the dialog goes over Velto's window";
     ASSERT_EQ(portal.selected.size(), 1);
     EXPECT_EQ(portal.selected.at(0).value("types").toUInt(), 1u) << "the keyboard, no pointer";
     EXPECT_EQ(portal.selected.at(0).value("persist_mode").toUInt(), 2u);
@@ -272,7 +275,7 @@ TEST_F(PortalRemoteKeyboardTest, AsksForTheKeyboardOnlyKeepsTheRestoreTokenAndTy
 
     // The next run hands the token back, so the desktop need not ask again.
     PortalRemoteKeyboard again(*clientBus, tokens());
-    again.start();
+    again.start({});
     ASSERT_TRUE(waitUntil([&] { return settled(again); }));
     ASSERT_EQ(portal.selected.size(), 2);
     EXPECT_EQ(portal.selected.at(1).value("restore_token").toString(), "token-1");
@@ -285,7 +288,7 @@ TEST_F(PortalRemoteKeyboardTest, AKeyGoesOnlyOnceThePortalAnsweredTheLastAndAFai
 {
     serve();
     PortalRemoteKeyboard keyboard(*clientBus, tokens());
-    keyboard.start();
+    keyboard.start({});
     ASSERT_TRUE(waitUntil([&] { return settled(keyboard); }));
     ASSERT_EQ(keyboard.state(), RemoteKeyboard::State::ready);
     portal.holdKeys = true;
@@ -321,7 +324,7 @@ TEST_F(PortalRemoteKeyboardTest, AKeyGoesOnlyOnceThePortalAnsweredTheLastAndAFai
     portal.holdKeys = false;
     EXPECT_FALSE(poster.canPost());
     EXPECT_EQ(portal.sessions, 1) << "the poster never asks the desktop itself";
-    keyboard.start();
+    keyboard.start({});
     ASSERT_TRUE(waitUntil([&] { return settled(keyboard); }));
     ASSERT_TRUE(poster.canPost()) << keyboard.problem().toStdString();
     EXPECT_EQ(portal.sessions, 2);
@@ -338,7 +341,7 @@ TEST_F(PortalRemoteKeyboardTest, KeysWaitingWhenTheDesktopClosesTheSessionAreCou
 {
     serve();
     PortalRemoteKeyboard keyboard(*clientBus, tokens());
-    keyboard.start();
+    keyboard.start({});
     ASSERT_TRUE(waitUntil([&] { return settled(keyboard); }));
     portal.holdKeys = true;
     RemoteKeyPoster poster(keyboard);
@@ -380,10 +383,12 @@ TEST_F(PortalRemoteKeyboardTest, AStartThatFailsIsTriedOnceMoreWithANewSessionTh
         portal.startResponses = c.responses;
         savedToken = QStringLiteral("stale");
         PortalRemoteKeyboard keyboard(*clientBus, tokens());
-        keyboard.start();
+        portal.startParents.clear();
+        keyboard.start(QStringLiteral("x11:1e00005"));
         ASSERT_TRUE(waitUntil([&] { return settled(keyboard); }));
         EXPECT_EQ(keyboard.state(), c.state);
         EXPECT_EQ(portal.sessions - before, c.sessions);
+        EXPECT_EQ(portal.startParents, QStringList(c.sessions, QStringLiteral("x11:1e00005"))) << "a retry too";
         EXPECT_TRUE(keyboard.problem().contains(QLatin1String(c.problem))) << keyboard.problem().toStdString();
         EXPECT_EQ(keyboard.refusal(), c.refusal);
         EXPECT_FALSE(keyboard.problem().contains(QLatin1String("Restart"))) << "asked again without a restart";
@@ -403,7 +408,7 @@ TEST_F(PortalRemoteKeyboardTest, APortalTheBusStartsOnDemandIsUsed)
 {
     offerToStart();
     PortalRemoteKeyboard keyboard(*clientBus, tokens());
-    keyboard.start();
+    keyboard.start({});
     EXPECT_EQ(keyboard.state(), RemoteKeyboard::State::starting) << keyboard.problem().toStdString();
     bool served = false;
     ASSERT_TRUE(waitUntil([&] {
@@ -425,7 +430,7 @@ TEST_F(PortalRemoteKeyboardTest, APortalTheBusStartsOnDemandIsUsed)
 TEST_F(PortalRemoteKeyboardTest, WithoutAPortalOrAKeyboardItSaysWhatIsMissing)
 {
     PortalRemoteKeyboard none(*clientBus, tokens());
-    none.start();
+    none.start({});
     EXPECT_EQ(none.state(), RemoteKeyboard::State::failed);
     EXPECT_TRUE(none.problem().contains("xdg-desktop-portal")) << none.problem().toStdString();
     RemoteKeyPoster poster(none);
@@ -437,7 +442,7 @@ TEST_F(PortalRemoteKeyboardTest, WithoutAPortalOrAKeyboardItSaysWhatIsMissing)
     portal.version = 0;
     serve();
     PortalRemoteKeyboard noBackend(*clientBus, tokens());
-    noBackend.start();
+    noBackend.start({});
     ASSERT_TRUE(waitUntil([&] { return settled(noBackend); }));
     EXPECT_EQ(noBackend.state(), RemoteKeyboard::State::failed);
     EXPECT_EQ(noBackend.problem(), none.problem());
@@ -446,7 +451,7 @@ TEST_F(PortalRemoteKeyboardTest, WithoutAPortalOrAKeyboardItSaysWhatIsMissing)
 
     portal.devices = 2; // a pointer, no keyboard
     PortalRemoteKeyboard pointerOnly(*clientBus, tokens());
-    pointerOnly.start();
+    pointerOnly.start({});
     ASSERT_TRUE(waitUntil([&] { return settled(pointerOnly); }));
     EXPECT_EQ(pointerOnly.state(), RemoteKeyboard::State::failed);
     EXPECT_FALSE(pointerOnly.problem().isEmpty());
@@ -481,7 +486,7 @@ TEST_F(PortalRemoteKeyboardTest, AnswersOfAnotherShapeOpenNoSessionAndAreNotKept
         savedToken.clear();
         c.answer(portal);
         PortalRemoteKeyboard keyboard(*clientBus, tokens());
-        keyboard.start();
+        keyboard.start({});
         ASSERT_TRUE(waitUntil([&] { return settled(keyboard); })) << "still waiting for the desktop";
         EXPECT_EQ(keyboard.state() == RemoteKeyboard::State::ready, c.ready) << keyboard.problem().toStdString();
         if (!c.ready) {
@@ -501,7 +506,7 @@ TEST_F(PortalRemoteKeyboardTest, AnswersOfAnotherShapeOpenNoSessionAndAreNotKept
     portal.sessionHandle.reset();
     portal.selected.clear();
     PortalRemoteKeyboard keyboard(*clientBus, tokens());
-    keyboard.start();
+    keyboard.start({});
     ASSERT_TRUE(waitUntil([&] { return settled(keyboard); }));
     ASSERT_FALSE(portal.selected.isEmpty());
     EXPECT_FALSE(portal.selected.constLast().contains("restore_token"));
@@ -516,14 +521,14 @@ TEST_F(PortalRemoteKeyboardTest, ADeclinedKeyboardIsAskedAgainWithoutARestart)
     portal.closesOnRefusal = true;
     PortalRemoteKeyboard keyboard(*clientBus, tokens());
     EXPECT_FALSE(keyboard.remembersConsent()) << "no answer kept: the desktop asks the user";
-    keyboard.start();
+    keyboard.start({});
     ASSERT_TRUE(waitUntil([&] { return settled(keyboard); }));
     ASSERT_EQ(keyboard.refusal(), RemoteKeyboard::Refusal::declined);
     // The session's end that follows the refusal leaves it one: nothing
     // asks again unbidden.
     EXPECT_FALSE(waitUntil([&] { return keyboard.state() != RemoteKeyboard::State::failed; },
                            std::chrono::milliseconds(300)));
-    keyboard.start();
+    keyboard.start({});
     EXPECT_EQ(keyboard.state(), RemoteKeyboard::State::starting);
     EXPECT_EQ(keyboard.refusal(), RemoteKeyboard::Refusal::none);
     ASSERT_TRUE(waitUntil([&] { return settled(keyboard); }));
@@ -543,7 +548,7 @@ TEST(RemoteKeyPoster, NeverAsksForTheKeyboardAndSaysWhatItWaitsFor)
     EXPECT_EQ(keyboard.starts, 0);
     EXPECT_TRUE(poster.cantPost().contains("hasn't lent")) << poster.cantPost().toStdString();
     keyboard.startsAs = RemoteKeyboard::State::starting;
-    keyboard.start();
+    keyboard.start({});
     EXPECT_TRUE(poster.cantPost().contains("Answer your desktop's request")) << poster.cantPost().toStdString();
     keyboard.set(RemoteKeyboard::State::ready);
     EXPECT_TRUE(poster.canPost());

@@ -54,8 +54,9 @@ TypingBlock TypingConsent::block() const
     return TypingBlock::portalFailing;
 }
 
-void TypingConsent::setWindowActive(bool active)
+void TypingConsent::setWindowActive(bool active, const QString &parentWindow)
 {
+    m_parentWindow = active ? parentWindow : QString();
     if (m_windowActive == active)
         return;
     m_windowActive = active;
@@ -92,7 +93,7 @@ void TypingConsent::update()
         ++m_generation;
     }
     if (silent) {
-        keyboard.start();
+        keyboard.start(m_parentWindow);
         return;
     }
     if (announce && !m_announcing) {
@@ -112,7 +113,7 @@ QCoro::Task<> TypingConsent::announce(int generation)
     self->m_announced = true;
     self->m_again = false;
     // The keyboard's new state brings update() round again.
-    self->m_deps.keyboard->start();
+    self->m_deps.keyboard->start(self->m_parentWindow);
     emit self->changed();
 }
 

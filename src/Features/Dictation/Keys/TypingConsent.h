@@ -61,8 +61,10 @@ public:
     /// What keeps words from other applications now.
     TypingBlock block() const;
 
-    /// Velto's window got or lost the keyboard.
-    void setWindowActive(bool active);
+    /// Velto's window got or lost the keyboard; `parentWindow` is the
+    /// portal's identifier of the window that has it, which the desktop's
+    /// dialog goes over (empty: none known).
+    void setWindowActive(bool active, const QString &parentWindow = {});
     /// The user's "Ask again": the desktop is asked once more, by the same
     /// rules (Velto's window comes forward for it).
     Q_INVOKABLE void askAgain();
@@ -77,6 +79,7 @@ private:
 
     Deps m_deps;
     bool m_windowActive = false;
+    QString m_parentWindow;
     /// The user asked again after a refusal.
     bool m_again = false;
     /// Velto's line is shown and the dialog is to follow.

@@ -48,7 +48,7 @@ struct Desk {
 TEST(TypingConsent, TheDesktopAsksOnlyWhenSignedInAfterVeltosLineOverItsWindow)
 {
     Desk desk;
-    desk.consent->setWindowActive(true);
+    desk.consent->setWindowActive(true, QStringLiteral("x11:3c00007"));
     desk.lineTime();
     EXPECT_EQ(desk.keyboard.starts, 0) << "nothing asked over the welcome or the sign-in";
     EXPECT_TRUE(desk.consent->line().isEmpty());
@@ -59,6 +59,7 @@ TEST(TypingConsent, TheDesktopAsksOnlyWhenSignedInAfterVeltosLineOverItsWindow)
     EXPECT_EQ(desk.consent->block(), TypingBlock::keyboardNotLent);
     desk.lineTime();
     EXPECT_EQ(desk.keyboard.starts, 1);
+    EXPECT_EQ(desk.keyboard.parentWindow, "x11:3c00007") << "the dialog goes over the window that has the keyboard";
     // The line stays while the desktop's dialog asks, then goes.
     EXPECT_TRUE(desk.consent->line().contains(u"asking")) << desk.consent->line().toStdString();
     desk.keyboard.set(State::ready);
@@ -142,10 +143,11 @@ TEST(TypingConsent, AfterANoTheUserAsksAgainWithoutARestart)
     EXPECT_EQ(desk.windowsShown, 1);
     EXPECT_FALSE(desk.consent->canAskAgain());
     EXPECT_EQ(desk.keyboard.starts, 1);
-    desk.consent->setWindowActive(true);
+    desk.consent->setWindowActive(true, QStringLiteral("x11:3c00009"));
     EXPECT_FALSE(desk.consent->line().isEmpty());
     desk.lineTime();
     EXPECT_EQ(desk.keyboard.starts, 2);
+    EXPECT_EQ(desk.keyboard.parentWindow, "x11:3c00009");
     desk.keyboard.set(State::ready);
     EXPECT_FALSE(desk.consent->canAskAgain());
 }

@@ -136,10 +136,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(startKeys());
 
         // Signed in, past the first run.
-        QFile defaults(home.filePath(".config/Velto/defaults.json"));
-        ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
-        defaults.write("{\n    \"onboardingDone\": {\"bool\": true},\n    \"dictationOutput\": {\"string\": \"Instant\"}\n}\n");
-        defaults.close();
+        ASSERT_NO_FATAL_FAILURE(writeDefaults(true));
         ASSERT_NO_FATAL_FAILURE(startStandin());
         ASSERT_NO_FATAL_FAILURE(speak());
     }
@@ -150,6 +147,16 @@ protected:
             home.setAutoRemove(false);
             std::cout << "the run's home is kept in " << home.path().toStdString() << std::endl;
         }
+    }
+
+    /// The app's settings: the first run done on this computer or not.
+    void writeDefaults(bool onboardingDone)
+    {
+        QFile defaults(home.filePath(".config/Velto/defaults.json"));
+        ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
+        defaults.write(QByteArray("{\n    \"onboardingDone\": {\"bool\": ") + (onboardingDone ? "true" : "false")
+                       + "},\n    \"dictationOutput\": {\"string\": \"Instant\"}\n}\n");
+        defaults.close();
     }
 
     /// What every process of the desktop runs in.
@@ -497,9 +504,9 @@ protected:
         return receiver.text;
     }
 
-    /// Switches the session's accessibility on, as Settings' "Allow" does,
-    /// and reads it back.
-    void switchAccessibilityOn()
+    /// Switches the session's accessibility on (or off), as Settings'
+    /// "Allow" does, and reads it back.
+    void switchAccessibilityOn(bool on = true)
     {
         const auto call = [&](const QString &method, const QVariantList &args) {
             QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
@@ -508,12 +515,12 @@ protected:
             return connection->call(m, QDBus::Block, 10000);
         };
         const QVariantList isEnabled{QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled")};
-        const QDBusMessage set = call(QStringLiteral("Set"), isEnabled + QVariantList{QVariant::fromValue(QDBusVariant(true))});
+        const QDBusMessage set = call(QStringLiteral("Set"), isEnabled + QVariantList{QVariant::fromValue(QDBusVariant(on))});
         if (set.type() != QDBusMessage::ReplyMessage)
             VELTO_SYSTEM_SERVICE_UNAVAILABLE("no accessibility bus: " + set.errorMessage().toStdString());
         const QDBusMessage read = call(QStringLiteral("Get"), isEnabled);
         ASSERT_EQ(read.type(), QDBusMessage::ReplyMessage) << read.errorMessage().toStdString();
-        ASSERT_TRUE(read.arguments().value(0).value<QDBusVariant>().variant().toBool());
+        ASSERT_EQ(read.arguments().value(0).value<QDBusVariant>().variant().toBool(), on);
     }
 
     /// A native GTK window on the compositor, with the keyboard focus.
@@ -703,6 +710,39 @@ TEST_F(DictationOnKde, WithAccessibilityOnAWritableFieldIsWrittenOverTheBus)
     ASSERT_TRUE(waitUntil([&] { return !(method = insertedMethod()).isEmpty(); }, 20s))
         << linesOf(home.filePath(".local/share/Velto/Dictation/history.jsonl")).join(u'\n').toStdString();
     EXPECT_EQ(method, QStringLiteral("ax")) << everything();
+}
+
+// Each "Allow" on the first run's permissions step re-arms the key. Plasma
+// 5.27 gives a key only to the shortcuts session that first took it, so
+// the re-armed key must still come through that one session.
+TEST_F(DictationOnKde, AfterAllowPressedTwiceOnTheFirstRunTheKeyStillDictates)
+{
+    // The account is set up, this computer's first run is not: it opens
+    // on the welcome back, whose Return leads to the permissions step.
+    ASSERT_NO_FATAL_FAILURE(writeDefaults(false));
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    ASSERT_NO_FATAL_FAILURE(lendKeyboard());
+    ASSERT_TRUE(waitUntil([&] { return activeCaption() == QLatin1String("Velto"); }, 20s))
+        << "the active window is " << activeCaption().toStdString();
+    ASSERT_NO_FATAL_FAILURE(key(keyEnter, true));
+    ASSERT_NO_FATAL_FAILURE(key(keyEnter, false));
+    // "Allow" twice: accessibility on, turned off meanwhile, on again.
+    // The step reads the switch and re-arms the key at each change.
+    const QString armed = QStringLiteral("sensor: no tap");
+    for (const bool on : {true, false, true}) {
+        const qsizetype before = linesWith(armed);
+        ASSERT_NO_FATAL_FAILURE(switchAccessibilityOn(on));
+        ASSERT_TRUE(waitUntil([&] { return linesWith(armed) > before; }, 20s))
+            << "no re-arm after accessibility went " << (on ? "on" : "off") << "\n" << everything();
+    }
+    EXPECT_EQ(dictationLog().filter(armed).constLast().section(QStringLiteral("), "), 1), QStringLiteral("chord bound to Alt+Space"))
+        << everything();
+
+    ASSERT_NO_FATAL_FAILURE(startEntry());
+    ASSERT_NO_FATAL_FAILURE(dictate());
+    ASSERT_TRUE(waitUntil([&] { return wordsOf(kSaid, typed()) >= 9; }, 60s))
+        << "GTK entry: " << typed().toStdString() << "\n" << everything();
+    std::cout << "GTK entry, after the re-arms: " << typed().toStdString() << std::endl;
 }
 
 // On a stock Plasma KRunner holds Alt+Space: the portal still names it as
