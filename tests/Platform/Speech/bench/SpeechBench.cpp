@@ -11,6 +11,11 @@
 //   highest over three 15-second dictations at the microphone's pace
 //   through the on-device draft, and once the models were let go after the
 //   idle time (shortened to 3 s); each also as the growth over the first.
+// - DictationCpu: the process's CPU time (user and system, every thread)
+//   per second of speech over 20 five-second dictations at the
+//   microphone's pace through the on-device draft; with the first one,
+//   which loads the models, and without it; and the time from key-up to
+//   the final text (p50 of the 19 after the first).
 
 #include "Features/Dictation/Speech/LocalDraft.h"
 #include "Platform/Clock.h"
@@ -383,6 +388,26 @@ void KeyUpToFinal(benchmark::State &state)
 // The first press loads the models while the phrase plays.
 BENCHMARK(KeyUpToFinal)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+/// The phrases spoken with a speaker's pauses between them, cut to
+/// `seconds`, as 16-bit samples; empty when espeak-ng is missing.
+QByteArray spokenPhrases(int seconds)
+{
+    QTemporaryDir dir;
+    QList<float> audio;
+    int n = 0;
+    for (const QString &phrase : lines(QStringLiteral("phrases.txt"))) {
+        const QString wav = dir.filePath(QStringLiteral("%1.wav").arg(++n));
+        if (QProcess::execute(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), wav, phrase}) != 0)
+            return {};
+        const auto [spoken, rate] = readWav(wav);
+        audio += to16k(spoken, rate) + QList<float>(9600, 0.0f);
+        if (audio.size() >= seconds * 16000)
+            break;
+    }
+    audio.resize(seconds * 16000, 0.0f);
+    return pcm16Bytes(audio);
+}
+
 void DictationMemory(benchmark::State &state)
 {
     using namespace std::chrono_literals;
@@ -391,23 +416,11 @@ void DictationMemory(benchmark::State &state)
     options.idleRelease = kIdle;
     Platform::MoonshineRecognizer recognizer(options);
     QTemporaryDir dir;
-    // Phrases with a speaker's pauses between them, to 15 seconds.
-    QList<float> audio;
-    int n = 0;
-    for (const QString &phrase : lines(QStringLiteral("phrases.txt"))) {
-        const QString wav = dir.filePath(QStringLiteral("%1.wav").arg(++n));
-        if (!recognizer.modelInstalled()
-            || QProcess::execute(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), wav, phrase}) != 0) {
-            state.SkipWithError("the speech models or espeak-ng are not installed");
-            return;
-        }
-        const auto [spoken, rate] = readWav(wav);
-        audio += to16k(spoken, rate) + QList<float>(9600, 0.0f);
-        if (audio.size() >= 15 * 16000)
-            break;
+    const QByteArray bytes = recognizer.modelInstalled() ? spokenPhrases(15) : QByteArray();
+    if (bytes.isEmpty()) {
+        state.SkipWithError("the speech models or espeak-ng are not installed");
+        return;
     }
-    audio.resize(15 * 16000, 0.0f);
-    const QByteArray bytes = pcm16Bytes(audio);
 
     Platform::SystemClock clock;
     DictationLog log(dir.filePath(QStringLiteral("dictation.log")));
@@ -439,5 +452,49 @@ void DictationMemory(benchmark::State &state)
     state.counters["idle_growth_MiB"] = idle - rest;
 }
 BENCHMARK(DictationMemory)->Unit(benchmark::kSecond)->Iterations(1);
+
+void DictationCpu(benchmark::State &state)
+{
+    constexpr int kDictations = 20;
+    constexpr int kSeconds = 5;
+    Platform::MoonshineRecognizer recognizer;
+    QTemporaryDir dir;
+    const QByteArray bytes = recognizer.modelInstalled() ? spokenPhrases(kSeconds) : QByteArray();
+    if (bytes.isEmpty()) {
+        state.SkipWithError("the speech models or espeak-ng are not installed");
+        return;
+    }
+    Platform::SystemClock clock;
+    DictationLog log(dir.filePath(QStringLiteral("dictation.log")));
+    LocalDraft draft(&recognizer, clock, log, LocalDraft::Options{false, [] { return QStringLiteral("en_US"); }});
+    QCoro::waitFor(draft.prepare(QStringLiteral("en_US"), {}));
+    QString text;
+    QList<double> keyUpMs;
+    for (auto _ : state) {
+        double first = 0;
+        const double before = processCpuSeconds();
+        for (int dictation = 0; dictation < kDictations; ++dictation) {
+            auto frames = std::make_shared<StreamState<QByteArray>>(1000);
+            QCoro::waitFor(draft.start(Stream<QByteArray>(frames)));
+            feedAtMicrophonePace(*frames, bytes);
+            QElapsedTimer keyUp;
+            keyUp.start();
+            text = QCoro::waitFor(draft.finish()).text;
+            if (dictation > 0)
+                keyUpMs.append(double(keyUp.nsecsElapsed()) / 1e6);
+            if (dictation == 0)
+                first = processCpuSeconds() - before;
+        }
+        const double all = processCpuSeconds() - before;
+        state.SetIterationTime(all);
+        state.counters["cpu_per_speech_s"] = all / (kDictations * kSeconds);
+        state.counters["cpu_per_speech_s_loaded"] = (all - first) / ((kDictations - 1) * kSeconds);
+        state.counters["first_dictation_cpu_s"] = first;
+    }
+    std::sort(keyUpMs.begin(), keyUpMs.end());
+    state.counters["key_up_p50_ms"] = keyUpMs[keyUpMs.size() / 2];
+    fprintf(stderr, "last final: \"%s\"\n", qPrintable(text));
+}
+BENCHMARK(DictationCpu)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
