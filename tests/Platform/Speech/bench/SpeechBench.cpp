@@ -408,24 +408,51 @@ QByteArray spokenPhrases(int seconds)
     return pcm16Bytes(audio);
 }
 
+/// The on-device draft as the app runs it, dictating the spoken phrases at
+/// the microphone's pace; `bytes` is empty when the models or espeak-ng
+/// are missing.
+struct Dictating {
+    Dictating(Platform::MoonshineRecognizer::Options options, int seconds)
+        : recognizer(std::move(options)),
+          bytes(recognizer.modelInstalled() ? spokenPhrases(seconds) : QByteArray()),
+          log(dir.filePath(QStringLiteral("dictation.log"))),
+          draft(&recognizer, clock, log, LocalDraft::Options{false, [] { return QStringLiteral("en_US"); }})
+    {
+        if (!bytes.isEmpty())
+            QCoro::waitFor(draft.prepare(QStringLiteral("en_US"), {}));
+    }
+
+    /// One dictation: its final text and the milliseconds from key-up to it.
+    std::pair<QString, double> once()
+    {
+        auto frames = std::make_shared<StreamState<QByteArray>>(1000);
+        QCoro::waitFor(draft.start(Stream<QByteArray>(frames)));
+        feedAtMicrophonePace(*frames, bytes);
+        QElapsedTimer keyUp;
+        keyUp.start();
+        QString text = QCoro::waitFor(draft.finish()).text;
+        return {text, double(keyUp.nsecsElapsed()) / 1e6};
+    }
+
+    Platform::MoonshineRecognizer recognizer;
+    QTemporaryDir dir;
+    QByteArray bytes;
+    Platform::SystemClock clock;
+    DictationLog log;
+    LocalDraft draft;
+};
+
 void DictationMemory(benchmark::State &state)
 {
     using namespace std::chrono_literals;
     constexpr auto kIdle = 3s;
     Platform::MoonshineRecognizer::Options options;
     options.idleRelease = kIdle;
-    Platform::MoonshineRecognizer recognizer(options);
-    QTemporaryDir dir;
-    const QByteArray bytes = recognizer.modelInstalled() ? spokenPhrases(15) : QByteArray();
-    if (bytes.isEmpty()) {
+    Dictating dictating(options, 15);
+    if (dictating.bytes.isEmpty()) {
         state.SkipWithError("the speech models or espeak-ng are not installed");
         return;
     }
-
-    Platform::SystemClock clock;
-    DictationLog log(dir.filePath(QStringLiteral("dictation.log")));
-    LocalDraft draft(&recognizer, clock, log, LocalDraft::Options{false, [] { return QStringLiteral("en_US"); }});
-    QCoro::waitFor(draft.prepare(QStringLiteral("en_US"), {}));
     spin(500);
     const double rest = residentMiB();
     double highest = rest;
@@ -434,10 +461,7 @@ void DictationMemory(benchmark::State &state)
     sample.start(50);
     for (auto _ : state) {
         for (int dictation = 0; dictation < 3; ++dictation) {
-            auto frames = std::make_shared<StreamState<QByteArray>>(1000);
-            QCoro::waitFor(draft.start(Stream<QByteArray>(frames)));
-            feedAtMicrophonePace(*frames, bytes);
-            QCoro::waitFor(draft.finish());
+            dictating.once();
             highest = std::max(highest, residentMiB());
         }
     }
@@ -457,33 +481,23 @@ void DictationCpu(benchmark::State &state)
 {
     constexpr int kDictations = 20;
     constexpr int kSeconds = 5;
-    Platform::MoonshineRecognizer recognizer;
-    QTemporaryDir dir;
-    const QByteArray bytes = recognizer.modelInstalled() ? spokenPhrases(kSeconds) : QByteArray();
-    if (bytes.isEmpty()) {
+    Dictating dictating({}, kSeconds);
+    if (dictating.bytes.isEmpty()) {
         state.SkipWithError("the speech models or espeak-ng are not installed");
         return;
     }
-    Platform::SystemClock clock;
-    DictationLog log(dir.filePath(QStringLiteral("dictation.log")));
-    LocalDraft draft(&recognizer, clock, log, LocalDraft::Options{false, [] { return QStringLiteral("en_US"); }});
-    QCoro::waitFor(draft.prepare(QStringLiteral("en_US"), {}));
     QString text;
     QList<double> keyUpMs;
     for (auto _ : state) {
         double first = 0;
         const double before = processCpuSeconds();
         for (int dictation = 0; dictation < kDictations; ++dictation) {
-            auto frames = std::make_shared<StreamState<QByteArray>>(1000);
-            QCoro::waitFor(draft.start(Stream<QByteArray>(frames)));
-            feedAtMicrophonePace(*frames, bytes);
-            QElapsedTimer keyUp;
-            keyUp.start();
-            text = QCoro::waitFor(draft.finish()).text;
-            if (dictation > 0)
-                keyUpMs.append(double(keyUp.nsecsElapsed()) / 1e6);
+            const auto [heard, ms] = dictating.once();
+            text = heard;
             if (dictation == 0)
                 first = processCpuSeconds() - before;
+            else
+                keyUpMs.append(ms);
         }
         const double all = processCpuSeconds() - before;
         state.SetIterationTime(all);
