@@ -3,7 +3,6 @@
 #include "Platform/Speech/MoonshineDecoder.h"
 
 #include <QtCore/QFileInfo>
-#include <QtCore/QThread>
 
 #include <algorithm>
 
@@ -61,7 +60,7 @@ MoonshineRecognizer::Model MoonshineRecognizer::finalModel() const
         return *m_options.finalModel;
     // Base hears far better than tiny, and decoding stretch by stretch
     // while the user speaks leaves only the last one for key-up, which base
-    // finishes in well under a second even on two cores.
+    // finishes in well under a second on one thread.
     return Model::base;
 }
 
@@ -92,8 +91,7 @@ QCoro::Task<std::unique_ptr<SpeechDecoder>> MoonshineRecognizer::build(const QSt
 {
     if (!supportsOnDevice(locale))
         throw SpeechError("no Moonshine model for " + locale.toStdString());
-    const int threads = m_options.finalThreads > 0 ? m_options.finalThreads
-                                                   : (QThread::idealThreadCount() >= 4 ? 2 : 1);
+    const int threads = std::max(1, m_options.finalThreads);
     MoonshineDecoder::Setup setup{kLocale,
                                   libraryPath(m_options.folder),
                                   m_options.folder + QStringLiteral("/tokens.txt"),

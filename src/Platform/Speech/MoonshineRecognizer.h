@@ -23,8 +23,10 @@ public:
         QString folder;
         /// The model that decodes each stretch of an utterance; none: base.
         std::optional<Model> finalModel;
-        /// Threads for the final decode; 0: two when the machine has four
-        /// cores or more, else one. The live decodes always take one.
+        /// Threads for the final decode; 0: one. A second thread saves
+        /// about a tenth of a second at key-up, but the runtime's helper
+        /// threads spin between operations, a fifth more CPU for every
+        /// dictation. The live decodes always take one.
         int finalThreads = 0;
         /// A loaded decoder lets its models go after this long unused.
         std::chrono::milliseconds idleRelease = std::chrono::minutes(5);

@@ -11,6 +11,11 @@
 //   highest over three 15-second dictations at the microphone's pace
 //   through the on-device draft, and once the models were let go after the
 //   idle time (shortened to 3 s); each also as the growth over the first.
+// - DictationCpu: the process's CPU time (user and system, every thread)
+//   per second of speech over 20 five-second dictations at the
+//   microphone's pace through the on-device draft; with the first one,
+//   which loads the models, and without it; and the time from key-up to
+//   the final text (p50 of the 19 after the first).
 
 #include "Features/Dictation/Speech/LocalDraft.h"
 #include "Platform/Clock.h"
@@ -383,36 +388,71 @@ void KeyUpToFinal(benchmark::State &state)
 // The first press loads the models while the phrase plays.
 BENCHMARK(KeyUpToFinal)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+/// The phrases spoken with a speaker's pauses between them, cut to
+/// `seconds`, as 16-bit samples; empty when espeak-ng is missing.
+QByteArray spokenPhrases(int seconds)
+{
+    QTemporaryDir dir;
+    QList<float> audio;
+    int n = 0;
+    for (const QString &phrase : lines(QStringLiteral("phrases.txt"))) {
+        const QString wav = dir.filePath(QStringLiteral("%1.wav").arg(++n));
+        if (QProcess::execute(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), wav, phrase}) != 0)
+            return {};
+        const auto [spoken, rate] = readWav(wav);
+        audio += to16k(spoken, rate) + QList<float>(9600, 0.0f);
+        if (audio.size() >= seconds * 16000)
+            break;
+    }
+    audio.resize(seconds * 16000, 0.0f);
+    return pcm16Bytes(audio);
+}
+
+/// The on-device draft as the app runs it, dictating the spoken phrases at
+/// the microphone's pace; `bytes` is empty when the models or espeak-ng
+/// are missing.
+struct Dictating {
+    Dictating(Platform::MoonshineRecognizer::Options options, int seconds)
+        : recognizer(std::move(options)),
+          bytes(recognizer.modelInstalled() ? spokenPhrases(seconds) : QByteArray()),
+          log(dir.filePath(QStringLiteral("dictation.log"))),
+          draft(&recognizer, clock, log, LocalDraft::Options{false, [] { return QStringLiteral("en_US"); }})
+    {
+        if (!bytes.isEmpty())
+            QCoro::waitFor(draft.prepare(QStringLiteral("en_US"), {}));
+    }
+
+    /// One dictation: its final text and the milliseconds from key-up to it.
+    std::pair<QString, double> once()
+    {
+        auto frames = std::make_shared<StreamState<QByteArray>>(1000);
+        QCoro::waitFor(draft.start(Stream<QByteArray>(frames)));
+        feedAtMicrophonePace(*frames, bytes);
+        QElapsedTimer keyUp;
+        keyUp.start();
+        QString text = QCoro::waitFor(draft.finish()).text;
+        return {text, double(keyUp.nsecsElapsed()) / 1e6};
+    }
+
+    Platform::MoonshineRecognizer recognizer;
+    QTemporaryDir dir;
+    QByteArray bytes;
+    Platform::SystemClock clock;
+    DictationLog log;
+    LocalDraft draft;
+};
+
 void DictationMemory(benchmark::State &state)
 {
     using namespace std::chrono_literals;
     constexpr auto kIdle = 3s;
     Platform::MoonshineRecognizer::Options options;
     options.idleRelease = kIdle;
-    Platform::MoonshineRecognizer recognizer(options);
-    QTemporaryDir dir;
-    // Phrases with a speaker's pauses between them, to 15 seconds.
-    QList<float> audio;
-    int n = 0;
-    for (const QString &phrase : lines(QStringLiteral("phrases.txt"))) {
-        const QString wav = dir.filePath(QStringLiteral("%1.wav").arg(++n));
-        if (!recognizer.modelInstalled()
-            || QProcess::execute(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), wav, phrase}) != 0) {
-            state.SkipWithError("the speech models or espeak-ng are not installed");
-            return;
-        }
-        const auto [spoken, rate] = readWav(wav);
-        audio += to16k(spoken, rate) + QList<float>(9600, 0.0f);
-        if (audio.size() >= 15 * 16000)
-            break;
+    Dictating dictating(options, 15);
+    if (dictating.bytes.isEmpty()) {
+        state.SkipWithError("the speech models or espeak-ng are not installed");
+        return;
     }
-    audio.resize(15 * 16000, 0.0f);
-    const QByteArray bytes = pcm16Bytes(audio);
-
-    Platform::SystemClock clock;
-    DictationLog log(dir.filePath(QStringLiteral("dictation.log")));
-    LocalDraft draft(&recognizer, clock, log, LocalDraft::Options{false, [] { return QStringLiteral("en_US"); }});
-    QCoro::waitFor(draft.prepare(QStringLiteral("en_US"), {}));
     spin(500);
     const double rest = residentMiB();
     double highest = rest;
@@ -421,10 +461,7 @@ void DictationMemory(benchmark::State &state)
     sample.start(50);
     for (auto _ : state) {
         for (int dictation = 0; dictation < 3; ++dictation) {
-            auto frames = std::make_shared<StreamState<QByteArray>>(1000);
-            QCoro::waitFor(draft.start(Stream<QByteArray>(frames)));
-            feedAtMicrophonePace(*frames, bytes);
-            QCoro::waitFor(draft.finish());
+            dictating.once();
             highest = std::max(highest, residentMiB());
         }
     }
@@ -439,5 +476,39 @@ void DictationMemory(benchmark::State &state)
     state.counters["idle_growth_MiB"] = idle - rest;
 }
 BENCHMARK(DictationMemory)->Unit(benchmark::kSecond)->Iterations(1);
+
+void DictationCpu(benchmark::State &state)
+{
+    constexpr int kDictations = 20;
+    constexpr int kSeconds = 5;
+    Dictating dictating({}, kSeconds);
+    if (dictating.bytes.isEmpty()) {
+        state.SkipWithError("the speech models or espeak-ng are not installed");
+        return;
+    }
+    QString text;
+    QList<double> keyUpMs;
+    for (auto _ : state) {
+        double first = 0;
+        const double before = processCpuSeconds();
+        for (int dictation = 0; dictation < kDictations; ++dictation) {
+            const auto [heard, ms] = dictating.once();
+            text = heard;
+            if (dictation == 0)
+                first = processCpuSeconds() - before;
+            else
+                keyUpMs.append(ms);
+        }
+        const double all = processCpuSeconds() - before;
+        state.SetIterationTime(all);
+        state.counters["cpu_per_speech_s"] = all / (kDictations * kSeconds);
+        state.counters["cpu_per_speech_s_loaded"] = (all - first) / ((kDictations - 1) * kSeconds);
+        state.counters["first_dictation_cpu_s"] = first;
+    }
+    std::sort(keyUpMs.begin(), keyUpMs.end());
+    state.counters["key_up_p50_ms"] = keyUpMs[keyUpMs.size() / 2];
+    fprintf(stderr, "last final: \"%s\"\n", qPrintable(text));
+}
+BENCHMARK(DictationCpu)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
