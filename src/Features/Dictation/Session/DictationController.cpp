@@ -41,7 +41,7 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
     : QObject(parent), m_deps(std::move(deps)), m_settings(settings), m_ask(ask), m_sessionStore(session)
 {
     m_stages = std::make_unique<DictationStages>(
-        m_deps, settings, DictationStages::Owner{m_machine, *this, *this, *this, *this, *this, *this}, this);
+        m_deps, settings, DictationStages::Owner{m_machine, *this, *this, *this, *this, *this}, this);
     followKey();
     followPreparing();
     followRecords();
@@ -315,18 +315,7 @@ QCoro::Task<> DictationController::startupSync()
 
 QString DictationController::installId() const { return m_stages->sync->installId(); }
 
-// -- what the landing asks and tells
-
-QString DictationController::forTheField(const QString &text, Session &s, std::optional<bool> markup) const
-{
-    return m_stages->landing->forTheField(text, s, markup);
-}
-
-std::optional<PolishContext> DictationController::context(const Session &s, const std::optional<QString> &before,
-                                                          bool around) const
-{
-    return m_stages->landing->context(s, before, around);
-}
+// -- what the landing tells
 
 void DictationController::enterPhase(LandingPhase phase)
 {

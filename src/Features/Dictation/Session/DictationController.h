@@ -27,6 +27,7 @@
 #include "Models/Dictation/DictationLanguages.h"
 #include "Models/Dictation/OutputRules.h" // the island's letters offer
 #include "Features/Dictation/Session/DictationEditWatch.h"
+#include "Features/Dictation/Session/DictationFieldText.h"
 #include "Features/Dictation/Session/DictationForget.h"
 #include "Features/Dictation/Session/DictationIsland.h"
 #include "Features/Dictation/Session/DictationPicturesStage.h"
@@ -109,7 +110,6 @@ class DictationController : public QObject,
                             public SessionRules,
                             public ListeningOwner,
                             public LandingOwner,
-                            public FieldWords,
                             public IslandOwner {
     Q_OBJECT
     Q_PROPERTY(bool armed READ armed NOTIFY armedChanged)
@@ -235,10 +235,8 @@ public:
     DictationLanding *landing() const { return m_stages->landing.get(); }
     /// The learned style and spellings (learned.json).
     DictationLearned *learned() const { return m_stages->learned.get(); }
-    // The field's text, answered by the landing (FieldWords).
-    QString forTheField(const QString &text, Session &session, std::optional<bool> markup) const override;
-    std::optional<PolishContext> context(const Session &session, const std::optional<QString> &before,
-                                         bool around) const override;
+    /// The session's words as its field takes them (DictationFieldText.h).
+    const DictationFieldText *fieldText() const { return m_stages->fieldText.get(); }
     // What the landing tells its owner (LandingOwner; conclude and
     // refuseSecure answer it as well).
     void enterPhase(LandingPhase phase) override;

@@ -13,6 +13,7 @@
 #include "Features/Dictation/Session/DictationCloudSeams.h"
 #include "Features/Dictation/Session/DictationCloudStream.h"
 #include "Features/Dictation/Session/DictationEditWatch.h"
+#include "Features/Dictation/Session/DictationFieldText.h"
 #include "Features/Dictation/Session/DictationForget.h"
 #include "Features/Dictation/Session/DictationFormatting.h"
 #include "Features/Dictation/Session/DictationIsland.h"
@@ -152,6 +153,7 @@ void DictationStages::makeRecords(DictationDeps &deps, Settings *settings, const
     formatting = std::make_unique<DictationFormatting>(
         DictationFormatting::Deps{settings, dictionary.get(), deps.learnedWriting, deps.languageChoice, deps.clock},
         owner.rules);
+    fieldText = std::make_unique<DictationFieldText>(settings, *formatting, *deps.log);
 
     DictationSync::Deps upload;
     upload.operations = DictationSync::Operations::fromApi(deps.api);
@@ -202,12 +204,12 @@ void DictationStages::makeCloudPass(DictationDeps &deps, Settings *settings, con
     racing.watcher = deps.raceWatcher;
     race = std::make_unique<DictationRace>(std::move(racing), owner.view, owner.rules, *formatting, *deps.log);
     polish = std::make_unique<DictationPolishStage>(DictationPolishStage::Deps{deps.api, deps.clock, deps.cleanUp},
-                                                    owner.view, owner.rules, *formatting, owner.field, *deps.log);
+                                                    owner.view, owner.rules, *formatting, *fieldText, *deps.log);
 
     // The early polish goes to the service's clean-up unless a seam of its
     // own is given.
     if (!deps.speculation && deps.earlyPolish)
-        deps.speculation = DictationCloudSeams::earlyPolish(deps.earlyPolish, *polish, owner.field);
+        deps.speculation = DictationCloudSeams::earlyPolish(deps.earlyPolish, *polish, *fieldText);
     DictationCloudStream::Deps stream;
     stream.clock = deps.clock;
     stream.streams = deps.streams;
@@ -222,7 +224,7 @@ void DictationStages::makeCloudPass(DictationDeps &deps, Settings *settings, con
                      [listen](const std::shared_ptr<SessionRecord> &s) { listen->pushListening(s, std::nullopt); });
 
     receipts = std::make_unique<DictationReceipts>(DictationReceipts::Deps{settings, widget}, owner.rules, *formatting,
-                                                   owner.field, *deps.log);
+                                                   *fieldText, *deps.log);
     afterInsert = std::make_unique<DictationAfterInsert>(DictationAfterInsert::Deps{deps.frontKeys, deps.typing});
     if (deps.landingSteps) {
         steps = deps.landingSteps;
@@ -261,6 +263,7 @@ void DictationStages::makeLanding(const DictationDeps &deps, Settings *settings,
     land.listening = listening.get();
     land.race = race.get();
     land.polish = polish.get();
+    land.fieldText = fieldText.get();
     land.pictures = pictures.get();
     land.usage = usage.get();
     land.takeBack = takeBack.get();

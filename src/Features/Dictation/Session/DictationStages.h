@@ -14,6 +14,7 @@ class DictationArming;
 class DictationCloudStream;
 class DictationDictionary;
 class DictationEditWatch;
+class DictationFieldText;
 class DictationForget;
 class DictationFormatting;
 class DictationHistory;
@@ -31,7 +32,6 @@ class DictationTakeBack;
 class DictationTrace;
 class DictationUsage;
 class DictationWidget;
-class FieldWords;
 class IslandOwner;
 class LandingOwner;
 class ListeningOwner;
@@ -58,7 +58,6 @@ public:
         const SessionRules &rules;
         ListeningOwner &listening;
         LandingOwner &landing;
-        const FieldWords &field;
         IslandOwner &island;
     };
 
@@ -83,6 +82,7 @@ public:
     std::unique_ptr<DictationTrace> trace;
     std::unique_ptr<DictationLearned> learned;
     std::unique_ptr<DictationFormatting> formatting;
+    std::unique_ptr<DictationFieldText> fieldText;
     /// The history upload, kept as long as the controller.
     std::unique_ptr<DictationSync> sync;
     std::unique_ptr<SyncNudge> ownNudge;

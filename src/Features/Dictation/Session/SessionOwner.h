@@ -15,8 +15,9 @@ namespace Velto {
 class SessionRecord;
 
 // What the stages ask of the session's owner, cut by who asks. The
-// controller is the one owner and implements each; a stage is handed only
-// the ones it calls, holds them by reference and never outlives the owner.
+// controller owns the session and its phase and implements these (the
+// field's words excepted); a stage is handed only the ones it calls, holds
+// them by reference and never outlives the owner.
 // The dictation log and the words' rules (DictationFormatting) are handed
 // to the stages directly.
 
@@ -74,9 +75,9 @@ public:
     virtual void setLastResult(const QString &clientKey, const QString &text, qint64 words, bool landed) = 0;
 };
 
-/// The session's words as its field takes them; the landing answers, and
-/// the stages built before it (the clean-up, the receipts, the early
-/// polish) ask through this.
+/// The session's words as its field takes them; DictationFieldText
+/// answers, and the clean-up, the receipts, the early polish and the
+/// landing ask through this.
 class FieldWords {
 public:
     virtual ~FieldWords() = default;
