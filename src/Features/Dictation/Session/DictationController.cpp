@@ -36,12 +36,18 @@
 
 namespace Velto {
 
-DictationController::DictationController(Deps deps, Settings *settings, AskStore *ask, SessionStore *session,
-                                         QObject *parent)
-    : QObject(parent), m_deps(std::move(deps)), m_settings(settings), m_ask(ask), m_sessionStore(session)
+DictationController::DictationController(Settings *settings, AskStore *ask, SessionStore *session, QObject *parent)
+    : QObject(parent), m_settings(settings), m_ask(ask), m_sessionStore(session)
 {
-    m_stages = std::make_unique<DictationStages>(
-        m_deps, settings, DictationStages::Owner{m_machine, *this, *this, *this, *this, *this}, this);
+}
+
+DictationStages::Owner DictationController::owner() { return {m_machine, *this, *this, *this, *this, *this}; }
+
+void DictationController::attach(Deps deps, std::unique_ptr<DictationStages> stages)
+{
+    Q_ASSERT(!m_stages && stages);
+    m_deps = std::move(deps);
+    m_stages = std::move(stages);
     followKey();
     followPreparing();
     followRecords();
@@ -66,8 +72,8 @@ void DictationController::followKey()
         m_machine.lastShortTapAt.reset();
         finish();
     });
-    if (m_deps.draft) {
-        connect(m_deps.draft, &LocalDraft::unfinishedChanged, this, [this](int stretches) {
+    if (m_deps->draft) {
+        connect(m_deps->draft, &LocalDraft::unfinishedChanged, this, [this](int stretches) {
             m_draftUnfinished = stretches;
             showDraftProgress(stretches);
         });
@@ -133,9 +139,9 @@ void DictationController::followRecords()
 
 SessionCloud *DictationController::sessionCloud() const
 {
-    if (m_deps.cloud)
-        return m_deps.cloud;
-    return m_deps.streams ? cloudStream() : nullptr;
+    if (m_deps->cloud)
+        return m_deps->cloud;
+    return m_deps->streams ? cloudStream() : nullptr;
 }
 
 // -- start and stop
@@ -144,7 +150,7 @@ void DictationController::start()
 {
     if (armed())
         return;
-    m_deps.files.ensureRoot();
+    m_deps->files.ensureRoot();
     m_stages->dictionary->load();
     m_stages->learned->load();
     m_stages->arming->arm();
@@ -258,12 +264,12 @@ QCoro::Task<> DictationController::startupSync()
         emit startupSyncDone();
         co_return;
     }
-    const APIClient api = m_deps.api;
+    const APIClient api = m_deps->api;
     try {
         auto request = api.send(SpeechEndpoints::dictionary());
         const DictionaryList list = co_await std::move(request);
         if (self)
-            self->m_stages->dictionary->update(list.items, self->m_deps.clock->now());
+            self->m_stages->dictionary->update(list.items, self->m_deps->clock->now());
     } catch (const Cancelled &) {
         throw;
     } catch (const std::exception &) {
@@ -293,7 +299,7 @@ QCoro::Task<> DictationController::startupSync()
     if (!self)
         co_return;
     try {
-        auto draining = self->m_deps.startupSync->drainHistory();
+        auto draining = self->m_deps->startupSync->drainHistory();
         co_await std::move(draining);
     } catch (const Cancelled &) {
         throw;
@@ -303,7 +309,7 @@ QCoro::Task<> DictationController::startupSync()
         co_return;
     // The learned-spellings backfill belongs to the learning sync.
     try {
-        auto backfilling = self->m_deps.startupSync->backfillLearned();
+        auto backfilling = self->m_deps->startupSync->backfillLearned();
         co_await std::move(backfilling);
     } catch (const Cancelled &) {
         throw;
@@ -350,7 +356,7 @@ void DictationController::dropSession(const SessionPtr &s)
 void DictationController::dropToIdle()
 {
     m_stages->listening->stopTrail();
-    if (DictationMic *mic = m_deps.microphone) {
+    if (DictationMic *mic = m_deps->microphone) {
         mic->close();
         mic->idle();
     }
@@ -365,7 +371,7 @@ std::optional<QString> DictationController::lastWords() const
 
 Hooks DictationController::hooks() const
 {
-    return prefixed(QStringLiteral("Deps"), m_deps.hooks()) + m_stages->hooks();
+    return prefixed(QStringLiteral("Deps"), m_deps->hooks()) + m_stages->hooks();
 }
 
 } // namespace Velto

@@ -102,9 +102,10 @@ class KeySource;
 /// sensor armed for the chosen key, follows the key and language settings
 /// and the global-keys grant, keeps one speech token ready for the next
 /// press, syncs with the service at start and forgets the words of old
-/// dictations. It owns the session and its phase; its stages, built by
-/// DictationStages, ask it through the narrow interfaces of SessionOwner.h
-/// and IslandOwner. Main thread only.
+/// dictations. It owns the session and its phase; its stages, built with
+/// it by assembleDictation() (DictationStages.h) and handed to it, ask it
+/// through the narrow interfaces of SessionOwner.h and IslandOwner. Main
+/// thread only.
 class DictationController : public QObject,
                             public SessionView,
                             public SessionRules,
@@ -135,9 +136,15 @@ public:
     /// What the controller is built on (DictationDeps.h).
     using Deps = DictationDeps;
 
-    DictationController(Deps deps, Settings *settings, AskStore *ask, SessionStore *session,
-                        QObject *parent = nullptr);
+    /// Made by assembleDictation(), which hands it its stages (attach()).
+    DictationController(Settings *settings, AskStore *ask, SessionStore *session, QObject *parent = nullptr);
     ~DictationController() override;
+
+    /// What the stages ask of this controller, each by its interface.
+    DictationStages::Owner owner();
+    /// Takes what it is built on and the stages built over the same deps,
+    /// and follows them. Once, before any other call.
+    void attach(Deps deps, std::unique_ptr<DictationStages> stages);
 
     /// Every seam the controller was built and set up with, each named by
     /// its struct ("Deps.typing", "Island.Deps.work", ...).
@@ -158,7 +165,7 @@ public:
     DictationHistory *history() const { return m_stages->history.get(); }
     DictationTrace *trace() const { return m_stages->trace.get(); }
     Permissions *permissions() const { return m_stages->permissions; }
-    DictationFiles files() const { return m_deps.files; }
+    DictationFiles files() const { return m_deps->files; }
     std::optional<QString> draftUnavailable() const { return m_stages->preparing->draftUnavailable(); }
     QString draftUnavailableText() const { return draftUnavailable().value_or(QString()); }
     /// Preparing a press: focus, token, microphone warm-up, draft engine
@@ -197,7 +204,7 @@ public:
     void openAccessibility();
 
     /// The dictation log the stages write.
-    DictationLog &log() const { return *m_deps.log; }
+    DictationLog &log() const { return *m_deps->log; }
 
     // The live session as the stages read it (SessionView).
     SessionPtr currentSession() const override { return m_session; }
@@ -324,7 +331,8 @@ private:
     void dropToIdle() override;
     std::optional<QString> lastWords() const override;
 
-    Deps m_deps;
+    // Set by attach(), with the stages' seams filled in.
+    std::optional<Deps> m_deps;
     Settings *m_settings = nullptr;
     AskStore *m_ask = nullptr;
     SessionStore *m_sessionStore = nullptr;

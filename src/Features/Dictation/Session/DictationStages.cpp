@@ -10,6 +10,7 @@
 #include "Features/Dictation/Records/DictationTrace.h"
 #include "Features/Dictation/Session/DictationAfterInsert.h"
 #include "Features/Dictation/Session/DictationArming.h"
+#include "Features/Dictation/Session/DictationController.h"
 #include "Features/Dictation/Session/DictationCloudSeams.h"
 #include "Features/Dictation/Session/DictationCloudStream.h"
 #include "Features/Dictation/Session/DictationEditWatch.h"
@@ -68,6 +69,16 @@ DictationStages::DictationStages(DictationDeps &deps, Settings *settings, Owner 
 }
 
 DictationStages::~DictationStages() = default;
+
+std::unique_ptr<DictationController> assembleDictation(DictationDeps deps, Settings *settings, AskStore *ask,
+                                                       SessionStore *session)
+{
+    auto controller = std::make_unique<DictationController>(settings, ask, session);
+    // The widget is the controller's child, for QML's sake.
+    auto stages = std::make_unique<DictationStages>(deps, settings, controller->owner(), controller.get());
+    controller->attach(std::move(deps), std::move(stages));
+    return controller;
+}
 
 void DictationStages::makeHolders(DictationDeps &deps, Settings *settings, QObject *widgetParent)
 {

@@ -32,6 +32,9 @@ class DictationTakeBack;
 class DictationTrace;
 class DictationUsage;
 class DictationWidget;
+class DictationController;
+class AskStore;
+class SessionStore;
 class IslandOwner;
 class LandingOwner;
 class ListeningOwner;
@@ -41,14 +44,15 @@ class SessionView;
 class Settings;
 struct GestureMachine;
 
-/// Builds what a dictation runs on, once, for its controller: the HUD
-/// widget, the dictionary, the permissions holder and the stages of a
-/// session, from the key (arming) through preparing, listening and the
-/// cloud pass to the landing and what follows it. Each stage is handed the
-/// services it uses and, of its owner, only the interfaces it calls
-/// (SessionOwner.h). The seams `deps` leaves empty are filled in with the
-/// stages' own. The stages hold one another by reference: they are
-/// declared in the order they are built and go in reverse.
+/// What a dictation runs on, built once where dictation is assembled
+/// (assembleDictation()) and handed to its controller: the HUD widget, the
+/// dictionary, the permissions holder and the stages of a session, from
+/// the key (arming) through preparing, listening and the cloud pass to the
+/// landing and what follows it. Each stage is handed the services it uses
+/// and, of its owner, only the interfaces it calls (SessionOwner.h). The
+/// seams `deps` leaves empty are filled in with the stages' own, before
+/// the controller takes `deps`. The stages hold one another by reference:
+/// they are declared in the order they are built and go in reverse.
 class DictationStages {
 public:
     /// What the stages ask of the session's owner, each by its interface.
@@ -109,5 +113,10 @@ private:
     void makeCloudPass(DictationDeps &deps, Settings *settings, const Owner &owner);
     void makeLanding(const DictationDeps &deps, Settings *settings, const Owner &owner);
 };
+
+/// Builds dictation: the controller, and over `deps` the stages it runs,
+/// handed to it. The app's assembly and the tests build it this one way.
+std::unique_ptr<DictationController> assembleDictation(DictationDeps deps, Settings *settings, AskStore *ask,
+                                                       SessionStore *session);
 
 } // namespace Velto
