@@ -303,6 +303,9 @@ signals:
     void tokenCacheChanged();
     void sessionChanged();
     void lastResultChanged();
+    /// A session was prepared (false), went live listening (true) or
+    /// ended (false); the arming hands it to the key sensor.
+    void sessionLiveChanged(bool live);
     /// The start-up sync ran to its end (tests wait on it).
     void startupSyncDone();
 

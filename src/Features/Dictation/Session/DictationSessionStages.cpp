@@ -6,7 +6,6 @@
 
 #include "Features/Dictation/Focus/AccessibilityWake.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
-#include "Features/Dictation/Keys/KeySensor.h"
 #include "Features/Dictation/Mic/DictationMic.h"
 #include "Features/Dictation/Records/DictationHistory.h"
 #include "Features/Dictation/Speech/LocalDraft.h"
@@ -56,8 +55,7 @@ void DictationController::prepare()
     setPhase(Phase::armed);
     // Escape stays the application's until the session shows (listening):
     // a combination finished before then reaches it whole.
-    sensor()->setSessionLive(false);
-    sensor()->setWatchingTyping(false);
+    emit sessionLiveChanged(false);
     log().append(sessionLine(s->clientKey, QStringLiteral("prepare")));
     if (draftUnavailable() && !cloudAllowed()) {
         refuseNoSpeech(s);
@@ -74,8 +72,7 @@ void DictationController::listen(bool locked)
     if (!s || m_phase != Phase::armed || s->concluded)
         return;
     setPhase(Phase::listening);
-    sensor()->setSessionLive(true); // Escape is Velto's until the session ends
-    sensor()->setWatchingTyping(false);
+    emit sessionLiveChanged(true); // Escape is Velto's until the session ends
     m_stages->listening->begin(s, locked);
 }
 
@@ -261,8 +258,7 @@ void DictationController::conclude(const SessionPtr &s, bool quiet)
     if (m_deps->wake)
         m_deps->wake->restLater();
     widget()->setWaitLabel(std::nullopt);
-    sensor()->setSessionLive(false);
-    sensor()->setWatchingTyping(false);
+    emit sessionLiveChanged(false);
     m_stages->preparing->refillToken();
     if (m_phase != Phase::done || quiet)
         setPhase(Phase::idle);

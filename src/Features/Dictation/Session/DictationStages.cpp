@@ -76,6 +76,8 @@ std::unique_ptr<DictationController> assembleDictation(DictationDeps deps, Setti
     auto controller = std::make_unique<DictationController>(settings, ask, session);
     // The widget is the controller's child, for QML's sake.
     auto stages = std::make_unique<DictationStages>(deps, settings, controller->owner(), controller.get());
+    QObject::connect(controller.get(), &DictationController::sessionLiveChanged, stages->arming.get(),
+                     &DictationArming::followSession);
     controller->attach(std::move(deps), std::move(stages));
     return controller;
 }
