@@ -41,7 +41,7 @@ DictationController::DictationController(Settings *settings, AskStore *ask, Sess
 {
 }
 
-DictationStages::Owner DictationController::owner() { return {m_machine, *this, *this, *this, *this, *this}; }
+DictationStages::Owner DictationController::owner() { return {m_machine, *this, *this, *this, *this}; }
 
 void DictationController::attach(Deps deps, std::unique_ptr<DictationStages> stages)
 {
@@ -135,13 +135,6 @@ void DictationController::followRecords()
                                          changed);
                 setLastResult(s->clientKey, asSaid, words, true);
             });
-}
-
-SessionCloud *DictationController::sessionCloud() const
-{
-    if (m_deps->cloud)
-        return m_deps->cloud;
-    return m_deps->streams ? cloudStream() : nullptr;
 }
 
 // -- start and stop

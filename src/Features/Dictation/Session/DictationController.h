@@ -109,7 +109,6 @@ class KeySource;
 class DictationController : public QObject,
                             public SessionView,
                             public SessionRules,
-                            public ListeningOwner,
                             public LandingOwner,
                             public IslandOwner {
     Q_OBJECT
@@ -231,12 +230,6 @@ public:
     /// Ends `session` exactly once; quiet for an abort.
     void conclude(const SessionPtr &session, bool quiet) override;
 
-    // What listening asks and hands on (ListeningOwner).
-    bool isListening(const SessionPtr &session) const override;
-    bool keepsAudio() const override;
-    void keepAudio(const SessionPtr &session, Stream<QByteArray> frames) override;
-    void streamToCloud(const SessionPtr &session, Stream<QByteArray> frames) override;
-
     /// Turns a finished session into text in the field, corrects a typed
     /// draft and writes the history and trace lines (DictationLanding.h).
     DictationLanding *landing() const { return m_stages->landing.get(); }
@@ -322,7 +315,7 @@ private:
     void onActivated();
     QCoro::Task<> startupSync();
     QList<std::pair<QString, QString>> settingsMap() const;
-    SessionCloud *sessionCloud() const;
+    SessionCloud *sessionCloud() const { return m_stages->cloud; }
 
     // What the island's Stop and dismiss ask (IslandOwner).
     QString phaseName() const override;

@@ -76,28 +76,6 @@ void DictationController::listen(bool locked)
     m_stages->listening->begin(s, locked);
 }
 
-bool DictationController::isListening(const SessionPtr &s) const
-{
-    return m_session == s && m_phase == Phase::listening;
-}
-
-bool DictationController::keepsAudio() const { return sessionCloud() != nullptr; }
-
-void DictationController::keepAudio(const SessionPtr &s, Stream<QByteArray> frames)
-{
-    if (SessionCloud *cloud = sessionCloud())
-        cloud->keepAudio(s, std::move(frames));
-}
-
-void DictationController::streamToCloud(const SessionPtr &s, Stream<QByteArray> frames)
-{
-    // Only a session that asked for a token streams to the cloud.
-    if (s->tokenTask.isValid() && sessionCloud())
-        sessionCloud()->start(s, std::move(frames));
-    else
-        frames.cancel();
-}
-
 // -- endings
 
 void DictationController::teardown(const SessionPtr &s, bool cool)

@@ -62,9 +62,10 @@ DictationStages::DictationStages(DictationDeps &deps, Settings *settings, Owner 
 {
     Q_ASSERT(deps.clock && deps.keys && deps.log);
     makeHolders(deps, settings, widgetParent);
-    makeKeyAndListening(deps, settings, owner);
+    makeKeyAndPreparing(deps, settings, owner);
     makeRecords(deps, settings, owner);
     makeCloudPass(deps, settings, owner);
+    makeListening(deps, settings, owner);
     makeLanding(deps, settings, owner);
 }
 
@@ -110,7 +111,7 @@ void DictationStages::makeHolders(DictationDeps &deps, Settings *settings, QObje
     }
 }
 
-void DictationStages::makeKeyAndListening(const DictationDeps &deps, Settings *settings, const Owner &owner)
+void DictationStages::makeKeyAndPreparing(const DictationDeps &deps, Settings *settings, const Owner &owner)
 {
     DictationArming::Deps key;
     key.clock = deps.clock;
@@ -138,20 +139,6 @@ void DictationStages::makeKeyAndListening(const DictationDeps &deps, Settings *s
     prepare.probe = deps.probe;
     prepare.outputRule = deps.outputRule;
     preparing = std::make_unique<DictationPreparing>(std::move(prepare), owner.view, owner.rules, *deps.log);
-
-    DictationListening::Deps listen{deps.files};
-    listen.clock = deps.clock;
-    listen.settings = settings;
-    listen.dictionary = dictionary.get();
-    listen.widget = widget;
-    listen.microphone = deps.microphone;
-    listen.draft = deps.draft;
-    listen.levels = deps.levels;
-    listen.circles = deps.circles;
-    listen.grabber = deps.grabber;
-    listen.languages = deps.languages;
-    listening =
-        std::make_unique<DictationListening>(std::move(listen), owner.view, owner.rules, owner.listening, *deps.log);
 }
 
 void DictationStages::makeRecords(DictationDeps &deps, Settings *settings, const Owner &owner)
@@ -231,10 +218,9 @@ void DictationStages::makeCloudPass(DictationDeps &deps, Settings *settings, con
     stream.early = deps.speculation;
     cloudStream =
         std::make_unique<DictationCloudStream>(std::move(stream), owner.view, owner.rules, *formatting, *deps.log);
-    // The live words show as the listening state's.
-    DictationListening *listen = listening.get();
-    QObject::connect(cloudStream.get(), &DictationCloudStream::liveWordsChanged, listen,
-                     [listen](const std::shared_ptr<SessionRecord> &s) { listen->pushListening(s, std::nullopt); });
+    // The session's cloud pass: the one given, else the stream stage when
+    // streams can be opened, else none.
+    cloud = deps.cloud ? deps.cloud : (deps.streams ? static_cast<SessionCloud *>(cloudStream.get()) : nullptr);
 
     receipts = std::make_unique<DictationReceipts>(DictationReceipts::Deps{settings, widget}, owner.rules, *formatting,
                                                    *fieldText, *deps.log);
@@ -245,6 +231,27 @@ void DictationStages::makeCloudPass(DictationDeps &deps, Settings *settings, con
         ownSteps = LandingSteps::ofStages(*afterInsert, *receipts, *editWatch);
         steps = ownSteps.get();
     }
+}
+
+void DictationStages::makeListening(const DictationDeps &deps, Settings *settings, const Owner &owner)
+{
+    DictationListening::Deps listen{deps.files};
+    listen.clock = deps.clock;
+    listen.settings = settings;
+    listen.dictionary = dictionary.get();
+    listen.widget = widget;
+    listen.microphone = deps.microphone;
+    listen.draft = deps.draft;
+    listen.levels = deps.levels;
+    listen.circles = deps.circles;
+    listen.grabber = deps.grabber;
+    listen.languages = deps.languages;
+    listen.cloud = cloud;
+    listening = std::make_unique<DictationListening>(std::move(listen), owner.view, owner.rules, *deps.log);
+    // The live words show as the listening state's.
+    DictationListening *shown = listening.get();
+    QObject::connect(cloudStream.get(), &DictationCloudStream::liveWordsChanged, shown,
+                     [shown](const std::shared_ptr<SessionRecord> &s) { shown->pushListening(s, std::nullopt); });
 }
 
 void DictationStages::makeLanding(const DictationDeps &deps, Settings *settings, const Owner &owner)

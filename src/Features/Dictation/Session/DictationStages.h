@@ -37,8 +37,8 @@ class AskStore;
 class SessionStore;
 class IslandOwner;
 class LandingOwner;
-class ListeningOwner;
 class Permissions;
+class SessionCloud;
 class SessionRules;
 class SessionView;
 class Settings;
@@ -60,7 +60,6 @@ public:
         GestureMachine &machine;
         const SessionView &view;
         const SessionRules &rules;
-        ListeningOwner &listening;
         LandingOwner &landing;
         IslandOwner &island;
     };
@@ -81,7 +80,6 @@ public:
     Permissions *permissions = nullptr; ///< the given holder, else ownPermissions
     std::unique_ptr<DictationArming> arming;
     std::unique_ptr<DictationPreparing> preparing;
-    std::unique_ptr<DictationListening> listening;
     std::unique_ptr<DictationHistory> history;
     std::unique_ptr<DictationTrace> trace;
     std::unique_ptr<DictationLearned> learned;
@@ -101,6 +99,10 @@ public:
     std::unique_ptr<DictationAfterInsert> afterInsert;
     std::unique_ptr<LandingSteps> ownSteps;
     LandingSteps *steps = nullptr; ///< the given steps, else ownSteps
+    /// The session's cloud pass: the given one, else cloudStream when
+    /// streams can be opened, else none.
+    SessionCloud *cloud = nullptr;
+    std::unique_ptr<DictationListening> listening;
     std::unique_ptr<DictationTakeBack> takeBack;
     std::unique_ptr<DictationIsland> island;
     std::unique_ptr<DictationPicturesStage> pictures;
@@ -108,9 +110,10 @@ public:
 
 private:
     void makeHolders(DictationDeps &deps, Settings *settings, QObject *widgetParent);
-    void makeKeyAndListening(const DictationDeps &deps, Settings *settings, const Owner &owner);
+    void makeKeyAndPreparing(const DictationDeps &deps, Settings *settings, const Owner &owner);
     void makeRecords(DictationDeps &deps, Settings *settings, const Owner &owner);
     void makeCloudPass(DictationDeps &deps, Settings *settings, const Owner &owner);
+    void makeListening(const DictationDeps &deps, Settings *settings, const Owner &owner);
     void makeLanding(const DictationDeps &deps, Settings *settings, const Owner &owner);
 };
 

@@ -45,20 +45,6 @@ public:
     virtual bool cloudPass() const = 0;
 };
 
-/// What the listening stage asks and hands on.
-class ListeningOwner {
-public:
-    virtual ~ListeningOwner() = default;
-    /// `session` is the live one and listens.
-    virtual bool isListening(const std::shared_ptr<SessionRecord> &session) const = 0;
-    /// Something keeps a copy of the session's audio for a second hearing.
-    virtual bool keepsAudio() const = 0;
-    virtual void keepAudio(const std::shared_ptr<SessionRecord> &session, Stream<QByteArray> frames) = 0;
-    /// The session's first frame stream: streamed to the cloud when the
-    /// session asked for a token, else dropped so nobody keeps frames.
-    virtual void streamToCloud(const std::shared_ptr<SessionRecord> &session, Stream<QByteArray> frames) = 0;
-};
-
 /// What the landing tells its owner.
 class LandingOwner {
 public:
