@@ -3,7 +3,6 @@
 #include "Features/Dictation/Session/DictationCloudSeams.h"
 #include "Features/Dictation/Format/DictationLearned.h"
 
-#include "Auth/SessionStore.h"
 #include "Features/Dictation/Circle/CaptureFolders.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/Keys/ArmedKey.h"
@@ -36,12 +35,12 @@
 
 namespace Velto {
 
-DictationController::DictationController(Settings *settings, AskStore *ask, SessionStore *session, QObject *parent)
-    : QObject(parent), m_settings(settings), m_ask(ask), m_sessionStore(session)
+DictationController::DictationController(Settings *settings, AskStore *ask, QObject *parent)
+    : QObject(parent), m_settings(settings), m_ask(ask)
 {
 }
 
-DictationStages::Owner DictationController::owner() { return {m_machine, *this, *this, *this, *this}; }
+DictationStages::Owner DictationController::owner() { return {m_machine, *this, *this, *this}; }
 
 void DictationController::attach(Deps deps, std::unique_ptr<DictationStages> stages)
 {
@@ -213,7 +212,7 @@ QList<std::pair<QString, QString>> DictationController::settingsMap() const
 
 QCoro::Task<> DictationController::registerDevice()
 {
-    if (!signedIn())
+    if (!policy().signedIn())
         co_return;
     m_stages->permissions->refresh();
     QMap<QString, bool> permissions;
@@ -231,21 +230,6 @@ QCoro::Task<> DictationController::registerDevice()
     self->applyEnabled(answer->enabled);
 }
 
-// -- policy
-
-bool DictationController::signedIn() const
-{
-    return m_sessionStore && m_sessionStore->state() == SessionStore::State::SignedIn;
-}
-
-bool DictationController::cloudAllowed() const { return signedIn() && !m_stages->dictionary->cache().onDeviceOnly; }
-
-bool DictationController::cloudPass() const
-{
-    return cloudAllowed()
-        && (m_settings->dictationOutput() != Settings::DictationOutput::instant || draftUnavailable().has_value());
-}
-
 // -- start-up sync
 
 QCoro::Task<> DictationController::startupSync()
@@ -253,7 +237,7 @@ QCoro::Task<> DictationController::startupSync()
     // One order: the caches (loaded by start()), the dictionary, the
     // settings, the registration, the first drain, the backfill.
     QPointer<DictationController> self(this);
-    if (!signedIn()) {
+    if (!policy().signedIn()) {
         emit startupSyncDone();
         co_return;
     }

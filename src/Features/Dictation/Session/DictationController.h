@@ -21,6 +21,7 @@
 #include "Features/Dictation/Focus/FocusReading.h"
 #include "Features/Dictation/Session/SttTokenCache.h"
 #include "Features/Dictation/Session/DictationListening.h"
+#include "Features/Dictation/Session/DictationPolicy.h"
 #include "Features/Dictation/Session/DictationPreparing.h"
 #include "Backend/Speech/TurnLedger.h"
 #include "Features/Dictation/Foundation/SendPolicy.h"
@@ -75,7 +76,6 @@ class KeyPickerActivity;
 class KeySensor;
 class LocalDraft;
 class Polish;
-class SessionStore;
 class Settings;
 class WarmthSource;
 struct SensorSignal;
@@ -108,7 +108,6 @@ class KeySource;
 /// thread only.
 class DictationController : public QObject,
                             public SessionView,
-                            public SessionRules,
                             public LandingOwner,
                             public IslandOwner {
     Q_OBJECT
@@ -136,7 +135,7 @@ public:
     using Deps = DictationDeps;
 
     /// Made by assembleDictation(), which hands it its stages (attach()).
-    DictationController(Settings *settings, AskStore *ask, SessionStore *session, QObject *parent = nullptr);
+    DictationController(Settings *settings, AskStore *ask, QObject *parent = nullptr);
     ~DictationController() override;
 
     /// What the stages ask of this controller, each by its interface.
@@ -211,10 +210,8 @@ public:
     bool sessionListening() const override { return m_phase == Phase::listening; }
     bool sessionDone() const override { return m_phase == Phase::done; }
 
-    // The policy rules every stage asks (SessionRules).
-    bool signedIn() const override;
-    bool cloudAllowed() const override;
-    bool cloudPass() const override;
+    /// The rules every stage asks (DictationPolicy.h).
+    const DictationPolicy &policy() const { return *m_stages->policy; }
 
     // The stages of a session (the gesture outputs run them).
     void prepare();
@@ -331,7 +328,6 @@ private:
     std::optional<Deps> m_deps;
     Settings *m_settings = nullptr;
     AskStore *m_ask = nullptr;
-    SessionStore *m_sessionStore = nullptr;
     Phase m_phase = Phase::idle;
     int m_draftUnfinished = 0;
     QMetaObject::Connection m_activation;

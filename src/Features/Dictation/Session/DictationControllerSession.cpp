@@ -57,7 +57,7 @@ void DictationController::prepare()
     // a combination finished before then reaches it whole.
     emit sessionLiveChanged(false);
     log().append(sessionLine(s->clientKey, QStringLiteral("prepare")));
-    if (draftUnavailable() && !cloudAllowed()) {
+    if (draftUnavailable() && !policy().cloudAllowed()) {
         refuseNoSpeech(s);
         return;
     }
@@ -150,7 +150,7 @@ void DictationController::finish()
     m_stages->listening->stopTrail();
     const QDateTime now = m_deps->clock->now();
     s->keyUpAt = now;
-    const bool cloud = cloudPass();
+    const bool cloud = policy().cloudPass();
     widget()->setWaitLabel(
         cloud ? std::optional<QString>(polished(*s) ? QStringLiteral("Polishing") : QStringLiteral("Finishing"))
               : std::nullopt);

@@ -21,6 +21,7 @@
 #include "Features/Dictation/Session/DictationLanding.h"
 #include "Features/Dictation/Session/DictationListening.h"
 #include "Features/Dictation/Session/DictationPicturesStage.h"
+#include "Features/Dictation/Session/DictationPolicy.h"
 #include "Features/Dictation/Session/DictationPolishStage.h"
 #include "Features/Dictation/Session/DictationPreparing.h"
 #include "Features/Dictation/Session/DictationRace.h"
@@ -58,10 +59,11 @@ QCoro::Task<> monotonicSleep(Platform::Clock *clock, std::chrono::milliseconds d
 
 } // namespace
 
-DictationStages::DictationStages(DictationDeps &deps, Settings *settings, Owner owner, QObject *widgetParent)
+DictationStages::DictationStages(DictationDeps &deps, Settings *settings, SessionStore *session, Owner owner,
+                                 QObject *widgetParent)
 {
     Q_ASSERT(deps.clock && deps.keys && deps.log);
-    makeHolders(deps, settings, widgetParent);
+    makeHolders(deps, settings, session, widgetParent);
     makeKeyAndPreparing(deps, settings, owner);
     makeRecords(deps, settings, owner);
     makeCloudPass(deps, settings, owner);
@@ -74,16 +76,16 @@ DictationStages::~DictationStages() = default;
 std::unique_ptr<DictationController> assembleDictation(DictationDeps deps, Settings *settings, AskStore *ask,
                                                        SessionStore *session)
 {
-    auto controller = std::make_unique<DictationController>(settings, ask, session);
+    auto controller = std::make_unique<DictationController>(settings, ask);
     // The widget is the controller's child, for QML's sake.
-    auto stages = std::make_unique<DictationStages>(deps, settings, controller->owner(), controller.get());
+    auto stages = std::make_unique<DictationStages>(deps, settings, session, controller->owner(), controller.get());
     QObject::connect(controller.get(), &DictationController::sessionLiveChanged, stages->arming.get(),
                      &DictationArming::followSession);
     controller->attach(std::move(deps), std::move(stages));
     return controller;
 }
 
-void DictationStages::makeHolders(DictationDeps &deps, Settings *settings, QObject *widgetParent)
+void DictationStages::makeHolders(DictationDeps &deps, Settings *settings, SessionStore *session, QObject *widgetParent)
 {
     DictationWidget::Deps widgetDeps = deps.widget;
     widgetDeps.clock = deps.clock;
@@ -96,6 +98,7 @@ void DictationStages::makeHolders(DictationDeps &deps, Settings *settings, QObje
         deps.defaults = ownDefaults.get();
     }
     dictionary = std::make_unique<DictationDictionary>(deps.files);
+    policy = std::make_unique<DictationPolicy>(session, settings, *dictionary);
     permissions = deps.permissions;
     if (!permissions) {
         // No holder given: one of its own over the microphone, where global
@@ -138,7 +141,8 @@ void DictationStages::makeKeyAndPreparing(const DictationDeps &deps, Settings *s
     prepare.focus = deps.focus;
     prepare.probe = deps.probe;
     prepare.outputRule = deps.outputRule;
-    preparing = std::make_unique<DictationPreparing>(std::move(prepare), owner.view, owner.rules, *deps.log);
+    preparing = std::make_unique<DictationPreparing>(std::move(prepare), owner.view, *policy, *deps.log);
+    policy->readDraftFrom(*preparing);
 }
 
 void DictationStages::makeRecords(DictationDeps &deps, Settings *settings, const Owner &owner)
@@ -152,7 +156,7 @@ void DictationStages::makeRecords(DictationDeps &deps, Settings *settings, const
         deps.learnedWriting = learned.get();
     formatting = std::make_unique<DictationFormatting>(
         DictationFormatting::Deps{settings, dictionary.get(), deps.learnedWriting, deps.languageChoice, deps.clock},
-        owner.rules);
+        *policy);
     fieldText = std::make_unique<DictationFieldText>(settings, *formatting, *deps.log);
 
     DictationSync::Deps upload;
@@ -187,12 +191,12 @@ void DictationStages::makeRecords(DictationDeps &deps, Settings *settings, const
     watch.settings = settings;
     watch.probe = deps.probe;
     watch.syncNudge = deps.syncNudge;
-    editWatch = std::make_unique<DictationEditWatch>(std::move(watch), owner.view, owner.rules, *deps.log);
+    editWatch = std::make_unique<DictationEditWatch>(std::move(watch), owner.view, *policy, *deps.log);
     if (!deps.startupSync) {
         ownStartup = StartupSync::ofStages(*sync, *editWatch);
         deps.startupSync = ownStartup.get();
     }
-    usage = std::make_unique<DictationUsage>(DictationUsage::Deps{deps.api}, owner.rules);
+    usage = std::make_unique<DictationUsage>(DictationUsage::Deps{deps.api}, *policy);
 }
 
 void DictationStages::makeCloudPass(DictationDeps &deps, Settings *settings, const Owner &owner)
@@ -202,9 +206,9 @@ void DictationStages::makeCloudPass(DictationDeps &deps, Settings *settings, con
     racing.api = deps.api;
     racing.dictionary = dictionary.get();
     racing.watcher = deps.raceWatcher;
-    race = std::make_unique<DictationRace>(std::move(racing), owner.view, owner.rules, *formatting, *deps.log);
+    race = std::make_unique<DictationRace>(std::move(racing), owner.view, *policy, *formatting, *deps.log);
     polish = std::make_unique<DictationPolishStage>(DictationPolishStage::Deps{deps.api, deps.clock, deps.cleanUp},
-                                                    owner.view, owner.rules, *formatting, *fieldText, *deps.log);
+                                                    owner.view, *policy, *formatting, *fieldText, *deps.log);
 
     // The early polish goes to the service's clean-up unless a seam of its
     // own is given.
@@ -217,12 +221,12 @@ void DictationStages::makeCloudPass(DictationDeps &deps, Settings *settings, con
     stream.settings = settings;
     stream.early = deps.speculation;
     cloudStream =
-        std::make_unique<DictationCloudStream>(std::move(stream), owner.view, owner.rules, *formatting, *deps.log);
+        std::make_unique<DictationCloudStream>(std::move(stream), owner.view, *policy, *formatting, *deps.log);
     // The session's cloud pass: the one given, else the stream stage when
     // streams can be opened, else none.
     cloud = deps.cloud ? deps.cloud : (deps.streams ? static_cast<SessionCloud *>(cloudStream.get()) : nullptr);
 
-    receipts = std::make_unique<DictationReceipts>(DictationReceipts::Deps{settings, widget}, owner.rules, *formatting,
+    receipts = std::make_unique<DictationReceipts>(DictationReceipts::Deps{settings, widget}, *policy, *formatting,
                                                    *fieldText, *deps.log);
     afterInsert = std::make_unique<DictationAfterInsert>(DictationAfterInsert::Deps{deps.frontKeys, deps.typing});
     if (deps.landingSteps) {
@@ -247,7 +251,7 @@ void DictationStages::makeListening(const DictationDeps &deps, Settings *setting
     listen.grabber = deps.grabber;
     listen.languages = deps.languages;
     listen.cloud = cloud;
-    listening = std::make_unique<DictationListening>(std::move(listen), owner.view, owner.rules, *deps.log);
+    listening = std::make_unique<DictationListening>(std::move(listen), owner.view, *policy, *deps.log);
     // The live words show as the listening state's.
     DictationListening *shown = listening.get();
     QObject::connect(cloudStream.get(), &DictationCloudStream::liveWordsChanged, shown,
@@ -294,7 +298,7 @@ void DictationStages::makeLanding(const DictationDeps &deps, Settings *settings,
     land.probe = deps.probe;
     land.focus = preparing.get();
     land.fieldsReadable = [grants = QPointer<Permissions>(permissions)] { return !grants || grants->accessibility(); };
-    landing = std::make_unique<DictationLanding>(std::move(land), owner.view, owner.rules, *formatting, owner.landing,
+    landing = std::make_unique<DictationLanding>(std::move(land), owner.view, *policy, *formatting, owner.landing,
                                                  *deps.log);
     // The trace line held for the as-said offer is due once the words are
     // put back.

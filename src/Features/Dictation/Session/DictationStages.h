@@ -23,6 +23,7 @@ class DictationLanding;
 class DictationLearned;
 class DictationListening;
 class DictationPicturesStage;
+class DictationPolicy;
 class DictationPolishStage;
 class DictationPreparing;
 class DictationRace;
@@ -39,7 +40,6 @@ class IslandOwner;
 class LandingOwner;
 class Permissions;
 class SessionCloud;
-class SessionRules;
 class SessionView;
 class Settings;
 struct GestureMachine;
@@ -59,13 +59,13 @@ public:
     struct Owner {
         GestureMachine &machine;
         const SessionView &view;
-        const SessionRules &rules;
         LandingOwner &landing;
         IslandOwner &island;
     };
 
-    /// `widgetParent` owns the widget (the controller, for QML's sake).
-    DictationStages(DictationDeps &deps, Settings *settings, Owner owner, QObject *widgetParent);
+    /// `widgetParent` owns the widget (the controller, for QML's sake);
+    /// `session` tells whether the user is signed in (may be null).
+    DictationStages(DictationDeps &deps, Settings *settings, SessionStore *session, Owner owner, QObject *widgetParent);
     ~DictationStages();
     DictationStages(const DictationStages &) = delete;
     DictationStages &operator=(const DictationStages &) = delete;
@@ -76,6 +76,8 @@ public:
     DictationWidget *widget = nullptr;
     std::unique_ptr<Platform::UserDefaults> ownDefaults;
     std::unique_ptr<DictationDictionary> dictionary;
+    /// The rules every stage asks (SessionRules).
+    std::unique_ptr<DictationPolicy> policy;
     std::unique_ptr<Permissions> ownPermissions;
     Permissions *permissions = nullptr; ///< the given holder, else ownPermissions
     std::unique_ptr<DictationArming> arming;
@@ -109,7 +111,7 @@ public:
     std::unique_ptr<DictationLanding> landing;
 
 private:
-    void makeHolders(DictationDeps &deps, Settings *settings, QObject *widgetParent);
+    void makeHolders(DictationDeps &deps, Settings *settings, SessionStore *session, QObject *widgetParent);
     void makeKeyAndPreparing(const DictationDeps &deps, Settings *settings, const Owner &owner);
     void makeRecords(DictationDeps &deps, Settings *settings, const Owner &owner);
     void makeCloudPass(DictationDeps &deps, Settings *settings, const Owner &owner);

@@ -14,10 +14,11 @@ namespace Velto {
 
 class SessionRecord;
 
-// What the stages ask of the session's owner, cut by who asks. The
-// controller owns the session and its phase and implements these (the
-// field's words excepted); a stage is handed only the ones it calls, holds
-// them by reference and never outlives the owner.
+// What the stages ask of the session and its rules, cut by who asks. The
+// controller owns the session and its phase and implements SessionView and
+// LandingOwner; DictationPolicy answers SessionRules and DictationFieldText
+// FieldWords. A stage is handed only the ones it calls, holds them by
+// reference and never outlives them.
 // The dictation log and the words' rules (DictationFormatting) are handed
 // to the stages directly.
 

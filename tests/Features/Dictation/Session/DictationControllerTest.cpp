@@ -326,7 +326,7 @@ TEST_F(DictationControllerTest, RefillRunsOnlyWhenAllSixConditionsHold)
         if (c.instantWithDraft) {
             runTask(ctl.preparing()->prepareDraft());
             ASSERT_FALSE(ctl.draftUnavailable()) << ctl.draftUnavailable()->toStdString();
-            ASSERT_FALSE(ctl.cloudPass());
+            ASSERT_FALSE(ctl.policy().cloudPass());
         }
         if (c.arm)
             startAndSync(ctl);
