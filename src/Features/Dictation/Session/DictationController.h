@@ -317,7 +317,6 @@ private:
     // What the island's Stop and dismiss ask (IslandOwner).
     QString phaseName() const override;
     bool keyDown() const override { return m_phase == Phase::armed || m_phase == Phase::listening; }
-    void restGesture() override { m_stages->arming->rest(); }
     void finishListening() override { finish(); }
     void cancelKeyDown() override { cancelSession(); }
     void dropSession(const SessionPtr &session) override;

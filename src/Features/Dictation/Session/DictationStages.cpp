@@ -268,7 +268,7 @@ void DictationStages::makeLanding(const DictationDeps &deps, Settings *settings,
     takeBack = std::make_unique<DictationTakeBack>(putBack, *deps.log);
     TakeBackWork *work = deps.takeBackWork ? deps.takeBackWork : takeBack.get();
     island = std::make_unique<DictationIsland>(DictationIsland::Deps{widget, work, deps.typing, receipts.get()},
-                                               owner.view, owner.island, *deps.log);
+                                               owner.view, *arming, owner.island, *deps.log);
     pictures =
         std::make_unique<DictationPicturesStage>(DictationPicturesStage::Deps{deps.clock, deps.typing, deps.log});
 
