@@ -9,9 +9,11 @@ class QObject;
 
 namespace Velto {
 
+class AskStore;
 class DictationAfterInsert;
 class DictationArming;
 class DictationCloudStream;
+class DictationController;
 class DictationDictionary;
 class DictationEditWatch;
 class DictationFieldText;
@@ -33,13 +35,11 @@ class DictationTakeBack;
 class DictationTrace;
 class DictationUsage;
 class DictationWidget;
-class DictationController;
-class AskStore;
-class SessionStore;
 class IslandOwner;
 class LandingOwner;
 class Permissions;
 class SessionCloud;
+class SessionStore;
 class SessionView;
 class Settings;
 struct GestureMachine;
