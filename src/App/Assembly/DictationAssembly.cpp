@@ -55,18 +55,51 @@ namespace Velto {
 
 DictationAssembly::DictationAssembly(SharedParts &shared, Navigation &navigation) : m_shared(shared)
 {
-    Platform::Services &services = shared.services;
-    const DictationFiles dictationFiles(services.paths);
+    followLayout();
+    buildMicrophone();
+    DictationDeps deps = buildSeams(navigation);
+    buildController(std::move(deps));
+    buildPage(navigation);
+    buildPane(navigation);
+    keyTarget = std::make_unique<KeyPickerTarget>(
+        [settings = QPointer<Settings>(shared.settings.get())](DictationKey key) {
+            if (settings)
+                settings->setDictationKey(key);
+        },
+        shared.keyPickers.get());
+}
+
+void DictationAssembly::followLayout()
+{
+    SharedParts &shared = m_shared;
     if (Platform::Keys::KeyboardLayout *layout = shared.systemKeys->layout.get()) {
         DictationKeys::followLayout(*layout, shared.settings.get(), [settings = shared.settings.get()](DictationKey key) {
             settings->setDefaultDictationKey(key);
         });
     }
+}
+
+void DictationAssembly::buildMicrophone()
+{
+    SharedParts &shared = m_shared;
+    Platform::Services &services = shared.services;
     recognizer = std::make_unique<Platform::MoonshineRecognizer>();
     localDraft = std::make_unique<LocalDraft>(recognizer.get(), *services.clock, *shared.dictationLog,
                                               LocalDraft::Options{shared.capabilities.forceLegacy()});
+    languageRecognizer = std::make_unique<Platform::Language::Cld2LanguageRecognizer>();
+    capture = std::make_unique<Platform::PulseCaptureBackend>();
+    input = std::make_unique<Platform::PulseInputReader>();
+    sleep = std::make_unique<Platform::LogindSleepWatch>();
+    mic = std::make_unique<DictationMic>(
+        DictationMic::Hardware{capture.get(), input.get(), shared.micPermission.get(), sleep.get(), shared.clock},
+        *shared.dictationLog);
+}
 
-    DictationController::Deps deps{dictationFiles};
+DictationDeps DictationAssembly::buildSeams(Navigation &navigation)
+{
+    SharedParts &shared = m_shared;
+    Platform::Services &services = shared.services;
+    DictationDeps deps{DictationFiles(services.paths)};
     deps.log = shared.dictationLog.get();
     deps.clock = shared.clock;
     deps.keys = shared.systemKeys->source.get();
@@ -102,44 +135,13 @@ DictationAssembly::DictationAssembly(SharedParts &shared, Navigation &navigation
         permissions = shared.makePermissions();
         deps.permissions = permissions.get();
     }
-    languageRecognizer = std::make_unique<Platform::Language::Cld2LanguageRecognizer>();
-    capture = std::make_unique<Platform::PulseCaptureBackend>();
-    input = std::make_unique<Platform::PulseInputReader>();
-    sleep = std::make_unique<Platform::LogindSleepWatch>();
-    mic = std::make_unique<DictationMic>(
-        DictationMic::Hardware{capture.get(), input.get(), shared.micPermission.get(), sleep.get(), shared.clock},
-        *shared.dictationLog);
     deps.microphone = mic.get();
     deps.grabber = shared.screenGrabber.get();
     deps.languages = languageRecognizer.get();
     deps.capabilitiesLine = shared.capabilities.line();
     deps.widget.icons = appIcons.get();
     deps.widget.makeTones = [] { return std::make_unique<Platform::PulseToneOutput>(); };
-    if (shared.recording) {
-        // The running app types dictations into the focused field.
-        typing = std::make_unique<DictationTyping>(*shared.systemKeys->poster, *services.clock, *shared.dictationLog);
-        typing->wire(deps);
-        // On Wayland the desktop lends its keyboard to type with, once
-        // the user is signed in and not dictating (TypingConsent.h).
-        if (Platform::Keys::RemoteKeyboard *keyboard = shared.systemKeys->remoteKeyboard.get()) {
-            TypingConsent::Deps consentDeps;
-            consentDeps.keyboard = keyboard;
-            consentDeps.clock = services.clock.get();
-            consentDeps.signedIn = [session = shared.session.get()] {
-                return session->state() == SessionStore::State::SignedIn;
-            };
-            consentDeps.dictating = [this] {
-                if (!controller)
-                    return false;
-                const DictationController::Phase phase = controller->phase();
-                return phase != DictationController::Phase::idle && phase != DictationController::Phase::done;
-            };
-            consentDeps.showWindow = [&navigation] { navigation.bringMainForward(); };
-            consent = std::make_unique<TypingConsent>(std::move(consentDeps));
-            consent->setObjectName(QStringLiteral("typingConsent"));
-            QObject::connect(shared.session.get(), &SessionStore::stateChanged, consent.get(), &TypingConsent::update);
-        }
-    }
+    buildTyping(deps, navigation);
     // The cause a failed dictation names is the one that holds.
     deps.widget.typingBlock = [this] { return consent ? consent->block() : TypingBlock::accessibility; };
     // Circles drawn while dictating are pictured and pasted after the words;
@@ -154,8 +156,46 @@ DictationAssembly::DictationAssembly(SharedParts &shared, Navigation &navigation
         std::make_shared<Platform::SystemWebSockets>(), *services.clock, shared.baseUrls.speech,
         [log = shared.dictationLog.get()](const QString &line) { log->append(line); });
     deps.earlyPolish = std::make_shared<const Polish>(shared.api(), shared.clock, shared.dictationLog.get());
-    controller = std::make_unique<DictationController>(std::move(deps), shared.settings.get(), shared.ask.get(),
-                                                       shared.session.get());
+    return deps;
+}
+
+void DictationAssembly::buildTyping(DictationDeps &deps, Navigation &navigation)
+{
+    SharedParts &shared = m_shared;
+    Platform::Services &services = shared.services;
+    if (!shared.recording)
+        return;
+    // The running app types dictations into the focused field.
+    typing = std::make_unique<DictationTyping>(*shared.systemKeys->poster, *services.clock, *shared.dictationLog);
+    typing->wire(deps);
+    // On Wayland the desktop lends its keyboard to type with, once
+    // the user is signed in and not dictating (TypingConsent.h).
+    if (Platform::Keys::RemoteKeyboard *keyboard = shared.systemKeys->remoteKeyboard.get()) {
+        TypingConsent::Deps consentDeps;
+        consentDeps.keyboard = keyboard;
+        consentDeps.clock = services.clock.get();
+        consentDeps.signedIn = [session = shared.session.get()] {
+            return session->state() == SessionStore::State::SignedIn;
+        };
+        consentDeps.dictating = [this] {
+            if (!controller)
+                return false;
+            const DictationController::Phase phase = controller->phase();
+            return phase != DictationController::Phase::idle && phase != DictationController::Phase::done;
+        };
+        consentDeps.showWindow = [&navigation] { navigation.bringMainForward(); };
+        consent = std::make_unique<TypingConsent>(std::move(consentDeps));
+        consent->setObjectName(QStringLiteral("typingConsent"));
+        QObject::connect(shared.session.get(), &SessionStore::stateChanged, consent.get(), &TypingConsent::update);
+    }
+}
+
+void DictationAssembly::buildController(DictationDeps deps)
+{
+    SharedParts &shared = m_shared;
+    Platform::Services &services = shared.services;
+    // The controller and its stages are built together over these seams.
+    controller = assembleDictation(std::move(deps), shared.settings.get(), shared.ask.get(), shared.session.get());
     // Deletes on the dictation page erase this computer's copies too.
     store = std::make_unique<DictationStore>(
         shared.capabilities.sampleHistory()
@@ -170,70 +210,72 @@ DictationAssembly::DictationAssembly(SharedParts &shared, Navigation &navigation
     }
     if (c->sensor())
         QObject::connect(c->sensor(), &KeySensor::holdModeChanged, shortcut.get(), &DictationShortcut::refresh);
-    const auto armed = [this] { return armedKey(); };
-    {
-        DictationPageHost::Deps page;
-        page.store = store.get();
-        page.settings = shared.settings.get();
-        page.pickers = shared.keyPickers.get();
-        page.phase = [c] { return c->phase(); };
-        page.draftUnavailable = [c] { return c->draftUnavailableText(); };
-        page.armedKey = armed;
-        page.shortcut = shortcut.get();
-        page.consent = consent.get();
-        page.typingUnavailable = [keys = shared.systemKeys.get()] {
-            // Only the desktop's keyboard has something to say: it is asked for
-            // once signed in, and may be refused.
-            return keys->remoteKeyboard ? keys->poster->cantPost() : QString();
-        };
-        page.loadLocal = [store = store.get(), c] { return store->loadLocal(*c->history()); };
-        page.takeKeyPickerRequest = [&navigation] { return navigation.takeKeyPickerRequest(); };
-        page.openDictationSettings = [&navigation] {
-            navigation.setSettingsTab(SettingsTab::dictation);
-            navigation.setPage(Page::settings);
-        };
-        page.now = [clock = shared.clock] { return clock->now().toLocalTime(); };
-        page.clipboard = shared.clipboard.get();
-        pageHost = std::make_unique<DictationPageHost>(std::move(page));
-        DictationPageHost *host = pageHost.get();
-        QObject::connect(c, &DictationController::phaseChanged, host, &DictationPageHost::phaseChanged);
-        QObject::connect(&navigation, &Navigation::wantsKeyPickerChanged, host, &DictationPageHost::keyPickerAsked);
-        if (c->sync())
-            QObject::connect(c->sync(), &DictationSync::stored, host, &DictationPageHost::synced);
-        QObject::connect(c, &DictationController::draftUnavailableChanged, host, &DictationPageHost::update);
-        if (c->sensor())
-            QObject::connect(c->sensor(), &KeySensor::holdModeChanged, host, &DictationPageHost::update);
-        if (Platform::Keys::RemoteKeyboard *keyboard = shared.systemKeys->remoteKeyboard.get())
-            QObject::connect(keyboard, &Platform::Keys::RemoteKeyboard::stateChanged, host, &DictationPageHost::update);
-    }
-    {
-        // Dictation's own view model for the settings page's Dictation pane.
-        DictationPane::Deps paneDeps;
-        paneDeps.settings = shared.settings.get();
-        paneDeps.store = store.get();
-        paneDeps.draftNote = [c] { return c->draftUnavailable(); };
-        paneDeps.keyPickers = shared.keyPickers.get();
-        runningApps = std::make_unique<Platform::Accessibility::X11RunningApps>();
-        paneDeps.runningApps = runningApps.get();
-        paneDeps.appIcons = appIcons.get();
-        paneDeps.files = dictationFiles;
-        paneDeps.urlOpener = services.urlOpener.get();
-        paneDeps.web = shared.baseUrls.web;
-        paneDeps.checkDictation = [&navigation] { navigation.checkDictationHere(); };
-        paneDeps.armedKey = armed;
-        pane = std::make_unique<DictationPane>(std::move(paneDeps));
-        pane->setObjectName(QStringLiteral("dictationPane"));
-        QObject::connect(c, &DictationController::draftUnavailableChanged, pane.get(), &DictationPane::changed);
-        if (KeySensor *sensor = c->sensor())
-            QObject::connect(sensor, &KeySensor::holdModeChanged, pane.get(), &DictationPane::changed);
-        QObject::connect(shortcut.get(), &DictationShortcut::changed, pane.get(), &DictationPane::changed);
-    }
-    keyTarget = std::make_unique<KeyPickerTarget>(
-        [settings = QPointer<Settings>(shared.settings.get())](DictationKey key) {
-            if (settings)
-                settings->setDictationKey(key);
-        },
-        shared.keyPickers.get());
+}
+
+void DictationAssembly::buildPage(Navigation &navigation)
+{
+    SharedParts &shared = m_shared;
+    DictationController *c = controller.get();
+    DictationPageHost::Deps page;
+    page.store = store.get();
+    page.settings = shared.settings.get();
+    page.pickers = shared.keyPickers.get();
+    page.phase = [c] { return c->phase(); };
+    page.draftUnavailable = [c] { return c->draftUnavailableText(); };
+    page.armedKey = [this] { return armedKey(); };
+    page.shortcut = shortcut.get();
+    page.consent = consent.get();
+    page.typingUnavailable = [keys = shared.systemKeys.get()] {
+        // Only the desktop's keyboard has something to say: it is asked for
+        // once signed in, and may be refused.
+        return keys->remoteKeyboard ? keys->poster->cantPost() : QString();
+    };
+    page.loadLocal = [store = store.get(), c] { return store->loadLocal(*c->history()); };
+    page.takeKeyPickerRequest = [&navigation] { return navigation.takeKeyPickerRequest(); };
+    page.openDictationSettings = [&navigation] {
+        navigation.setSettingsTab(SettingsTab::dictation);
+        navigation.setPage(Page::settings);
+    };
+    page.now = [clock = shared.clock] { return clock->now().toLocalTime(); };
+    page.clipboard = shared.clipboard.get();
+    pageHost = std::make_unique<DictationPageHost>(std::move(page));
+    DictationPageHost *host = pageHost.get();
+    QObject::connect(c, &DictationController::phaseChanged, host, &DictationPageHost::phaseChanged);
+    QObject::connect(&navigation, &Navigation::wantsKeyPickerChanged, host, &DictationPageHost::keyPickerAsked);
+    if (c->sync())
+        QObject::connect(c->sync(), &DictationSync::stored, host, &DictationPageHost::synced);
+    QObject::connect(c, &DictationController::draftUnavailableChanged, host, &DictationPageHost::update);
+    if (c->sensor())
+        QObject::connect(c->sensor(), &KeySensor::holdModeChanged, host, &DictationPageHost::update);
+    if (Platform::Keys::RemoteKeyboard *keyboard = shared.systemKeys->remoteKeyboard.get())
+        QObject::connect(keyboard, &Platform::Keys::RemoteKeyboard::stateChanged, host, &DictationPageHost::update);
+}
+
+void DictationAssembly::buildPane(Navigation &navigation)
+{
+    SharedParts &shared = m_shared;
+    Platform::Services &services = shared.services;
+    DictationController *c = controller.get();
+    // Dictation's own view model for the settings page's Dictation pane.
+    DictationPane::Deps paneDeps;
+    paneDeps.settings = shared.settings.get();
+    paneDeps.store = store.get();
+    paneDeps.draftNote = [c] { return c->draftUnavailable(); };
+    paneDeps.keyPickers = shared.keyPickers.get();
+    runningApps = std::make_unique<Platform::Accessibility::X11RunningApps>();
+    paneDeps.runningApps = runningApps.get();
+    paneDeps.appIcons = appIcons.get();
+    paneDeps.files = DictationFiles(services.paths);
+    paneDeps.urlOpener = services.urlOpener.get();
+    paneDeps.web = shared.baseUrls.web;
+    paneDeps.checkDictation = [&navigation] { navigation.checkDictationHere(); };
+    paneDeps.armedKey = [this] { return armedKey(); };
+    pane = std::make_unique<DictationPane>(std::move(paneDeps));
+    pane->setObjectName(QStringLiteral("dictationPane"));
+    QObject::connect(c, &DictationController::draftUnavailableChanged, pane.get(), &DictationPane::changed);
+    if (KeySensor *sensor = c->sensor())
+        QObject::connect(sensor, &KeySensor::holdModeChanged, pane.get(), &DictationPane::changed);
+    QObject::connect(shortcut.get(), &DictationShortcut::changed, pane.get(), &DictationPane::changed);
 }
 
 DictationAssembly::~DictationAssembly() = default;

@@ -24,6 +24,7 @@ class Permissions;
 class SharedParts;
 class TypingConsent;
 class WarmthSource;
+struct DictationDeps;
 
 namespace Platform {
 class CaptureBackend;
@@ -40,10 +41,12 @@ class LanguageRecognizer;
 }
 } // namespace Platform
 
-/// Dictation: the controller with its microphone, recogniser, typing and
+/// Dictation: the controller and its stages (built together by
+/// assembleDictation()) with its microphone, recogniser, typing and
 /// circles, the dictations' store, the dictation page and its settings
 /// pane, and the island at the top of the screen (built after the main
-/// window's first frame, by buildIsland()).
+/// window's first frame, by buildIsland()). The one place dictation is
+/// assembled.
 class DictationAssembly {
 public:
     DictationAssembly(SharedParts &shared, Navigation &navigation);
@@ -94,6 +97,16 @@ public:
     std::unique_ptr<IslandController> island;
 
 private:
+    // The steps of the constructor, in their order.
+    void followLayout();
+    void buildMicrophone();
+    /// What the controller is built on; the typing stack is made with it.
+    DictationDeps buildSeams(Navigation &navigation);
+    void buildTyping(DictationDeps &deps, Navigation &navigation);
+    void buildController(DictationDeps deps);
+    void buildPage(Navigation &navigation);
+    void buildPane(Navigation &navigation);
+
     SharedParts &m_shared;
 };
 

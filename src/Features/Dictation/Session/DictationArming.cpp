@@ -355,6 +355,12 @@ void DictationArming::rest()
     m_deadline.cancel();
 }
 
+void DictationArming::followSession(bool live)
+{
+    m_sensor->setSessionLive(live);
+    m_sensor->setWatchingTyping(false);
+}
+
 void DictationArming::armDeadline()
 {
     const auto deadline = m_machine.nextDeadline();

@@ -41,8 +41,10 @@ class KeySource;
 /// the chosen key, follows the key and language settings and the
 /// global-keys grant and obeys the service's dictation switch. It turns the sensor's signals into gesture
 /// outputs through the session's gesture machine and its hold timer, and
-/// tells the controller which stage to run through `output`. Main thread
-/// only; built by the controller, which outlives it.
+/// tells the controller which stage to run through `output`; the
+/// controller's session liveness comes back to the sensor through
+/// followSession(). Main thread only; built with the stages, and outlived
+/// by the controller.
 class DictationArming : public QObject {
     Q_OBJECT
 public:
@@ -110,6 +112,11 @@ public:
     /// The service's dictation switch: off disarms the key, on arms it
     /// again (only while armed).
     void applyEnabled(bool enabled);
+
+    /// The session's liveness, the one way it reaches the sensor: Escape
+    /// is taken only while a session is live, and typing since the last
+    /// dictation is not watched while one is under way.
+    void followSession(bool live);
 
     /// A press that took a held token and so sent nothing warms the
     /// connection to the service, unless a request went out within 20 s.

@@ -3,7 +3,6 @@
 #include "Features/Dictation/Session/DictationCloudSeams.h"
 #include "Features/Dictation/Format/DictationLearned.h"
 
-#include "Auth/SessionStore.h"
 #include "Features/Dictation/Circle/CaptureFolders.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/Keys/ArmedKey.h"
@@ -36,12 +35,18 @@
 
 namespace Velto {
 
-DictationController::DictationController(Deps deps, Settings *settings, AskStore *ask, SessionStore *session,
-                                         QObject *parent)
-    : QObject(parent), m_deps(std::move(deps)), m_settings(settings), m_ask(ask), m_sessionStore(session)
+DictationController::DictationController(Settings *settings, AskStore *ask, QObject *parent)
+    : QObject(parent), m_settings(settings), m_ask(ask)
 {
-    m_stages = std::make_unique<DictationStages>(
-        m_deps, settings, DictationStages::Owner{m_machine, *this, *this, *this, *this, *this, *this}, this);
+}
+
+DictationStages::Owner DictationController::owner() { return {m_machine, *this, *this, *this}; }
+
+void DictationController::attach(Deps deps, std::unique_ptr<DictationStages> stages)
+{
+    Q_ASSERT(!m_stages && stages);
+    m_deps = std::move(deps);
+    m_stages = std::move(stages);
     followKey();
     followPreparing();
     followRecords();
@@ -66,8 +71,8 @@ void DictationController::followKey()
         m_machine.lastShortTapAt.reset();
         finish();
     });
-    if (m_deps.draft) {
-        connect(m_deps.draft, &LocalDraft::unfinishedChanged, this, [this](int stretches) {
+    if (m_deps->draft) {
+        connect(m_deps->draft, &LocalDraft::unfinishedChanged, this, [this](int stretches) {
             m_draftUnfinished = stretches;
             showDraftProgress(stretches);
         });
@@ -131,20 +136,13 @@ void DictationController::followRecords()
             });
 }
 
-SessionCloud *DictationController::sessionCloud() const
-{
-    if (m_deps.cloud)
-        return m_deps.cloud;
-    return m_deps.streams ? cloudStream() : nullptr;
-}
-
 // -- start and stop
 
 void DictationController::start()
 {
     if (armed())
         return;
-    m_deps.files.ensureRoot();
+    m_deps->files.ensureRoot();
     m_stages->dictionary->load();
     m_stages->learned->load();
     m_stages->arming->arm();
@@ -214,7 +212,7 @@ QList<std::pair<QString, QString>> DictationController::settingsMap() const
 
 QCoro::Task<> DictationController::registerDevice()
 {
-    if (!signedIn())
+    if (!policy().signedIn())
         co_return;
     m_stages->permissions->refresh();
     QMap<QString, bool> permissions;
@@ -232,21 +230,6 @@ QCoro::Task<> DictationController::registerDevice()
     self->applyEnabled(answer->enabled);
 }
 
-// -- policy
-
-bool DictationController::signedIn() const
-{
-    return m_sessionStore && m_sessionStore->state() == SessionStore::State::SignedIn;
-}
-
-bool DictationController::cloudAllowed() const { return signedIn() && !m_stages->dictionary->cache().onDeviceOnly; }
-
-bool DictationController::cloudPass() const
-{
-    return cloudAllowed()
-        && (m_settings->dictationOutput() != Settings::DictationOutput::instant || draftUnavailable().has_value());
-}
-
 // -- start-up sync
 
 QCoro::Task<> DictationController::startupSync()
@@ -254,16 +237,16 @@ QCoro::Task<> DictationController::startupSync()
     // One order: the caches (loaded by start()), the dictionary, the
     // settings, the registration, the first drain, the backfill.
     QPointer<DictationController> self(this);
-    if (!signedIn()) {
+    if (!policy().signedIn()) {
         emit startupSyncDone();
         co_return;
     }
-    const APIClient api = m_deps.api;
+    const APIClient api = m_deps->api;
     try {
         auto request = api.send(SpeechEndpoints::dictionary());
         const DictionaryList list = co_await std::move(request);
         if (self)
-            self->m_stages->dictionary->update(list.items, self->m_deps.clock->now());
+            self->m_stages->dictionary->update(list.items, self->m_deps->clock->now());
     } catch (const Cancelled &) {
         throw;
     } catch (const std::exception &) {
@@ -293,7 +276,7 @@ QCoro::Task<> DictationController::startupSync()
     if (!self)
         co_return;
     try {
-        auto draining = self->m_deps.startupSync->drainHistory();
+        auto draining = self->m_deps->startupSync->drainHistory();
         co_await std::move(draining);
     } catch (const Cancelled &) {
         throw;
@@ -303,7 +286,7 @@ QCoro::Task<> DictationController::startupSync()
         co_return;
     // The learned-spellings backfill belongs to the learning sync.
     try {
-        auto backfilling = self->m_deps.startupSync->backfillLearned();
+        auto backfilling = self->m_deps->startupSync->backfillLearned();
         co_await std::move(backfilling);
     } catch (const Cancelled &) {
         throw;
@@ -315,18 +298,7 @@ QCoro::Task<> DictationController::startupSync()
 
 QString DictationController::installId() const { return m_stages->sync->installId(); }
 
-// -- what the landing asks and tells
-
-QString DictationController::forTheField(const QString &text, Session &s, std::optional<bool> markup) const
-{
-    return m_stages->landing->forTheField(text, s, markup);
-}
-
-std::optional<PolishContext> DictationController::context(const Session &s, const std::optional<QString> &before,
-                                                          bool around) const
-{
-    return m_stages->landing->context(s, before, around);
-}
+// -- what the landing tells
 
 void DictationController::enterPhase(LandingPhase phase)
 {
@@ -361,7 +333,7 @@ void DictationController::dropSession(const SessionPtr &s)
 void DictationController::dropToIdle()
 {
     m_stages->listening->stopTrail();
-    if (DictationMic *mic = m_deps.microphone) {
+    if (DictationMic *mic = m_deps->microphone) {
         mic->close();
         mic->idle();
     }
@@ -376,7 +348,7 @@ std::optional<QString> DictationController::lastWords() const
 
 Hooks DictationController::hooks() const
 {
-    return prefixed(QStringLiteral("Deps"), m_deps.hooks()) + m_stages->hooks();
+    return prefixed(QStringLiteral("Deps"), m_deps->hooks()) + m_stages->hooks();
 }
 
 } // namespace Velto

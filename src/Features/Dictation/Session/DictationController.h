@@ -21,12 +21,14 @@
 #include "Features/Dictation/Focus/FocusReading.h"
 #include "Features/Dictation/Session/SttTokenCache.h"
 #include "Features/Dictation/Session/DictationListening.h"
+#include "Features/Dictation/Session/DictationPolicy.h"
 #include "Features/Dictation/Session/DictationPreparing.h"
 #include "Backend/Speech/TurnLedger.h"
 #include "Features/Dictation/Foundation/SendPolicy.h"
 #include "Models/Dictation/DictationLanguages.h"
 #include "Models/Dictation/OutputRules.h" // the island's letters offer
 #include "Features/Dictation/Session/DictationEditWatch.h"
+#include "Features/Dictation/Session/DictationFieldText.h"
 #include "Features/Dictation/Session/DictationForget.h"
 #include "Features/Dictation/Session/DictationIsland.h"
 #include "Features/Dictation/Session/DictationPicturesStage.h"
@@ -74,7 +76,6 @@ class KeyPickerActivity;
 class KeySensor;
 class LocalDraft;
 class Polish;
-class SessionStore;
 class Settings;
 class WarmthSource;
 struct SensorSignal;
@@ -101,15 +102,13 @@ class KeySource;
 /// sensor armed for the chosen key, follows the key and language settings
 /// and the global-keys grant, keeps one speech token ready for the next
 /// press, syncs with the service at start and forgets the words of old
-/// dictations. It owns the session and its phase; its stages, built by
-/// DictationStages, ask it through the narrow interfaces of SessionOwner.h
-/// and IslandOwner. Main thread only.
+/// dictations. It owns the session and its phase; its stages, built with
+/// it by assembleDictation() (DictationStages.h) and handed to it, ask it
+/// through the narrow interfaces of SessionOwner.h and IslandOwner. Main
+/// thread only.
 class DictationController : public QObject,
                             public SessionView,
-                            public SessionRules,
-                            public ListeningOwner,
                             public LandingOwner,
-                            public FieldWords,
                             public IslandOwner {
     Q_OBJECT
     Q_PROPERTY(bool armed READ armed NOTIFY armedChanged)
@@ -135,9 +134,15 @@ public:
     /// What the controller is built on (DictationDeps.h).
     using Deps = DictationDeps;
 
-    DictationController(Deps deps, Settings *settings, AskStore *ask, SessionStore *session,
-                        QObject *parent = nullptr);
+    /// Made by assembleDictation(), which hands it its stages (attach()).
+    DictationController(Settings *settings, AskStore *ask, QObject *parent = nullptr);
     ~DictationController() override;
+
+    /// What the stages ask of this controller, each by its interface.
+    DictationStages::Owner owner();
+    /// Takes what it is built on and the stages built over the same deps,
+    /// and follows them. Once, before any other call.
+    void attach(Deps deps, std::unique_ptr<DictationStages> stages);
 
     /// Every seam the controller was built and set up with, each named by
     /// its struct ("Deps.typing", "Island.Deps.work", ...).
@@ -158,7 +163,7 @@ public:
     DictationHistory *history() const { return m_stages->history.get(); }
     DictationTrace *trace() const { return m_stages->trace.get(); }
     Permissions *permissions() const { return m_stages->permissions; }
-    DictationFiles files() const { return m_deps.files; }
+    DictationFiles files() const { return m_deps->files; }
     std::optional<QString> draftUnavailable() const { return m_stages->preparing->draftUnavailable(); }
     QString draftUnavailableText() const { return draftUnavailable().value_or(QString()); }
     /// Preparing a press: focus, token, microphone warm-up, draft engine
@@ -197,7 +202,7 @@ public:
     void openAccessibility();
 
     /// The dictation log the stages write.
-    DictationLog &log() const { return *m_deps.log; }
+    DictationLog &log() const { return *m_deps->log; }
 
     // The live session as the stages read it (SessionView).
     SessionPtr currentSession() const override { return m_session; }
@@ -205,10 +210,8 @@ public:
     bool sessionListening() const override { return m_phase == Phase::listening; }
     bool sessionDone() const override { return m_phase == Phase::done; }
 
-    // The policy rules every stage asks (SessionRules).
-    bool signedIn() const override;
-    bool cloudAllowed() const override;
-    bool cloudPass() const override;
+    /// The rules every stage asks (DictationPolicy.h).
+    const DictationPolicy &policy() const { return *m_stages->policy; }
 
     // The stages of a session (the gesture outputs run them).
     void prepare();
@@ -224,21 +227,13 @@ public:
     /// Ends `session` exactly once; quiet for an abort.
     void conclude(const SessionPtr &session, bool quiet) override;
 
-    // What listening asks and hands on (ListeningOwner).
-    bool isListening(const SessionPtr &session) const override;
-    bool keepsAudio() const override;
-    void keepAudio(const SessionPtr &session, Stream<QByteArray> frames) override;
-    void streamToCloud(const SessionPtr &session, Stream<QByteArray> frames) override;
-
     /// Turns a finished session into text in the field, corrects a typed
     /// draft and writes the history and trace lines (DictationLanding.h).
     DictationLanding *landing() const { return m_stages->landing.get(); }
     /// The learned style and spellings (learned.json).
     DictationLearned *learned() const { return m_stages->learned.get(); }
-    // The field's text, answered by the landing (FieldWords).
-    QString forTheField(const QString &text, Session &session, std::optional<bool> markup) const override;
-    std::optional<PolishContext> context(const Session &session, const std::optional<QString> &before,
-                                         bool around) const override;
+    /// The session's words as its field takes them (DictationFieldText.h).
+    const DictationFieldText *fieldText() const { return m_stages->fieldText.get(); }
     // What the landing tells its owner (LandingOwner; conclude and
     // refuseSecure answer it as well).
     void enterPhase(LandingPhase phase) override;
@@ -298,6 +293,9 @@ signals:
     void tokenCacheChanged();
     void sessionChanged();
     void lastResultChanged();
+    /// A session was prepared (false), went live listening (true) or
+    /// ended (false); the arming hands it to the key sensor.
+    void sessionLiveChanged(bool live);
     /// The start-up sync ran to its end (tests wait on it).
     void startupSyncDone();
 
@@ -314,22 +312,21 @@ private:
     void onActivated();
     QCoro::Task<> startupSync();
     QList<std::pair<QString, QString>> settingsMap() const;
-    SessionCloud *sessionCloud() const;
+    SessionCloud *sessionCloud() const { return m_stages->cloud; }
 
     // What the island's Stop and dismiss ask (IslandOwner).
     QString phaseName() const override;
     bool keyDown() const override { return m_phase == Phase::armed || m_phase == Phase::listening; }
-    void restGesture() override { m_stages->arming->rest(); }
     void finishListening() override { finish(); }
     void cancelKeyDown() override { cancelSession(); }
     void dropSession(const SessionPtr &session) override;
     void dropToIdle() override;
     std::optional<QString> lastWords() const override;
 
-    Deps m_deps;
+    // Set by attach(), with the stages' seams filled in.
+    std::optional<Deps> m_deps;
     Settings *m_settings = nullptr;
     AskStore *m_ask = nullptr;
-    SessionStore *m_sessionStore = nullptr;
     Phase m_phase = Phase::idle;
     int m_draftUnfinished = 0;
     QMetaObject::Connection m_activation;

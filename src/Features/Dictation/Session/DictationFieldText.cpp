@@ -1,7 +1,4 @@
-// What every stage shares before text reaches a field: the surface of a
-// target, the text as the field takes it (markup, letters, rich paste), the
-// lone "send", the context sent with a polish, and the short log form of a
-// correction decision.
+#include "Features/Dictation/Session/DictationFieldText.h"
 
 #include "Features/Dictation/Focus/ScreenContext.h"
 #include "Features/Dictation/Focus/SurfaceChoice.h"
@@ -11,8 +8,7 @@
 #include "Features/Dictation/Insert/FormatDoc.h"
 #include "Features/Dictation/Insert/RichText.h"
 #include "Features/Dictation/Insert/SurfaceRenderer.h"
-#include "Features/Dictation/Session/DictationLanding.h"
-#include "Features/Dictation/Session/LandingRules.h"
+#include "Features/Dictation/Session/DictationFormatting.h"
 #include "Features/Dictation/Session/SessionRecord.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Platform/Accessibility/Accessibility.h"
@@ -60,17 +56,12 @@ QString familyNames(const QList<ScriptFamily> &families)
 
 } // namespace
 
-DictationSurface LandingRules::surface(const FocusTarget &target)
+DictationFieldText::DictationFieldText(Settings *settings, const DictationFormatting &formatting, DictationLog &log)
+    : m_settings(settings), m_formatting(formatting), m_log(log)
 {
-    return Surfaces::surfaceOf(target);
 }
 
-bool LandingRules::isSendAlone(const FormatResult &result)
-{
-    return result.text.trimmed().isEmpty() && result.actions.contains(VoiceCommandAction::send);
-}
-
-QString DictationLanding::forTheField(const QString &text, SessionRecord &s, std::optional<bool> markup) const
+QString DictationFieldText::forTheField(const QString &text, SessionRecord &s, std::optional<bool> markup) const
 {
     const bool markupOn = markup.value_or(s.markup);
     QString out = text;
@@ -95,7 +86,7 @@ QString DictationLanding::forTheField(const QString &text, SessionRecord &s, std
     // The letters the user wants for the language the words are in.
     const std::optional<DictationLanguages::Selection> choice = m_formatting.givenLanguageChoice(s);
     const QString governing = choice ? DictationLanguages::governing(out, *choice)
-                                     : (m_deps.settings ? m_deps.settings->language() : QString());
+                                     : (m_settings ? m_settings->language() : QString());
     ScriptGuard::Preference preference = ScriptGuard::Preference::native;
     if (const std::optional<QString> code = LanguageProfile::codeFor(governing); code && choice)
         preference = DictationLanguages::preferences(*choice).byCode.value(*code, ScriptGuard::Preference::native);
@@ -114,8 +105,8 @@ QString DictationLanding::forTheField(const QString &text, SessionRecord &s, std
     return guarded.text;
 }
 
-std::optional<PolishContext> DictationLanding::context(const SessionRecord &s, const std::optional<QString> &before,
-                                                       bool around) const
+std::optional<PolishContext> DictationFieldText::context(const SessionRecord &s, const std::optional<QString> &before,
+                                                         bool around) const
 {
     if (!s.target)
         return std::nullopt;
@@ -148,14 +139,6 @@ std::optional<PolishContext> DictationLanding::context(const SessionRecord &s, c
     if (!terms.isEmpty())
         c.terms = terms;
     return c;
-}
-
-QString LandingRules::logTag(const Reconciler::Decision &decision)
-{
-    if (const auto *skip = std::get_if<Reconciler::Skip>(&decision))
-        return QStringLiteral("skip(%1)").arg(skip->reason);
-    const auto &replace = std::get<TailReplacement>(decision);
-    return QStringLiteral("replace(delete=%1 insert=%2)").arg(replace.deleteCount).arg(charCount(replace.text));
 }
 
 } // namespace Velto

@@ -3,6 +3,7 @@
 #include "Core/Async/Tasks.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/HUD/DictationWidget.h"
+#include "Features/Dictation/Session/DictationArming.h"
 #include "Features/Dictation/Session/DictationReceipts.h"
 #include "Features/Dictation/Session/SessionRecord.h"
 
@@ -16,9 +17,9 @@ Hooks DictationIsland::Deps::hooks() const
             VELTO_HOOK(*this, receipts)};
 }
 
-DictationIsland::DictationIsland(Deps deps, const SessionView &view, IslandOwner &owner, DictationLog &log,
-                                 QObject *parent)
-    : QObject(parent), m_deps(deps), m_view(view), m_owner(owner), m_log(log)
+DictationIsland::DictationIsland(Deps deps, const SessionView &view, DictationArming &gesture, IslandOwner &owner,
+                                 DictationLog &log, QObject *parent)
+    : QObject(parent), m_deps(deps), m_view(view), m_gesture(gesture), m_owner(owner), m_log(log)
 {
     bind();
 }
@@ -85,7 +86,7 @@ void DictationIsland::stopHandsFree()
     const std::shared_ptr<SessionRecord> s = m_view.currentSession();
     if (!s || !s->locked || !m_view.sessionListening())
         return;
-    m_owner.restGesture();
+    m_gesture.rest();
     m_owner.finishListening();
 }
 
@@ -99,7 +100,7 @@ void DictationIsland::copyLastResult()
 
 void DictationIsland::cancelFromIsland()
 {
-    m_owner.restGesture();
+    m_gesture.rest();
     const std::shared_ptr<SessionRecord> s = m_view.currentSession();
     const bool live = s && !s->concluded;
     if (live && m_owner.keyDown()) {

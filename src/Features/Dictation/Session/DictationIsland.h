@@ -11,6 +11,7 @@
 
 namespace Velto {
 
+class DictationArming;
 class DictationLog;
 
 class DictationReceipts;
@@ -25,8 +26,6 @@ public:
     virtual QString phaseName() const = 0;
     /// The session's key is still down: armed or listening.
     virtual bool keyDown() const = 0;
-    /// Puts the key's gesture at rest: a held key starts nothing more.
-    virtual void restGesture() = 0;
     /// Ends listening as a key-up does.
     virtual void finishListening() = 0;
     /// Cancels the session whose key is still down, as Escape does.
@@ -63,8 +62,10 @@ public:
         Hooks hooks() const;
     };
 
-    DictationIsland(Deps deps, const SessionView &view, IslandOwner &owner, DictationLog &log,
-                    QObject *parent = nullptr);
+    /// `gesture` is put at rest before Stop or dismiss act, so a held key
+    /// starts nothing more.
+    DictationIsland(Deps deps, const SessionView &view, DictationArming &gesture, IslandOwner &owner,
+                    DictationLog &log, QObject *parent = nullptr);
     ~DictationIsland() override;
 
     Hooks hooks() const { return m_deps.hooks(); }
@@ -92,6 +93,7 @@ private:
 
     Deps m_deps;
     const SessionView &m_view;
+    DictationArming &m_gesture;
     IslandOwner &m_owner;
     DictationLog &m_log;
 };

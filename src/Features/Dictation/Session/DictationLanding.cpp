@@ -287,7 +287,7 @@ QCoro::Task<> DictationLanding::land(SessionPtr s, DraftResult draft, QFuture<st
     }
 
     // 4. The field guard.
-    const QString guarded = forTheField(formatted.text, *s, std::nullopt);
+    const QString guarded = m_deps.fieldText->forTheField(formatted.text, *s, std::nullopt);
 
     // 5. Usage.
     if (!formatted.usedCommands.isEmpty() && m_rules.cloudAllowed())

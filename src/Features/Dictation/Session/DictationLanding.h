@@ -70,6 +70,8 @@ public:
         DictationListening *listening = nullptr;
         DictationRace *race = nullptr;
         DictationPolishStage *polish = nullptr;
+        /// The words as the field takes them.
+        const FieldWords *fieldText = nullptr;
         DictationPicturesStage *pictures = nullptr;
         DictationUsage *usage = nullptr;
         /// The spoken "undo all".
@@ -129,14 +131,6 @@ public:
                        std::optional<QString> text, qint64 words, qint64 durationMs, qint64 correctedChars);
     /// The session's trace line, once, when it ever listened.
     void writeTrace(SessionRecord &session);
-
-    /// The text as the field takes it; sets the session's rich paste
-    /// unless `markup` is given.
-    QString forTheField(const QString &text, SessionRecord &session, std::optional<bool> markup) const;
-    /// The context sent with a polish: app, title, text around the caret,
-    /// screen terms, cut to their limits; none for a secure field or nothing.
-    std::optional<PolishContext> context(const SessionRecord &session, const std::optional<QString> &before,
-                                         bool around) const;
 
     /// Holds the trace line while the as-said offer shows (DictationTraceHold.h).
     DictationTraceHold *traceHold() const { return m_traceHold.get(); }

@@ -6,6 +6,7 @@
 #include "Features/Dictation/Mic/DictationMic.h"
 #include "Features/Dictation/Records/DictationDictionary.h"
 #include "Features/Dictation/Session/SessionOwner.h"
+#include "Features/Dictation/Session/SessionCloud.h"
 #include "Features/Dictation/Session/SessionRecord.h"
 #include "Features/Dictation/Session/StageText.h"
 #include "Features/Dictation/Speech/LocalDraft.h"
@@ -45,10 +46,15 @@ Hooks DictationListening::Deps::hooks() const
 }
 
 DictationListening::DictationListening(Deps deps, const SessionView &view, const SessionRules &rules,
-                                       ListeningOwner &owner, DictationLog &log, QObject *parent)
-    : QObject(parent), m_deps(std::move(deps)), m_view(view), m_rules(rules), m_owner(owner), m_log(log)
+                                       DictationLog &log, QObject *parent)
+    : QObject(parent), m_deps(std::move(deps)), m_view(view), m_rules(rules), m_log(log)
 {
     Q_ASSERT(m_deps.clock && m_deps.settings && m_deps.dictionary && m_deps.widget);
+}
+
+bool DictationListening::listens(const SessionPtr &s) const
+{
+    return m_view.currentSession() == s && m_view.sessionListening();
 }
 
 DictationListening::~DictationListening() = default;
@@ -92,8 +98,8 @@ QCoro::Task<> DictationListening::openMic(QPointer<DictationListening> self, Ses
     if (!self)
         co_return;
     Stream<QByteArray> draftFrames = mic->subscribe();
-    if (self->m_rules.cloudPass() && self->m_owner.keepsAudio())
-        self->m_owner.keepAudio(s, mic->subscribe());
+    if (self->m_rules.cloudPass() && self->m_deps.cloud)
+        self->m_deps.cloud->keepAudio(s, mic->subscribe());
     if (LocalDraft *draft = self->m_deps.draft) {
         std::optional<QString> failure;
         try {
@@ -113,7 +119,12 @@ QCoro::Task<> DictationListening::openMic(QPointer<DictationListening> self, Ses
         co_return;
     s->warm = true;
     self->pushListening(s, std::nullopt);
-    self->m_owner.streamToCloud(s, std::move(cloudFrames));
+    // Only a session that asked for a token streams to the cloud; else the
+    // frames are dropped so nobody keeps them.
+    if (s->tokenTask.isValid() && self->m_deps.cloud)
+        self->m_deps.cloud->start(s, std::move(cloudFrames));
+    else
+        cloudFrames.cancel();
 }
 
 QCoro::Task<> DictationListening::readLevels(QPointer<DictationListening> self, SessionPtr s, CancelToken token)
@@ -123,7 +134,7 @@ QCoro::Task<> DictationListening::readLevels(QPointer<DictationListening> self, 
     Stream<double> levels = self->m_deps.levels ? self->m_deps.levels->levels() : self->m_deps.microphone->levelStream();
     for (;;) {
         const std::optional<double> level = co_await levels.next(token);
-        if (!level || !self || !self->m_owner.isListening(s))
+        if (!level || !self || !self->listens(s))
             co_return;
         if (*level > speechLevel) {
             s->lastSpeechAt = self->m_deps.clock->now();
@@ -141,7 +152,7 @@ QCoro::Task<> DictationListening::readLiveWords(QPointer<DictationListening> sel
     Stream<QString> live = self->m_deps.draft->volatileText();
     for (;;) {
         const std::optional<QString> text = co_await live.next(token);
-        if (!text || !self || !self->m_owner.isListening(s))
+        if (!text || !self || !self->listens(s))
             co_return;
         if (*text != s->liveText) {
             s->lastSpeechAt = self->m_deps.clock->now();
@@ -155,7 +166,7 @@ QCoro::Task<> DictationListening::readLiveWords(QPointer<DictationListening> sel
 
 void DictationListening::pushListening(const SessionPtr &s, std::optional<double> level)
 {
-    if (!s || !m_owner.isListening(s))
+    if (!s || !listens(s))
         return;
     ListeningInfo info;
     if (level)
@@ -229,7 +240,7 @@ QCoro::Task<> DictationListening::runHandsFree(QPointer<DictationListening> self
         } catch (const Cancelled &) {
             // Checked below like any other wake-up.
         }
-        if (!self || !self->m_owner.isListening(s) || !s->locked)
+        if (!self || !self->listens(s) || !s->locked)
             co_return;
         const QDateTime now = clock->now();
         const bool atLimit = s->elapsedMs(now) > handsFreeLimitMs;
@@ -264,7 +275,7 @@ void DictationListening::stopTrail()
 
 void DictationListening::circleHit(const SessionPtr &s, const Circle::CircleHit &hit, int number)
 {
-    if (!m_owner.isListening(s))
+    if (!listens(s))
         return;
     const QDateTime now = m_deps.clock->now();
     if (!s->folder) {

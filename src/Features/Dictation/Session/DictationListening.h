@@ -23,6 +23,7 @@ class DictationDictionary;
 class DictationMic;
 class DictationWidget;
 class LocalDraft;
+class SessionCloud;
 class SessionRecord;
 class Settings;
 
@@ -38,8 +39,8 @@ class LanguageRecognizer;
 /// microphone's frames to the on-device draft (and the cloud pass), the
 /// levels and live words on the HUD with the voice command they end with,
 /// the hands-free end on silence or at its limit, and the circles drawn
-/// meanwhile with their pictures. Main thread only; built by the
-/// controller, which outlives it.
+/// meanwhile with their pictures. Main thread only; built with the
+/// stages, and outlived by the controller.
 class DictationListening : public QObject {
     Q_OBJECT
 public:
@@ -65,12 +66,15 @@ public:
         Platform::ScreenGrabber *grabber = nullptr;
         /// Tells the language of the words.
         Platform::Language::LanguageRecognizer *languages = nullptr;
+        /// The session's cloud pass: it keeps the audio for a second
+        /// hearing and streams the first frames; none: no cloud pass.
+        SessionCloud *cloud = nullptr;
 
         Hooks hooks() const;
     };
 
-    DictationListening(Deps deps, const SessionView &view, const SessionRules &rules, ListeningOwner &owner,
-                       DictationLog &log, QObject *parent = nullptr);
+    DictationListening(Deps deps, const SessionView &view, const SessionRules &rules, DictationLog &log,
+                       QObject *parent = nullptr);
     ~DictationListening() override;
 
     Hooks hooks() const { return m_deps.hooks(); }
@@ -101,6 +105,8 @@ private:
     void watchHandsFree(const SessionPtr &session);
     void startTrail(const SessionPtr &session);
     bool screenCaptureAllowed() const;
+    /// `session` is the live one and listens.
+    bool listens(const SessionPtr &session) const;
     static QCoro::Task<> openMic(QPointer<DictationListening> self, SessionPtr session, CancelToken token);
     static QCoro::Task<> readLevels(QPointer<DictationListening> self, SessionPtr session, CancelToken token);
     static QCoro::Task<> readLiveWords(QPointer<DictationListening> self, SessionPtr session, CancelToken token);
@@ -111,7 +117,6 @@ private:
     Deps m_deps;
     const SessionView &m_view;
     const SessionRules &m_rules;
-    ListeningOwner &m_owner;
     DictationLog &m_log;
 };
 

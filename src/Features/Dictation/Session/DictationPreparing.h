@@ -36,7 +36,8 @@ class Clock;
 /// Preparing a press, before anything shows: the focused field with its
 /// mode and output rule, the microphone's warm-up, the on-device draft's
 /// engine and the speech token (the one kept ready for the next press, or a
-/// fresh one). Main thread only; built by the controller, which outlives it.
+/// fresh one). Main thread only; built with the stages, and outlived by the
+/// controller.
 class DictationPreparing : public QObject, public FocusReader {
     Q_OBJECT
 public:

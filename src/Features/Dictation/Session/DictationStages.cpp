@@ -10,15 +10,18 @@
 #include "Features/Dictation/Records/DictationTrace.h"
 #include "Features/Dictation/Session/DictationAfterInsert.h"
 #include "Features/Dictation/Session/DictationArming.h"
+#include "Features/Dictation/Session/DictationController.h"
 #include "Features/Dictation/Session/DictationCloudSeams.h"
 #include "Features/Dictation/Session/DictationCloudStream.h"
 #include "Features/Dictation/Session/DictationEditWatch.h"
+#include "Features/Dictation/Session/DictationFieldText.h"
 #include "Features/Dictation/Session/DictationForget.h"
 #include "Features/Dictation/Session/DictationFormatting.h"
 #include "Features/Dictation/Session/DictationIsland.h"
 #include "Features/Dictation/Session/DictationLanding.h"
 #include "Features/Dictation/Session/DictationListening.h"
 #include "Features/Dictation/Session/DictationPicturesStage.h"
+#include "Features/Dictation/Session/DictationPolicy.h"
 #include "Features/Dictation/Session/DictationPolishStage.h"
 #include "Features/Dictation/Session/DictationPreparing.h"
 #include "Features/Dictation/Session/DictationRace.h"
@@ -56,19 +59,33 @@ QCoro::Task<> monotonicSleep(Platform::Clock *clock, std::chrono::milliseconds d
 
 } // namespace
 
-DictationStages::DictationStages(DictationDeps &deps, Settings *settings, Owner owner, QObject *widgetParent)
+DictationStages::DictationStages(DictationDeps &deps, Settings *settings, SessionStore *session, Owner owner,
+                                 QObject *widgetParent)
 {
     Q_ASSERT(deps.clock && deps.keys && deps.log);
-    makeHolders(deps, settings, widgetParent);
-    makeKeyAndListening(deps, settings, owner);
+    makeHolders(deps, settings, session, widgetParent);
+    makeKeyAndPreparing(deps, settings, owner);
     makeRecords(deps, settings, owner);
     makeCloudPass(deps, settings, owner);
+    makeListening(deps, settings, owner);
     makeLanding(deps, settings, owner);
 }
 
 DictationStages::~DictationStages() = default;
 
-void DictationStages::makeHolders(DictationDeps &deps, Settings *settings, QObject *widgetParent)
+std::unique_ptr<DictationController> assembleDictation(DictationDeps deps, Settings *settings, AskStore *ask,
+                                                       SessionStore *session)
+{
+    auto controller = std::make_unique<DictationController>(settings, ask);
+    // The widget is the controller's child, for QML's sake.
+    auto stages = std::make_unique<DictationStages>(deps, settings, session, controller->owner(), controller.get());
+    QObject::connect(controller.get(), &DictationController::sessionLiveChanged, stages->arming.get(),
+                     &DictationArming::followSession);
+    controller->attach(std::move(deps), std::move(stages));
+    return controller;
+}
+
+void DictationStages::makeHolders(DictationDeps &deps, Settings *settings, SessionStore *session, QObject *widgetParent)
 {
     DictationWidget::Deps widgetDeps = deps.widget;
     widgetDeps.clock = deps.clock;
@@ -81,6 +98,7 @@ void DictationStages::makeHolders(DictationDeps &deps, Settings *settings, QObje
         deps.defaults = ownDefaults.get();
     }
     dictionary = std::make_unique<DictationDictionary>(deps.files);
+    policy = std::make_unique<DictationPolicy>(session, settings, *dictionary);
     permissions = deps.permissions;
     if (!permissions) {
         // No holder given: one of its own over the microphone, where global
@@ -96,7 +114,7 @@ void DictationStages::makeHolders(DictationDeps &deps, Settings *settings, QObje
     }
 }
 
-void DictationStages::makeKeyAndListening(const DictationDeps &deps, Settings *settings, const Owner &owner)
+void DictationStages::makeKeyAndPreparing(const DictationDeps &deps, Settings *settings, const Owner &owner)
 {
     DictationArming::Deps key;
     key.clock = deps.clock;
@@ -123,21 +141,8 @@ void DictationStages::makeKeyAndListening(const DictationDeps &deps, Settings *s
     prepare.focus = deps.focus;
     prepare.probe = deps.probe;
     prepare.outputRule = deps.outputRule;
-    preparing = std::make_unique<DictationPreparing>(std::move(prepare), owner.view, owner.rules, *deps.log);
-
-    DictationListening::Deps listen{deps.files};
-    listen.clock = deps.clock;
-    listen.settings = settings;
-    listen.dictionary = dictionary.get();
-    listen.widget = widget;
-    listen.microphone = deps.microphone;
-    listen.draft = deps.draft;
-    listen.levels = deps.levels;
-    listen.circles = deps.circles;
-    listen.grabber = deps.grabber;
-    listen.languages = deps.languages;
-    listening =
-        std::make_unique<DictationListening>(std::move(listen), owner.view, owner.rules, owner.listening, *deps.log);
+    preparing = std::make_unique<DictationPreparing>(std::move(prepare), owner.view, *policy, *deps.log);
+    policy->readDraftFrom(*preparing);
 }
 
 void DictationStages::makeRecords(DictationDeps &deps, Settings *settings, const Owner &owner)
@@ -151,7 +156,8 @@ void DictationStages::makeRecords(DictationDeps &deps, Settings *settings, const
         deps.learnedWriting = learned.get();
     formatting = std::make_unique<DictationFormatting>(
         DictationFormatting::Deps{settings, dictionary.get(), deps.learnedWriting, deps.languageChoice, deps.clock},
-        owner.rules);
+        *policy);
+    fieldText = std::make_unique<DictationFieldText>(settings, *formatting, *deps.log);
 
     DictationSync::Deps upload;
     upload.operations = DictationSync::Operations::fromApi(deps.api);
@@ -185,12 +191,12 @@ void DictationStages::makeRecords(DictationDeps &deps, Settings *settings, const
     watch.settings = settings;
     watch.probe = deps.probe;
     watch.syncNudge = deps.syncNudge;
-    editWatch = std::make_unique<DictationEditWatch>(std::move(watch), owner.view, owner.rules, *deps.log);
+    editWatch = std::make_unique<DictationEditWatch>(std::move(watch), owner.view, *policy, *deps.log);
     if (!deps.startupSync) {
         ownStartup = StartupSync::ofStages(*sync, *editWatch);
         deps.startupSync = ownStartup.get();
     }
-    usage = std::make_unique<DictationUsage>(DictationUsage::Deps{deps.api}, owner.rules);
+    usage = std::make_unique<DictationUsage>(DictationUsage::Deps{deps.api}, *policy);
 }
 
 void DictationStages::makeCloudPass(DictationDeps &deps, Settings *settings, const Owner &owner)
@@ -200,14 +206,14 @@ void DictationStages::makeCloudPass(DictationDeps &deps, Settings *settings, con
     racing.api = deps.api;
     racing.dictionary = dictionary.get();
     racing.watcher = deps.raceWatcher;
-    race = std::make_unique<DictationRace>(std::move(racing), owner.view, owner.rules, *formatting, *deps.log);
+    race = std::make_unique<DictationRace>(std::move(racing), owner.view, *policy, *formatting, *deps.log);
     polish = std::make_unique<DictationPolishStage>(DictationPolishStage::Deps{deps.api, deps.clock, deps.cleanUp},
-                                                    owner.view, owner.rules, *formatting, owner.field, *deps.log);
+                                                    owner.view, *policy, *formatting, *fieldText, *deps.log);
 
     // The early polish goes to the service's clean-up unless a seam of its
     // own is given.
     if (!deps.speculation && deps.earlyPolish)
-        deps.speculation = DictationCloudSeams::earlyPolish(deps.earlyPolish, *polish, owner.field);
+        deps.speculation = DictationCloudSeams::earlyPolish(deps.earlyPolish, *polish, *fieldText);
     DictationCloudStream::Deps stream;
     stream.clock = deps.clock;
     stream.streams = deps.streams;
@@ -215,14 +221,13 @@ void DictationStages::makeCloudPass(DictationDeps &deps, Settings *settings, con
     stream.settings = settings;
     stream.early = deps.speculation;
     cloudStream =
-        std::make_unique<DictationCloudStream>(std::move(stream), owner.view, owner.rules, *formatting, *deps.log);
-    // The live words show as the listening state's.
-    DictationListening *listen = listening.get();
-    QObject::connect(cloudStream.get(), &DictationCloudStream::liveWordsChanged, listen,
-                     [listen](const std::shared_ptr<SessionRecord> &s) { listen->pushListening(s, std::nullopt); });
+        std::make_unique<DictationCloudStream>(std::move(stream), owner.view, *policy, *formatting, *deps.log);
+    // The session's cloud pass: the one given, else the stream stage when
+    // streams can be opened, else none.
+    cloud = deps.cloud ? deps.cloud : (deps.streams ? static_cast<SessionCloud *>(cloudStream.get()) : nullptr);
 
-    receipts = std::make_unique<DictationReceipts>(DictationReceipts::Deps{settings, widget}, owner.rules, *formatting,
-                                                   owner.field, *deps.log);
+    receipts = std::make_unique<DictationReceipts>(DictationReceipts::Deps{settings, widget}, *policy, *formatting,
+                                                   *fieldText, *deps.log);
     afterInsert = std::make_unique<DictationAfterInsert>(DictationAfterInsert::Deps{deps.frontKeys, deps.typing});
     if (deps.landingSteps) {
         steps = deps.landingSteps;
@@ -230,6 +235,27 @@ void DictationStages::makeCloudPass(DictationDeps &deps, Settings *settings, con
         ownSteps = LandingSteps::ofStages(*afterInsert, *receipts, *editWatch);
         steps = ownSteps.get();
     }
+}
+
+void DictationStages::makeListening(const DictationDeps &deps, Settings *settings, const Owner &owner)
+{
+    DictationListening::Deps listen{deps.files};
+    listen.clock = deps.clock;
+    listen.settings = settings;
+    listen.dictionary = dictionary.get();
+    listen.widget = widget;
+    listen.microphone = deps.microphone;
+    listen.draft = deps.draft;
+    listen.levels = deps.levels;
+    listen.circles = deps.circles;
+    listen.grabber = deps.grabber;
+    listen.languages = deps.languages;
+    listen.cloud = cloud;
+    listening = std::make_unique<DictationListening>(std::move(listen), owner.view, *policy, *deps.log);
+    // The live words show as the listening state's.
+    DictationListening *shown = listening.get();
+    QObject::connect(cloudStream.get(), &DictationCloudStream::liveWordsChanged, shown,
+                     [shown](const std::shared_ptr<SessionRecord> &s) { shown->pushListening(s, std::nullopt); });
 }
 
 void DictationStages::makeLanding(const DictationDeps &deps, Settings *settings, const Owner &owner)
@@ -242,7 +268,7 @@ void DictationStages::makeLanding(const DictationDeps &deps, Settings *settings,
     takeBack = std::make_unique<DictationTakeBack>(putBack, *deps.log);
     TakeBackWork *work = deps.takeBackWork ? deps.takeBackWork : takeBack.get();
     island = std::make_unique<DictationIsland>(DictationIsland::Deps{widget, work, deps.typing, receipts.get()},
-                                               owner.view, owner.island, *deps.log);
+                                               owner.view, *arming, owner.island, *deps.log);
     pictures =
         std::make_unique<DictationPicturesStage>(DictationPicturesStage::Deps{deps.clock, deps.typing, deps.log});
 
@@ -261,6 +287,7 @@ void DictationStages::makeLanding(const DictationDeps &deps, Settings *settings,
     land.listening = listening.get();
     land.race = race.get();
     land.polish = polish.get();
+    land.fieldText = fieldText.get();
     land.pictures = pictures.get();
     land.usage = usage.get();
     land.takeBack = takeBack.get();
@@ -271,7 +298,7 @@ void DictationStages::makeLanding(const DictationDeps &deps, Settings *settings,
     land.probe = deps.probe;
     land.focus = preparing.get();
     land.fieldsReadable = [grants = QPointer<Permissions>(permissions)] { return !grants || grants->accessibility(); };
-    landing = std::make_unique<DictationLanding>(std::move(land), owner.view, owner.rules, *formatting, owner.landing,
+    landing = std::make_unique<DictationLanding>(std::move(land), owner.view, *policy, *formatting, owner.landing,
                                                  *deps.log);
     // The trace line held for the as-said offer is due once the words are
     // put back.
@@ -295,26 +322,6 @@ Hooks DictationStages::hooks() const
     all += prefixed(QStringLiteral("Race.Deps"), race->hooks());
     all += prefixed(QStringLiteral("CloudStream.Deps"), cloudStream->hooks());
     return all;
-}
-
-// The seams by name, so the app's composition can be checked for one left
-// empty. A member added to DictationDeps goes into this table.
-Hooks DictationDeps::hooks() const
-{
-    return {
-        VELTO_HOOK(*this, clock),          VELTO_HOOK(*this, keys),           VELTO_HOOK(*this, defaults),
-        VELTO_HOOK(*this, draft),          VELTO_HOOK(*this, permissions),    VELTO_HOOK(*this, mic),
-        VELTO_HOOK(*this, opener),         VELTO_HOOK(*this, warmth),         VELTO_HOOK(*this, startupSync),
-        VELTO_HOOK(*this, microphone),     VELTO_HOOK(*this, levels),         VELTO_HOOK(*this, probe),
-        VELTO_HOOK(*this, focus),          VELTO_HOOK(*this, wake),           VELTO_HOOK(*this, grabber),
-        VELTO_HOOK(*this, languages),      VELTO_HOOK(*this, widget.icons),   VELTO_HOOK(*this, widget.makeTones),
-        VELTO_HOOK(*this, circles),        VELTO_HOOK(*this, outputRule),     VELTO_HOOK(*this, syncNudge),
-        VELTO_HOOK(*this, cloud),          VELTO_HOOK(*this, streams),        VELTO_HOOK(*this, raceWatcher),
-        VELTO_HOOK(*this, learnedWriting), VELTO_HOOK(*this, languageChoice), VELTO_HOOK(*this, speculation),
-        VELTO_HOOK(*this, earlyPolish),    VELTO_HOOK(*this, typing),         VELTO_HOOK(*this, takeBackWork),
-        VELTO_HOOK(*this, typedTail),      VELTO_HOOK(*this, frontKeys),      VELTO_HOOK(*this, cleanUp),
-        VELTO_HOOK(*this, landingSteps),
-    };
 }
 
 } // namespace Velto

@@ -9,11 +9,14 @@ class QObject;
 
 namespace Velto {
 
+class AskStore;
 class DictationAfterInsert;
 class DictationArming;
 class DictationCloudStream;
+class DictationController;
 class DictationDictionary;
 class DictationEditWatch;
+class DictationFieldText;
 class DictationForget;
 class DictationFormatting;
 class DictationHistory;
@@ -22,6 +25,7 @@ class DictationLanding;
 class DictationLearned;
 class DictationListening;
 class DictationPicturesStage;
+class DictationPolicy;
 class DictationPolishStage;
 class DictationPreparing;
 class DictationRace;
@@ -31,39 +35,37 @@ class DictationTakeBack;
 class DictationTrace;
 class DictationUsage;
 class DictationWidget;
-class FieldWords;
 class IslandOwner;
 class LandingOwner;
-class ListeningOwner;
 class Permissions;
-class SessionRules;
+class SessionCloud;
+class SessionStore;
 class SessionView;
 class Settings;
 struct GestureMachine;
 
-/// Builds what a dictation runs on, once, for its controller: the HUD
-/// widget, the dictionary, the permissions holder and the stages of a
-/// session, from the key (arming) through preparing, listening and the
-/// cloud pass to the landing and what follows it. Each stage is handed the
-/// services it uses and, of its owner, only the interfaces it calls
-/// (SessionOwner.h). The seams `deps` leaves empty are filled in with the
-/// stages' own. The stages hold one another by reference: they are
-/// declared in the order they are built and go in reverse.
+/// What a dictation runs on, built once where dictation is assembled
+/// (assembleDictation()) and handed to its controller: the HUD widget, the
+/// dictionary, the permissions holder and the stages of a session, from
+/// the key (arming) through preparing, listening and the cloud pass to the
+/// landing and what follows it. Each stage is handed the services it uses
+/// and, of its owner, only the interfaces it calls (SessionOwner.h). The
+/// seams `deps` leaves empty are filled in with the stages' own, before
+/// the controller takes `deps`. The stages hold one another by reference:
+/// they are declared in the order they are built and go in reverse.
 class DictationStages {
 public:
     /// What the stages ask of the session's owner, each by its interface.
     struct Owner {
         GestureMachine &machine;
         const SessionView &view;
-        const SessionRules &rules;
-        ListeningOwner &listening;
         LandingOwner &landing;
-        const FieldWords &field;
         IslandOwner &island;
     };
 
-    /// `widgetParent` owns the widget (the controller, for QML's sake).
-    DictationStages(DictationDeps &deps, Settings *settings, Owner owner, QObject *widgetParent);
+    /// `widgetParent` owns the widget (the controller, for QML's sake);
+    /// `session` tells whether the user is signed in (may be null).
+    DictationStages(DictationDeps &deps, Settings *settings, SessionStore *session, Owner owner, QObject *widgetParent);
     ~DictationStages();
     DictationStages(const DictationStages &) = delete;
     DictationStages &operator=(const DictationStages &) = delete;
@@ -74,15 +76,17 @@ public:
     DictationWidget *widget = nullptr;
     std::unique_ptr<Platform::UserDefaults> ownDefaults;
     std::unique_ptr<DictationDictionary> dictionary;
+    /// The rules every stage asks (SessionRules).
+    std::unique_ptr<DictationPolicy> policy;
     std::unique_ptr<Permissions> ownPermissions;
     Permissions *permissions = nullptr; ///< the given holder, else ownPermissions
     std::unique_ptr<DictationArming> arming;
     std::unique_ptr<DictationPreparing> preparing;
-    std::unique_ptr<DictationListening> listening;
     std::unique_ptr<DictationHistory> history;
     std::unique_ptr<DictationTrace> trace;
     std::unique_ptr<DictationLearned> learned;
     std::unique_ptr<DictationFormatting> formatting;
+    std::unique_ptr<DictationFieldText> fieldText;
     /// The history upload, kept as long as the controller.
     std::unique_ptr<DictationSync> sync;
     std::unique_ptr<SyncNudge> ownNudge;
@@ -97,17 +101,27 @@ public:
     std::unique_ptr<DictationAfterInsert> afterInsert;
     std::unique_ptr<LandingSteps> ownSteps;
     LandingSteps *steps = nullptr; ///< the given steps, else ownSteps
+    /// The session's cloud pass: the given one, else cloudStream when
+    /// streams can be opened, else none.
+    SessionCloud *cloud = nullptr;
+    std::unique_ptr<DictationListening> listening;
     std::unique_ptr<DictationTakeBack> takeBack;
     std::unique_ptr<DictationIsland> island;
     std::unique_ptr<DictationPicturesStage> pictures;
     std::unique_ptr<DictationLanding> landing;
 
 private:
-    void makeHolders(DictationDeps &deps, Settings *settings, QObject *widgetParent);
-    void makeKeyAndListening(const DictationDeps &deps, Settings *settings, const Owner &owner);
+    void makeHolders(DictationDeps &deps, Settings *settings, SessionStore *session, QObject *widgetParent);
+    void makeKeyAndPreparing(const DictationDeps &deps, Settings *settings, const Owner &owner);
     void makeRecords(DictationDeps &deps, Settings *settings, const Owner &owner);
     void makeCloudPass(DictationDeps &deps, Settings *settings, const Owner &owner);
+    void makeListening(const DictationDeps &deps, Settings *settings, const Owner &owner);
     void makeLanding(const DictationDeps &deps, Settings *settings, const Owner &owner);
 };
+
+/// Builds dictation: the controller, and over `deps` the stages it runs,
+/// handed to it. The app's assembly and the tests build it this one way.
+std::unique_ptr<DictationController> assembleDictation(DictationDeps deps, Settings *settings, AskStore *ask,
+                                                       SessionStore *session);
 
 } // namespace Velto

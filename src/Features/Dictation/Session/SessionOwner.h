@@ -14,9 +14,11 @@ namespace Velto {
 
 class SessionRecord;
 
-// What the stages ask of the session's owner, cut by who asks. The
-// controller is the one owner and implements each; a stage is handed only
-// the ones it calls, holds them by reference and never outlives the owner.
+// What the stages ask of the session and its rules, cut by who asks. The
+// controller owns the session and its phase and implements SessionView and
+// LandingOwner; DictationPolicy answers SessionRules and DictationFieldText
+// FieldWords. A stage is handed only the ones it calls, holds them by
+// reference and never outlives them.
 // The dictation log and the words' rules (DictationFormatting) are handed
 // to the stages directly.
 
@@ -44,20 +46,6 @@ public:
     virtual bool cloudPass() const = 0;
 };
 
-/// What the listening stage asks and hands on.
-class ListeningOwner {
-public:
-    virtual ~ListeningOwner() = default;
-    /// `session` is the live one and listens.
-    virtual bool isListening(const std::shared_ptr<SessionRecord> &session) const = 0;
-    /// Something keeps a copy of the session's audio for a second hearing.
-    virtual bool keepsAudio() const = 0;
-    virtual void keepAudio(const std::shared_ptr<SessionRecord> &session, Stream<QByteArray> frames) = 0;
-    /// The session's first frame stream: streamed to the cloud when the
-    /// session asked for a token, else dropped so nobody keeps frames.
-    virtual void streamToCloud(const std::shared_ptr<SessionRecord> &session, Stream<QByteArray> frames) = 0;
-};
-
 /// What the landing tells its owner.
 class LandingOwner {
 public:
@@ -74,9 +62,9 @@ public:
     virtual void setLastResult(const QString &clientKey, const QString &text, qint64 words, bool landed) = 0;
 };
 
-/// The session's words as its field takes them; the landing answers, and
-/// the stages built before it (the clean-up, the receipts, the early
-/// polish) ask through this.
+/// The session's words as its field takes them; DictationFieldText
+/// answers, and the clean-up, the receipts, the early polish and the
+/// landing ask through this.
 class FieldWords {
 public:
     virtual ~FieldWords() = default;

@@ -84,7 +84,7 @@ protected:
         deps.startupSync = &startup;
         if (adjust)
             adjust(deps);
-        controller = std::make_unique<DictationController>(std::move(deps), settings.get(), nullptr, session.get());
+        controller = assembleDictation(std::move(deps), settings.get(), nullptr, session.get());
         return *controller;
     }
 
@@ -326,7 +326,7 @@ TEST_F(DictationControllerTest, RefillRunsOnlyWhenAllSixConditionsHold)
         if (c.instantWithDraft) {
             runTask(ctl.preparing()->prepareDraft());
             ASSERT_FALSE(ctl.draftUnavailable()) << ctl.draftUnavailable()->toStdString();
-            ASSERT_FALSE(ctl.cloudPass());
+            ASSERT_FALSE(ctl.policy().cloudPass());
         }
         if (c.arm)
             startAndSync(ctl);

@@ -123,7 +123,7 @@ protected:
         };
         if (adjust)
             adjust(deps);
-        controller = std::make_unique<DictationController>(std::move(deps), settings.get(), nullptr, session.get());
+        controller = assembleDictation(std::move(deps), settings.get(), nullptr, session.get());
         QObject::connect(controller->widget(), &DictationWidget::stateChanged, controller.get(), [this] {
             const QString name = controller->widget()->stateName();
             if (hud.isEmpty() || hud.last() != name)
@@ -237,7 +237,7 @@ protected:
 TEST_F(DictationOnDesktop, HoldingRightAltWhileAPhrasePlaysDraftsItsWords)
 {
     make();
-    ASSERT_FALSE(controller->cloudPass()) << "Instant with a draft stays on this computer";
+    ASSERT_FALSE(controller->policy().cloudPass()) << "Instant with a draft stays on this computer";
     dictate();
 
     EXPECT_TRUE(heardLive) << "live words showed while listening";
@@ -288,7 +288,7 @@ TEST_F(DictationOnDesktop, TheCloudPassStreamsThePhraseToTheSpeechPeer)
         d.streams = peerStreams();
         d.cloud = &keeping;
     });
-    ASSERT_TRUE(controller->cloudPass());
+    ASSERT_TRUE(controller->policy().cloudPass());
     std::optional<bool> forcedAfterKeyUp;
     QObject::connect(peer.get(), &Standin::SpeechPeer::changed, controller.get(), [&] {
         if (!forcedAfterKeyUp && !peer->connections().isEmpty()
@@ -378,7 +378,7 @@ TEST_F(DictationOnDesktop, TheCloudPassTypesTheWordsThePeerHeard)
     make([&](DictationController::Deps &d) {
         d.streams = peerStreams();
     });
-    ASSERT_TRUE(controller->cloudPass());
+    ASSERT_TRUE(controller->policy().cloudPass());
     dictate();
 
     ASSERT_EQ(peer->connections().size(), 1);

@@ -140,7 +140,7 @@ TEST_F(FieldTextTest, MarkupIsRenderedForTheSurfaceAndRichPasteOnlyWhereTheField
         s->markup = c.markup;
         s->surface = c.surface;
         s->rich = RichPaste{QStringLiteral("stale"), std::nullopt};
-        EXPECT_EQ(controller->forTheField(c.text, *s, c.argument), c.typed) << c.name;
+        EXPECT_EQ(controller->fieldText()->forTheField(c.text, *s, c.argument), c.typed) << c.name;
         EXPECT_EQ(s->rich.has_value(), c.rich) << c.name;
         if (c.rich) {
             EXPECT_TRUE(s->rich->html.contains(QLatin1String("<b>")) || s->rich->html.contains(QLatin1String("<strong>")))
@@ -150,7 +150,7 @@ TEST_F(FieldTextTest, MarkupIsRenderedForTheSurfaceAndRichPasteOnlyWhereTheField
     // With a markup argument the session's rich paste is left alone.
     s->rich = RichPaste{QStringLiteral("kept"), std::nullopt};
     s->surface = S::rich;
-    controller->forTheField(QStringLiteral("say **hi**"), *s, true);
+    controller->fieldText()->forTheField(QStringLiteral("say **hi**"), *s, true);
     ASSERT_TRUE(s->rich);
     EXPECT_EQ(s->rich->html, "kept");
 }
@@ -159,13 +159,13 @@ TEST_F(FieldTextTest, DevanagariUnderALatinPreferenceIsRomanisedAndTheGuardLogsF
 {
     choice = DictationLanguages::automatic(DictationLanguages::Writing::latin, true, std::nullopt,
                                            DictationLanguages::Letters::native);
-    const QString typed = controller->forTheField(QStringLiteral("नमस्ते दोस्त"), *s, std::nullopt);
+    const QString typed = controller->fieldText()->forTheField(QStringLiteral("नमस्ते दोस्त"), *s, std::nullopt);
     EXPECT_FALSE(OutputRules::hasDevanagari(typed)) << typed.toStdString();
     EXPECT_FALSE(typed.trimmed().isEmpty());
     EXPECT_EQ(lines(), QStringList{"session <ck> script guard romanized=[devanagari] unexpected=[]"});
 
     // Plain English leaves no line.
-    controller->forTheField(QStringLiteral("hello"), *s, std::nullopt);
+    controller->fieldText()->forTheField(QStringLiteral("hello"), *s, std::nullopt);
     EXPECT_EQ(lines().size(), 1);
 }
 
@@ -181,7 +181,7 @@ TEST_F(FieldTextTest, ThePolishContextKeepsEachPieceToItsLimit)
         s->screenTerms << QStringLiteral("term%1").arg(i);
     s->screenTerms.insert(3, QString(60, u'x'));
 
-    auto c = controller->context(*s, QStringLiteral("text before"), true);
+    auto c = controller->fieldText()->context(*s, QStringLiteral("text before"), true);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->app, QString(80, u'a'));
     EXPECT_EQ(c->windowTitle, QString(200, u't'));
@@ -193,7 +193,7 @@ TEST_F(FieldTextTest, ThePolishContextKeepsEachPieceToItsLimit)
     EXPECT_EQ(c->after, "after the caret");
     EXPECT_EQ(c->selected, "selected words");
 
-    c = controller->context(*s, std::nullopt, false);
+    c = controller->fieldText()->context(*s, std::nullopt, false);
     ASSERT_TRUE(c);
     EXPECT_FALSE(c->after);
     EXPECT_FALSE(c->selected);
@@ -204,9 +204,9 @@ TEST_F(FieldTextTest, APolishContextWithOnlyTermsIsSentAndOneWithNothingIsAbsent
 {
     FocusTarget t;
     s->target = t;
-    EXPECT_FALSE(controller->context(*s, std::nullopt, true)) << "nothing at all";
+    EXPECT_FALSE(controller->fieldText()->context(*s, std::nullopt, true)) << "nothing at all";
     s->screenTerms = {QStringLiteral("Velto")};
-    auto c = controller->context(*s, std::nullopt, true);
+    auto c = controller->fieldText()->context(*s, std::nullopt, true);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->terms, QStringList{"Velto"});
     EXPECT_FALSE(c->app);
@@ -216,7 +216,7 @@ TEST_F(FieldTextTest, APolishContextWithOnlyTermsIsSentAndOneWithNothingIsAbsent
     s->screenTerms.clear();
     t.windowTitle = QString();
     s->target = t;
-    c = controller->context(*s, std::nullopt, false);
+    c = controller->fieldText()->context(*s, std::nullopt, false);
     ASSERT_TRUE(c);
     EXPECT_FALSE(c->windowTitle);
 
@@ -224,7 +224,7 @@ TEST_F(FieldTextTest, APolishContextWithOnlyTermsIsSentAndOneWithNothingIsAbsent
     t.role = QStringLiteral("AXSecureTextField");
     t.app.name = QStringLiteral("Keys");
     s->target = t;
-    EXPECT_FALSE(controller->context(*s, QStringLiteral("before"), true));
+    EXPECT_FALSE(controller->fieldText()->context(*s, QStringLiteral("before"), true));
     s->target.reset();
-    EXPECT_FALSE(controller->context(*s, QStringLiteral("before"), true));
+    EXPECT_FALSE(controller->fieldText()->context(*s, QStringLiteral("before"), true));
 }

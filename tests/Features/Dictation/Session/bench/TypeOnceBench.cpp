@@ -147,7 +147,8 @@ void BM_KeyUpToTypedOnce(benchmark::State &state)
     };
     deps.streams = std::make_shared<Cloud::SocketStreams>(std::make_shared<Platform::SystemWebSockets>(), clock, peer.url(),
                                                           [log = &log](const QString &l) { log->append(l); });
-    DictationController controller(std::move(deps), &settings, nullptr, &session);
+    const auto built = assembleDictation(std::move(deps), &settings, nullptr, &session);
+    DictationController &controller = *built;
 
     std::optional<Steady::time_point> forcedAt, finalAt;
     QObject::connect(&peer, &Standin::SpeechPeer::changed, &controller, [&] {

@@ -6,7 +6,6 @@
 
 #include "Features/Dictation/Focus/AccessibilityWake.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
-#include "Features/Dictation/Keys/KeySensor.h"
 #include "Features/Dictation/Mic/DictationMic.h"
 #include "Features/Dictation/Records/DictationHistory.h"
 #include "Features/Dictation/Speech/LocalDraft.h"
@@ -50,16 +49,15 @@ void DictationController::prepare()
     if (m_session)
         m_session->cancelTasks();
     m_stages->landing->traceHold()->flush();
-    m_session = std::make_shared<Session>(++m_nextId, DictationHistory::newClientKey(), m_deps.clock->now());
+    m_session = std::make_shared<Session>(++m_nextId, DictationHistory::newClientKey(), m_deps->clock->now());
     emit sessionChanged();
     const SessionPtr s = m_session;
     setPhase(Phase::armed);
     // Escape stays the application's until the session shows (listening):
     // a combination finished before then reaches it whole.
-    sensor()->setSessionLive(false);
-    sensor()->setWatchingTyping(false);
+    emit sessionLiveChanged(false);
     log().append(sessionLine(s->clientKey, QStringLiteral("prepare")));
-    if (draftUnavailable() && !cloudAllowed()) {
+    if (draftUnavailable() && !policy().cloudAllowed()) {
         refuseNoSpeech(s);
         return;
     }
@@ -74,44 +72,21 @@ void DictationController::listen(bool locked)
     if (!s || m_phase != Phase::armed || s->concluded)
         return;
     setPhase(Phase::listening);
-    sensor()->setSessionLive(true); // Escape is Velto's until the session ends
-    sensor()->setWatchingTyping(false);
+    emit sessionLiveChanged(true); // Escape is Velto's until the session ends
     m_stages->listening->begin(s, locked);
-}
-
-bool DictationController::isListening(const SessionPtr &s) const
-{
-    return m_session == s && m_phase == Phase::listening;
-}
-
-bool DictationController::keepsAudio() const { return sessionCloud() != nullptr; }
-
-void DictationController::keepAudio(const SessionPtr &s, Stream<QByteArray> frames)
-{
-    if (SessionCloud *cloud = sessionCloud())
-        cloud->keepAudio(s, std::move(frames));
-}
-
-void DictationController::streamToCloud(const SessionPtr &s, Stream<QByteArray> frames)
-{
-    // Only a session that asked for a token streams to the cloud.
-    if (s->tokenTask.isValid() && sessionCloud())
-        sessionCloud()->start(s, std::move(frames));
-    else
-        frames.cancel();
 }
 
 // -- endings
 
 void DictationController::teardown(const SessionPtr &s, bool cool)
 {
-    if (DictationMic *mic = m_deps.microphone)
+    if (DictationMic *mic = m_deps->microphone)
         mic->close();
-    if (m_deps.draft)
-        m_deps.draft->cancel();
+    if (m_deps->draft)
+        m_deps->draft->cancel();
     if (s->cloudUp && sessionCloud())
         sessionCloud()->cancel(*s);
-    if (DictationMic *mic = m_deps.microphone)
+    if (DictationMic *mic = m_deps->microphone)
         cool ? mic->cool() : mic->idle();
 }
 
@@ -131,7 +106,7 @@ void DictationController::refuseNoSpeech(const SessionPtr &s)
     if (!s || m_session != s || s->concluded)
         return;
     const std::optional<QString> unavailable = draftUnavailable();
-    log().append(sessionLine(s->clientKey, QStringLiteral("no engine: ") + m_deps.capabilitiesLine + u' '
+    log().append(sessionLine(s->clientKey, QStringLiteral("no engine: ") + m_deps->capabilitiesLine + u' '
                                                       + unavailable.value_or(QString())));
     widget()->set(WidgetState::Error{
         unavailable.value_or(DictationPreparing::noLocaleSentence(m_settings->language(), true)), std::nullopt});
@@ -157,8 +132,8 @@ void DictationController::abortSession()
     if (!s || m_phase != Phase::armed)
         return;
     log().append(sessionLine(s->clientKey, QStringLiteral("abort")));
-    if (m_deps.microphone)
-        m_deps.microphone->idle();
+    if (m_deps->microphone)
+        m_deps->microphone->idle();
     // The "armed" this press showed is taken back; a press whose target
     // was not read yet showed nothing and ends without a trace.
     if (widget()->state().is<WidgetState::Armed>())
@@ -173,9 +148,9 @@ void DictationController::finish()
         return;
     setPhase(Phase::finishing);
     m_stages->listening->stopTrail();
-    const QDateTime now = m_deps.clock->now();
+    const QDateTime now = m_deps->clock->now();
     s->keyUpAt = now;
-    const bool cloud = cloudPass();
+    const bool cloud = policy().cloudPass();
     widget()->setWaitLabel(
         cloud ? std::optional<QString>(polished(*s) ? QStringLiteral("Polishing") : QStringLiteral("Finishing"))
               : std::nullopt);
@@ -222,8 +197,8 @@ QCoro::Task<> DictationController::handOver(QPointer<DictationController> self, 
 {
     if (!self)
         co_return;
-    DictationMic *mic = self->m_deps.microphone;
-    LocalDraft *draft = self->m_deps.draft;
+    DictationMic *mic = self->m_deps->microphone;
+    LocalDraft *draft = self->m_deps->draft;
     if (mic) {
         auto closing = mic->closeTail(holdMs);
         co_await std::move(closing);
@@ -243,7 +218,7 @@ QCoro::Task<> DictationController::handOver(QPointer<DictationController> self, 
         mic->idle();
     if (self->m_session != s)
         co_return; // a newer press took over: the draft is dropped
-    s->timings.draftFinish = s->sinceKeyUpMs(self->m_deps.clock->now());
+    s->timings.draftFinish = s->sinceKeyUpMs(self->m_deps->clock->now());
     s->draft = result;
     s->texts.draftRaw = result.text;
     co_await self->m_stages->landing->land(s, result, cloud, listenedMs);
@@ -258,16 +233,15 @@ void DictationController::conclude(const SessionPtr &s, bool quiet)
     m_stages->landing->traceHold()->hold(s);
     if (s->cloudUp && sessionCloud())
         sessionCloud()->cancel(*s);
-    if (m_deps.wake)
-        m_deps.wake->restLater();
+    if (m_deps->wake)
+        m_deps->wake->restLater();
     widget()->setWaitLabel(std::nullopt);
-    sensor()->setSessionLive(false);
-    sensor()->setWatchingTyping(false);
+    emit sessionLiveChanged(false);
     m_stages->preparing->refillToken();
     if (m_phase != Phase::done || quiet)
         setPhase(Phase::idle);
     if (!quiet)
-        m_deps.syncNudge->scheduleSync();
+        m_deps->syncNudge->scheduleSync();
     spawn(resetPhaseLater(QPointer<DictationController>(this), s));
 }
 
@@ -275,7 +249,7 @@ QCoro::Task<> DictationController::resetPhaseLater(QPointer<DictationController>
 {
     if (!self)
         co_return;
-    Platform::Clock *clock = self->m_deps.clock;
+    Platform::Clock *clock = self->m_deps->clock;
     try {
         co_await clock->sleep(std::chrono::seconds(5));
     } catch (const Cancelled &) {

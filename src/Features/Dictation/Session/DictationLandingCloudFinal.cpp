@@ -161,7 +161,7 @@ QCoro::Task<std::optional<FormatResult>> DictationLanding::polishedForTheField(S
         result = DictationFormatter::format(heard, plain);
         s->texts.cloudFormatted = result.text;
     }
-    result.text = forTheField(result.text, *s, std::nullopt);
+    result.text = m_deps.fieldText->forTheField(result.text, *s, std::nullopt);
     co_return result;
 }
 
