@@ -125,9 +125,16 @@ void KeySensor::disarm()
 
 void KeySensor::yieldToKeyPickers(KeyPickerActivity &pickers)
 {
-    yieldToAsk = [p = QPointer<KeyPickerActivity>(&pickers)] { return p && p->active() > 0; };
+    if (m_pickers)
+        disconnect(m_pickers, &KeyPickerActivity::activeChanged, this, &KeySensor::refreshSwallow);
+    m_pickers = &pickers;
     connect(&pickers, &KeyPickerActivity::activeChanged, this, &KeySensor::refreshSwallow, Qt::UniqueConnection);
     refreshSwallow();
+}
+
+bool KeySensor::yielding() const
+{
+    return m_pickers && m_pickers->active() > 0;
 }
 
 void KeySensor::refreshSwallow()
@@ -136,7 +143,7 @@ void KeySensor::refreshSwallow()
         return;
     Swallow swallow;
     swallow.escape = m_sessionLive || m_escSwallowed;
-    swallow.altSpace = m_holdMode && m_key == DictationKey::altSpace && !(yieldToAsk && yieldToAsk());
+    swallow.altSpace = m_holdMode && m_key == DictationKey::altSpace && !yielding();
     m_tap->setSwallow(swallow);
 }
 
@@ -214,7 +221,7 @@ void KeySensor::send(const SensorSignal &signal) { emit sensed(signal); }
 void KeySensor::chord(bool pressed)
 {
     if (pressed) {
-        if ((yieldToAsk && yieldToAsk()) || m_held)
+        if (yielding() || m_held)
             return;
         m_held = true;
         send(SensorSignal::key(KeyEdge::down));
@@ -266,7 +273,7 @@ bool KeySensor::keyDown(const RawKeyEvent &event)
     } else if (m_key == DictationKey::altSpace && event.keyCode == KeyCode::space && (event.flags & Flag::alt)) {
         if (m_held)
             return false; // auto-repeat of the chord
-        if (yieldToAsk && yieldToAsk())
+        if (yielding())
             return true;
         m_held = true;
         send(SensorSignal::key(KeyEdge::down));
@@ -306,7 +313,7 @@ bool KeySensor::modifierChanged(const RawKeyEvent &event)
     if (!state)
         return true;
     if (*state) {
-        if ((yieldToAsk && yieldToAsk()) || m_held)
+        if (yielding() || m_held)
             return true;
         m_held = true;
         send(SensorSignal::key(KeyEdge::down));

@@ -6,8 +6,8 @@
 #include "Platform/Keys/KeySource.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -61,12 +61,6 @@ public:
               DictationLog *log = nullptr);
     ~KeySensor() override;
 
-    /// True means "not now" (a key picker is recording): presses are neither
-    /// reported nor swallowed. Call refreshSwallow() when its answer changes.
-    /// A question the sensor asks while it decides, so a function rather
-    /// than a signal.
-    std::function<bool()> yieldToAsk = [] { return false; };
-
     bool sessionLive() const { return m_sessionLive; }
     void setSessionLive(bool live);
     bool watchingTyping() const { return m_watchingTyping; }
@@ -104,8 +98,9 @@ public:
     void arm(DictationKey key);
     /// Stops everything; `key`, `accessibilityGranted` and the secure state stay.
     void disarm();
-    /// Yields while any of `pickers` records, and updates what is withheld
-    /// as pickers start and stop (the usual yieldToAsk).
+    /// Yields while any of `pickers` records: presses are neither reported
+    /// nor withheld, so a picker gets every key; what is withheld follows
+    /// as pickers start and stop.
     void yieldToKeyPickers(KeyPickerActivity &pickers);
     /// Tells the tap which keys to withhold now (Escape while a session is
     /// live, Alt+Space while armed on it and no picker records).
@@ -134,10 +129,12 @@ private:
     void setHoldMode(bool on);
     void setAccessibilityGranted(bool on);
     void retireLater();
+    bool yielding() const;
 
     Platform::Keys::KeySource &m_source;
     Platform::Clock &m_clock;
     DictationLog *m_log;
+    QPointer<KeyPickerActivity> m_pickers;
     void log(const QString &line) const
     {
         if (m_log)

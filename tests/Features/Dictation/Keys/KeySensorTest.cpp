@@ -205,18 +205,19 @@ TEST_F(KeySensorTest, EscapeIsSwallowedOnlyWhileASessionIsLive)
 
 TEST_F(KeySensorTest, YieldingReportsNoPressAndLetsTheKeyThrough)
 {
-    bool yielding = true;
-    sensor.yieldToAsk = [&] { return yielding; };
+    Platform::Keys::FakeLocalKeyMonitor monitor;
+    KeyPickerActivity pickers(monitor);
+    sensor.yieldToKeyPickers(pickers);
+    pickers.add(1);
     sensor.arm(DictationKey::altSpace);
     EXPECT_FALSE(source.swallow().altSpace);
     EXPECT_EQ(send(key(KeyCode::space, true, leftOptionHeld)), "pass");
     EXPECT_TRUE(signals_.isEmpty());
     EXPECT_EQ(send(key(KeyCode::space, false, leftOptionHeld)), "pass");
-    yielding = false;
-    sensor.refreshSwallow();
-    EXPECT_TRUE(source.swallow().altSpace);
+    pickers.add(-1);
+    EXPECT_TRUE(source.swallow().altSpace) << "the last picker stopped: Alt+Space is withheld again";
 
-    sensor.yieldToAsk = [] { return true; };
+    pickers.add(1);
     sensor.arm(DictationKey::function);
     EXPECT_EQ(send(modifier(KeyCode::function, true)), "pass");
     EXPECT_EQ(send(modifier(KeyCode::function, false)), "pass");
@@ -308,8 +309,9 @@ TEST_F(KeySensorTest, ARearmForgetsAPressReportedBefore)
 TEST_F(KeySensorTest, ChordModeWorksWhateverTheKey)
 {
     source.allowed = false;
-    bool yielding = false;
-    sensor.yieldToAsk = [&] { return yielding; };
+    Platform::Keys::FakeLocalKeyMonitor monitor;
+    KeyPickerActivity pickers(monitor);
+    sensor.yieldToKeyPickers(pickers);
     sensor.arm(DictationKey::rightSuper);
     ASSERT_FALSE(sensor.holdMode());
     auto chord = [&](bool pressed) {
@@ -321,7 +323,7 @@ TEST_F(KeySensorTest, ChordModeWorksWhateverTheKey)
     EXPECT_EQ(chord(true), QStringList{});
     EXPECT_EQ(chord(false), QStringList{"key(up)"});
     EXPECT_EQ(chord(false), QStringList{});
-    yielding = true;
+    pickers.add(1);
     EXPECT_EQ(chord(true), QStringList{});
 }
 
