@@ -15,20 +15,18 @@ struct KeyInfo {
     int code;
     quint64 flag;
     Side side;
-    const char *symbol;
 };
 
 // Right Alt and right Super test their own device bits, like the left
 // keys: with the generic bit, releasing right Alt while left Alt is
 // held would read as still down.
 const KeyInfo infos[] = {
-    {DictationKey::function, KeyCode::function, Flag::function, Side::none, "globe"},
-    {DictationKey::rightAlt, KeyCode::rightAlt, Flag::rightAlt, Side::right, "option"},
-    {DictationKey::rightSuper, KeyCode::rightSuper, Flag::rightSuper, Side::right, "command"},
-    {DictationKey::leftAlt, KeyCode::leftAlt, Flag::leftAlt, Side::left, "option"},
-    {DictationKey::leftSuper, KeyCode::leftSuper, Flag::leftSuper, Side::left, "command"},
-    {DictationKey::altSpace, KeyCode::space, Flag::alt, Side::none, ""},
-    {DictationKey::rightControl, KeyCode::rightControl, Flag::rightControl, Side::right, "control"},
+    {DictationKey::rightAlt, KeyCode::rightAlt, Flag::rightAlt, Side::right},
+    {DictationKey::rightSuper, KeyCode::rightSuper, Flag::rightSuper, Side::right},
+    {DictationKey::leftAlt, KeyCode::leftAlt, Flag::leftAlt, Side::left},
+    {DictationKey::leftSuper, KeyCode::leftSuper, Flag::leftSuper, Side::left},
+    {DictationKey::altSpace, KeyCode::space, Flag::alt, Side::none},
+    {DictationKey::rightControl, KeyCode::rightControl, Flag::rightControl, Side::right},
 };
 
 QString nativeText(QKeyCombination keys)
@@ -48,7 +46,6 @@ QString label(DictationKey key)
     const KeyInfo &i = info(key);
     QString name;
     switch (key) {
-    case DictationKey::function: return QStringLiteral("fn");
     case DictationKey::altSpace: return nativeText(Qt::AltModifier | Qt::Key_Space);
     case DictationKey::rightAlt:
     case DictationKey::leftAlt: name = nativeText(Qt::Key_Alt); break;
@@ -67,11 +64,6 @@ QString inSentence(DictationKey key)
     if (text.startsWith(QLatin1String("Right ")) || text.startsWith(QLatin1String("Left ")))
         text[0] = text[0].toLower();
     return text;
-}
-
-QString symbol(DictationKey key)
-{
-    return QString::fromLatin1(info(key).symbol);
 }
 
 std::optional<bool> holdState(DictationKey key, const RawKeyEvent &event)

@@ -19,8 +19,8 @@ RawKeyEvent flagsEvent(int code, quint64 flags)
 
 TEST(DictationKey, RawValuesRoundTripInDeclarationOrder)
 {
-    const QStringList expected{"fn",         "rightOption", "rightCommand", "leftOption",
-                               "leftCommand", "optionSpace", "rightControl"};
+    const QStringList expected{"rightOption", "rightCommand", "leftOption", "leftCommand", "optionSpace",
+                               "rightControl"};
     QStringList raw;
     for (DictationKey k : DictationKeys::allCases()) {
         raw << DictationKeys::rawValue(k);
@@ -57,28 +57,22 @@ TEST(DictationKey, KeycapTextsUseTheDesktopsKeyNames)
     const struct {
         DictationKey key;
         const char *label;
-        const char *symbol;
-        const char16_t *glyph;
     } rows[] = {
-        {DictationKey::function, "fn", "globe", u"\U0001F310"},
-        {DictationKey::rightAlt, "Right Alt", "option", u""},
-        {DictationKey::rightSuper, "Right Super", "command", u""},
-        {DictationKey::leftAlt, "Left Alt", "option", u""},
-        {DictationKey::leftSuper, "Left Super", "command", u""},
-        {DictationKey::altSpace, "Alt+Space", "", u""},
-        {DictationKey::rightControl, "Right Ctrl", "control", u""},
+        {DictationKey::rightAlt, "Right Alt"},   {DictationKey::rightSuper, "Right Super"},
+        {DictationKey::leftAlt, "Left Alt"},     {DictationKey::leftSuper, "Left Super"},
+        {DictationKey::altSpace, "Alt+Space"},   {DictationKey::rightControl, "Right Ctrl"},
     };
     KeyCaps caps;
     for (const auto &row : rows) {
         const QString raw = DictationKeys::rawValue(row.key);
         EXPECT_EQ(DictationKeys::label(row.key), QString::fromLatin1(row.label));
-        EXPECT_EQ(DictationKeys::symbol(row.key), QString::fromLatin1(row.symbol));
         EXPECT_EQ(caps.legend(raw, false), QString::fromLatin1(row.label));
-        EXPECT_EQ(caps.glyph(raw, false), QString::fromUtf16(row.glyph)) << row.label;
         EXPECT_EQ(caps.legend(raw, true), QString::fromUtf16(u"\u2026"));
-        EXPECT_EQ(caps.glyph(raw, true), QString());
     }
     EXPECT_EQ(caps.label("nonsense"), QStringLiteral("Right Alt")) << "unknown reads as the default key";
+    // Settings may hold "fn", a key no Linux keyboard delivers.
+    EXPECT_EQ(DictationKeys::fromRawValue(QStringLiteral("fn")), std::nullopt);
+    EXPECT_EQ(caps.label("fn"), QStringLiteral("Right Alt"));
 }
 
 struct HoldCase {
@@ -111,7 +105,6 @@ INSTANTIATE_TEST_SUITE_P(Table, HoldState, ::testing::Values(
     HoldCase{DictationKey::rightSuper, flagsEvent(KeyCode::rightSuper, Flag::super | Flag::leftSuper), false},
     HoldCase{DictationKey::leftSuper, flagsEvent(KeyCode::leftSuper, Flag::super | Flag::leftSuper), true},
     HoldCase{DictationKey::leftAlt, flagsEvent(KeyCode::leftAlt, Flag::alt | Flag::rightAlt), false},
-    HoldCase{DictationKey::function, flagsEvent(KeyCode::function, Flag::function), true},
     // Right Ctrl let go while left Ctrl stays down.
     HoldCase{DictationKey::rightControl, flagsEvent(KeyCode::rightControl, Flag::control | Flag::leftControl), false},
     HoldCase{DictationKey::altSpace, RawKeyEvent{EventType::KeyDown, KeyCode::space, Flag::alt}, true},
@@ -132,7 +125,6 @@ TEST(DictationKey, PressedRecognisesOnlyPresses)
         {flagsEvent(KeyCode::leftAlt, Flag::alt | Flag::leftAlt), DictationKey::leftAlt},
         {flagsEvent(KeyCode::leftAlt, 0), std::nullopt},
         {flagsEvent(KeyCode::rightAlt, Flag::alt | Flag::rightAlt), DictationKey::rightAlt},
-        {flagsEvent(KeyCode::function, Flag::function), DictationKey::function},
         {flagsEvent(KeyCode::rightShift, Flag::shift | Flag::rightShift), std::nullopt},
         {flagsEvent(KeyCode::rightControl, Flag::control | Flag::rightControl), DictationKey::rightControl},
         {flagsEvent(KeyCode::leftControl, Flag::control | Flag::leftControl), std::nullopt},

@@ -218,9 +218,9 @@ TEST_F(KeySensorTest, YieldingReportsNoPressAndLetsTheKeyThrough)
     EXPECT_TRUE(source.swallow().altSpace) << "the last picker stopped: Alt+Space is withheld again";
 
     pickers.add(1);
-    sensor.arm(DictationKey::function);
-    EXPECT_EQ(send(modifier(KeyCode::function, true)), "pass");
-    EXPECT_EQ(send(modifier(KeyCode::function, false)), "pass");
+    sensor.arm(DictationKey::rightAlt);
+    EXPECT_EQ(send(modifier(KeyCode::rightAlt, true)), "pass");
+    EXPECT_EQ(send(modifier(KeyCode::rightAlt, false)), "pass");
     EXPECT_TRUE(signals_.isEmpty());
 }
 

@@ -274,7 +274,6 @@ TEST_F(DictationHistorySectionTest, FetchingThenEmptyWithTheKeyThenTheList)
     EXPECT_EQ(section->content(), "empty");
     EXPECT_EQ(section->emptyTitle(), "Nothing dictated yet.");
     const std::pair<DictationKey, const char *> keys[] = {
-        {DictationKey::function, "fn"},
         {DictationKey::rightAlt, "right Alt"},
         {DictationKey::rightSuper, "right Super"},
         {DictationKey::leftAlt, "left Alt"},

@@ -81,8 +81,6 @@ TEST_F(SelfTestDesktopTest, DictationKeysAndEscapeReachTheKeySourceAsTheUsersAnd
         for (const RawKeyEvent &e : std::as_const(events))
             EXPECT_LT(e.keyCode, KeyCode::otherBase) << name.toStdString();
     }
-    // fn has no key: nothing is posted, so the controller is driven directly.
-    EXPECT_FALSE(test->postDictationKey(DictationKey::function, true));
 
     events.clear();
     ASSERT_TRUE(test->postEscape());

@@ -233,7 +233,7 @@ TEST_F(DictationControllerTest, NoOnDeviceLocaleGivesTheSentenceOfTheVariant)
 TEST_F(DictationControllerTest, StopThenStartStartsOver)
 {
     signIn();
-    settings->setDictationKey(DictationKey::function);
+    settings->setDictationKey(DictationKey::rightSuper);
     auto &c = make();
     startAndSync(c);
     ASSERT_TRUE(waitUntil([&] { return c.preparing()->tokenCache().held.has_value(); }));
@@ -516,10 +516,10 @@ TEST_F(DictationControllerTest, ChangingTheKeyReArmsAndRefreshesTheHint)
     c.start();
     EXPECT_EQ(c.sensor()->key(), DictationKey::rightAlt);
 
-    settings->setDictationKey(DictationKey::function);
-    EXPECT_EQ(c.sensor()->key(), DictationKey::function);
+    settings->setDictationKey(DictationKey::rightSuper);
+    EXPECT_EQ(c.sensor()->key(), DictationKey::rightSuper);
     EXPECT_TRUE(c.sensor()->holdMode());
-    EXPECT_EQ(c.widget()->hint(), "Hold fn to dictate");
+    EXPECT_EQ(c.widget()->hint(), "Hold Right Super to dictate");
 
     settings->setDictationKey(DictationKey::altSpace);
     EXPECT_EQ(c.widget()->hint(), "Hold Alt+Space to dictate");
@@ -547,7 +547,7 @@ TEST_F(DictationControllerTest, TheIslandsAccessibilityButtonRereadsTheGrantAndO
 TEST_F(DictationControllerTest, TheServiceSwitchDisarmsAndArmsAgain)
 {
     signIn();
-    settings->setDictationKey(DictationKey::function);
+    settings->setDictationKey(DictationKey::rightSuper);
     server.once("POST", "/v1/dictation/devices",
                 Reply::json(QJsonObject{{"device", QJsonObject{{"id", "d"}, {"installId", "i"}}},
                                         {"keepText", false},

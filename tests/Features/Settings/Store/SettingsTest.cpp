@@ -231,3 +231,15 @@ TEST_F(SettingsTest, TheDefaultDictationKeyFollowsTheLayoutUntilTheUserChoosesOn
     later->setDefaultDictationKey(DictationKey::rightControl);
     EXPECT_EQ(later->dictationKey(), DictationKey::rightAlt);
 }
+
+// "fn" names a key no Linux keyboard delivers: a stored one counts as no
+// choice, so the layout's default arms, and the file keeps what it holds.
+TEST_F(SettingsTest, AStoredFnKeyReadsAsNoChoice)
+{
+    defaults.set(QStringLiteral("dictationKey"), QStringLiteral("fn"));
+    auto s = make();
+    EXPECT_EQ(s->dictationKey(), DictationKeys::platformDefault());
+    s->setDefaultDictationKey(DictationKey::rightControl);
+    EXPECT_EQ(s->dictationKey(), DictationKey::rightControl);
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("dictationKey")), QStringLiteral("fn"));
+}
