@@ -702,7 +702,7 @@ bool CommandStore::handleKey(const Platform::Keys::RawKeyEvent &event)
     case LocalKey::escape: close(); return false;
     case LocalKey::other: break;
     }
-    if (!(event.flags & Flag::control) || event.characters.isEmpty())
+    if (!(event.modifiers & Modifier::control) || event.characters.isEmpty())
         return true;
     const QString c = event.characters.toLower();
     if (c == u"c") {

@@ -236,8 +236,7 @@ void KeySensor::chord(bool pressed)
 bool KeySensor::handle(const RawKeyEvent &event)
 {
     switch (event.type) {
-    case EventType::TapDisabledByTimeout:
-    case EventType::TapDisabledByUserInput:
+    case EventType::TapLost:
         if (m_tap)
             m_tap->setEnabled(true);
         scheduleHealthCheck();
@@ -248,7 +247,7 @@ bool KeySensor::handle(const RawKeyEvent &event)
     if (event.synthetic)
         return true; // our own posted keys pass unread
     switch (event.type) {
-    case EventType::LeftMouseDown:
+    case EventType::PointerPressed:
         ++m_userInputs;
         if (m_held && (m_key == DictationKey::leftAlt || m_key == DictationKey::leftSuper))
             send(SensorSignal::interrupt());
@@ -257,20 +256,20 @@ bool KeySensor::handle(const RawKeyEvent &event)
         return true;
     case EventType::KeyDown: return keyDown(event);
     case EventType::KeyUp: return keyUp(event);
-    case EventType::FlagsChanged: return modifierChanged(event);
+    case EventType::ModifierChanged: return modifierChanged(event);
     default: return true;
     }
 }
 
 bool KeySensor::keyDown(const RawKeyEvent &event)
 {
-    if (event.keyCode == KeyCode::escape) {
+    if (event.key == Key::escape) {
         if (m_sessionLive) {
             m_escSwallowed = true;
             send(SensorSignal::escape());
             return false;
         }
-    } else if (m_key == DictationKey::altSpace && event.keyCode == KeyCode::space && (event.flags & Flag::alt)) {
+    } else if (m_key == DictationKey::altSpace && event.key == Key::space && (event.modifiers & Modifier::alt)) {
         if (m_held)
             return false; // auto-repeat of the chord
         if (yielding())
@@ -289,7 +288,7 @@ bool KeySensor::keyDown(const RawKeyEvent &event)
 
 bool KeySensor::keyUp(const RawKeyEvent &event)
 {
-    if (m_key == DictationKey::altSpace && event.keyCode == KeyCode::space) {
+    if (m_key == DictationKey::altSpace && event.key == Key::space) {
         // Releasing Space ends the chord even when option went first.
         if (!m_held)
             return true;
@@ -297,7 +296,7 @@ bool KeySensor::keyUp(const RawKeyEvent &event)
         send(SensorSignal::key(KeyEdge::up));
         return false;
     }
-    if (event.keyCode == KeyCode::escape && m_escSwallowed) {
+    if (event.key == Key::escape && m_escSwallowed) {
         m_escSwallowed = false;
         refreshSwallow();
         return false;

@@ -288,11 +288,11 @@ TEST_F(DictationPageHostTest, KeyCardTextsWhileRecordingAndNot)
     EXPECT_EQ(host->keyTitle(), "Press the key to hold");
     EXPECT_EQ(host->keySubtitle(), "Alt or Super (either side), or Alt+Space. Esc cancels.");
     EXPECT_EQ(host->keyButton(), "Cancel");
-    monitor.send({EventType::FlagsChanged, KeyCode::rightShift, flagsOfModifier(KeyCode::rightShift)});
+    monitor.send({EventType::ModifierChanged, Key::rightShift, modifiersOf(Key::rightShift)});
     EXPECT_EQ(host->keySubtitle(), KeyPicker::typingHint);
 
     // The picker writes the key and stops by itself.
-    monitor.send({EventType::FlagsChanged, KeyCode::leftAlt, flagsOfModifier(KeyCode::leftAlt)});
+    monitor.send({EventType::ModifierChanged, Key::leftAlt, modifiersOf(Key::leftAlt)});
     EXPECT_FALSE(host->recording());
     EXPECT_EQ(settings.dictationKey(), DictationKey::leftAlt);
     EXPECT_EQ(host->keyName(), "leftOption");

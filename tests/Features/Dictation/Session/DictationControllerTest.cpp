@@ -199,8 +199,8 @@ TEST_F(DictationControllerTest, SignedOutHoldingTheKeySaysToSignIn)
     auto &c = make();
     c.watchSignedOut();
     EXPECT_FALSE(c.armed()) << "nothing is dictated signed out";
-    const RawKeyEvent down{EventType::FlagsChanged, KeyCode::rightAlt, Flag::alt | Flag::rightAlt};
-    const RawKeyEvent up{EventType::FlagsChanged, KeyCode::rightAlt, 0};
+    const RawKeyEvent down{EventType::ModifierChanged, Key::rightAlt, Modifier::alt | Modifier::rightAlt};
+    const RawKeyEvent up{EventType::ModifierChanged, Key::rightAlt, {}};
     ASSERT_TRUE(keys.send(down));
     QCoreApplication::processEvents();
     EXPECT_EQ(c.widget()->state(), (WidgetState{WidgetState::Error{DictationController::signInText(), std::nullopt}}));
