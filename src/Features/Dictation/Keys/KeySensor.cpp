@@ -76,12 +76,12 @@ void KeySensor::setHoldMode(bool on)
     emit holdModeChanged();
 }
 
-void KeySensor::setAccessibilityGranted(bool on)
+void KeySensor::setGlobalKeysAllowed(bool on)
 {
-    if (m_accessibilityGranted == on)
+    if (m_globalKeysAllowed == on)
         return;
-    m_accessibilityGranted = on;
-    emit accessibilityGrantedChanged();
+    m_globalKeysAllowed = on;
+    emit globalKeysAllowedChanged();
 }
 
 void KeySensor::arm(DictationKey key)
@@ -95,8 +95,8 @@ void KeySensor::arm(DictationKey key)
     // Watching keys asks for no grant where global keys can be watched
     // (X11); without them (Wayland) a tap would watch almost nothing, so the
     // sensor goes to chord mode instead.
-    setAccessibilityGranted(m_source.globalKeysAllowed());
-    if (m_accessibilityGranted && createTap()) {
+    setGlobalKeysAllowed(m_source.globalKeysAllowed());
+    if (m_globalKeysAllowed && createTap()) {
         setHoldMode(true);
         refreshSwallow();
         log(QStringLiteral("sensor: tap created for ") + DictationKeys::rawValue(key));
@@ -104,7 +104,7 @@ void KeySensor::arm(DictationKey key)
     }
     registerChord();
     emit holdModeChanged(); // the chord's state shows with the mode
-    log(QStringLiteral("sensor: no tap (accessibility ") + word(m_accessibilityGranted, "true", "false")
+    log(QStringLiteral("sensor: no tap (accessibility ") + word(m_globalKeysAllowed, "true", "false")
         + QStringLiteral("), ") + chordWords(m_hotKey.get()));
 }
 

@@ -47,7 +47,7 @@ struct SensorSignal {
 /// synchronously from inside the event callback.
 class KeySensor : public QObject {
     Q_OBJECT
-    Q_PROPERTY(bool accessibilityGranted READ accessibilityGranted NOTIFY accessibilityGrantedChanged)
+    Q_PROPERTY(bool globalKeysAllowed READ globalKeysAllowed NOTIFY globalKeysAllowedChanged)
     Q_PROPERTY(bool holdMode READ holdMode NOTIFY holdModeChanged)
     Q_PROPERTY(bool chordRegistered READ chordRegistered NOTIFY holdModeChanged)
     Q_PROPERTY(QString key READ keyName NOTIFY keyChanged)
@@ -70,8 +70,9 @@ public:
     quint64 userInputs() const { return m_userInputs; }
     void setWatchingTyping(bool watching) { m_watchingTyping = watching; }
 
-    bool accessibilityGranted() const { return m_accessibilityGranted; }
-    /// Whether this session lets a tap watch every key (X11).
+    /// Whether the session let a tap watch every key when last armed.
+    bool globalKeysAllowed() const { return m_globalKeysAllowed; }
+    /// Whether this session lets a tap watch every key now (X11).
     bool canWatchKeys() const { return m_source.globalKeysAllowed(); }
     bool holdMode() const { return m_holdMode; }
     /// The chord is registered and bound (chord mode); false in hold mode,
@@ -96,7 +97,7 @@ public:
 
     /// (Re)starts watching for `key`; always disarms first.
     void arm(DictationKey key);
-    /// Stops everything; `key`, `accessibilityGranted` and the secure state stay.
+    /// Stops everything; `key`, `globalKeysAllowed` and the secure state stay.
     void disarm();
     /// Yields while any of `pickers` records: presses are neither reported
     /// nor withheld, so a picker gets every key; what is withheld follows
@@ -109,7 +110,7 @@ public:
 signals:
     /// The key went down or up, or something else the owner acts on.
     void sensed(const Velto::SensorSignal &signal);
-    void accessibilityGrantedChanged();
+    void globalKeysAllowedChanged();
     void holdModeChanged();
     void keyChanged();
 
@@ -127,7 +128,7 @@ private:
     void recreateIfDisabled();
     void send(const SensorSignal &signal);
     void setHoldMode(bool on);
-    void setAccessibilityGranted(bool on);
+    void setGlobalKeysAllowed(bool on);
     void retireLater();
     bool yielding() const;
 
@@ -143,7 +144,7 @@ private:
     bool m_sessionLive = false;
     bool m_watchingTyping = false;
     quint64 m_userInputs = 0;
-    bool m_accessibilityGranted = false;
+    bool m_globalKeysAllowed = false;
     bool m_holdMode = false;
     bool m_armed = false;
     std::optional<DictationKey> m_key;

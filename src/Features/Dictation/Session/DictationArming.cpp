@@ -233,7 +233,7 @@ void DictationArming::lookAtGrant()
     if (!m_armed)
         return;
     const bool trusted = m_grantedKeys->globalKeysAllowed();
-    if (trusted == m_sensor->accessibilityGranted())
+    if (trusted == m_sensor->globalKeysAllowed())
         return;
     m_log.append(grantLine(trusted, m_deps.settings->dictationKey()));
     rearm();

@@ -100,7 +100,7 @@ TEST_P(KeySensorArming, ChoosesTheModeAndLogsIt)
     source.chordFails = c.chordFails;
     sensor.arm(DictationKey::leftSuper);
     EXPECT_EQ(sensor.holdMode(), c.holdMode);
-    EXPECT_EQ(sensor.accessibilityGranted(), c.allowed);
+    EXPECT_EQ(sensor.globalKeysAllowed(), c.allowed);
     EXPECT_EQ(source.hasTap(), c.holdMode);
     EXPECT_EQ(source.hasChord(), !c.holdMode && !c.chordFails);
     EXPECT_EQ(logLines(), QStringList{QString::fromUtf8(c.line)});
