@@ -42,6 +42,11 @@ struct KeyTally;
 ///
 /// Main thread. Writes to other applications run on its worker thread, one
 /// at a time; writes to this process's own windows on the main thread.
+///
+/// Its methods are kept by what they do: Inserter.cpp (insert, paste, the
+/// clipboard, copyOnly), InserterReplaceTail.cpp (replaceTail, undo),
+/// InserterPictures.cpp (deliverPictures) and InserterKeys.cpp (selectAll,
+/// pressReturn).
 class Inserter final : public QObject, public FieldTyping {
     Q_OBJECT
 public:
