@@ -13,7 +13,7 @@
 #include "Platform/Sim/FakeKeySource.h"
 #include "Platform/Sim/FakeLocalKeyMonitor.h"
 #include "Platform/Sim/SimDesktopShortcut.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/Sim/SimServices.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ protected:
     {
         services = Platform::Sim::makeServices(dir.path());
         clock = Platform::Sim::fakeClock(services);
-        settings = std::make_unique<Settings>(services.defaults.get(), &loginItem);
+        settings = std::make_unique<Settings>(services.defaults.get(), &autostart);
         settings->setDictationKey(DictationKey::rightAlt);
         sensor = std::make_unique<KeySensor>(source, *clock);
         widget = std::make_unique<DictationWidget>(DictationWidget::Deps{clock});
@@ -73,7 +73,7 @@ protected:
     QTemporaryDir dir;
     Platform::Services services;
     Platform::Sim::FakeClock *clock = nullptr;
-    Platform::Sim::SimLoginItem loginItem;
+    Platform::Sim::SimAutostart autostart;
     Platform::Sim::FakeKeySource source;
     FakeLocalKeyMonitor monitor;
     std::unique_ptr<Settings> settings;

@@ -11,7 +11,7 @@
 #include "Platform/Sim/SimApplicationHost.h"
 #include "Platform/Sim/SimEdgePanels.h"
 #include "Platform/Sim/SimHotKeys.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/Sim/SimScreens.h"
 #include "Platform/UserDefaults.h"
 #include "Support/RunTask.h"
@@ -241,7 +241,7 @@ TEST(SpotterPlacement, ScreenForTheAnchorCountsItsEdgesThenFallsBack)
 // A controller over the panel, screen and hot-key doubles, asking a stand-in.
 class SpotterPanelFixture : public ::testing::Test {
 protected:
-    SpotterPanelFixture() : screens(clock), settings(&defaults, &loginItem) {}
+    SpotterPanelFixture() : screens(clock), settings(&defaults, &autostart) {}
     void SetUp() override
     {
         ASSERT_NE(server.start(), 0);
@@ -284,7 +284,7 @@ protected:
     Platform::Sim::SimHotKeys hotKeys;
     Platform::UserDefaults defaults;
     Platform::UserDefaults standard;
-    Platform::Sim::SimLoginItem loginItem;
+    Platform::Sim::SimAutostart autostart;
     Settings settings;
     CaptureStore capture;
     std::unique_ptr<SpotterController> spotter;

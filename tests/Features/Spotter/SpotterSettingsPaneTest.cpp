@@ -14,7 +14,7 @@
 #include "Platform/Sim/FakeLocalKeyMonitor.h"
 #include "Platform/Sim/SimEdgePanels.h"
 #include "Platform/Sim/SimHotKeys.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/Sim/SimScreens.h"
 #include "Platform/UserDefaults.h"
 #include "Support/ModelRoles.h"
@@ -49,7 +49,7 @@ RawKeyEvent pressed(int code, Platform::Keys::Modifiers flags)
 class SpotterSettingsPaneTest : public ::testing::Test {
 public:
     SpotterSettingsPaneTest()
-        : screens(clock), defaults(folder.filePath(QStringLiteral("defaults.json"))), settings(&defaults, &loginItem)
+        : screens(clock), defaults(folder.filePath(QStringLiteral("defaults.json"))), settings(&defaults, &autostart)
     {
     }
     void SetUp() override
@@ -119,7 +119,7 @@ public:
     QTemporaryDir folder;
     Platform::UserDefaults defaults;
     Platform::UserDefaults standard;
-    Platform::Sim::SimLoginItem loginItem;
+    Platform::Sim::SimAutostart autostart;
     Settings settings;
     CaptureStore capture;
     std::unique_ptr<SpotterController> spotter;

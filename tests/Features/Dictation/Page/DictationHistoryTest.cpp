@@ -10,7 +10,7 @@
 #include "Features/Settings/Store/Settings.h"
 #include "Platform/Http/QtHttpTransport.h"
 #include "Platform/Sim/SimClipboard.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/UserDefaults.h"
 #include "StandinServer.h"
 #include "Support/RunTask.h"
@@ -256,8 +256,8 @@ protected:
     std::shared_ptr<Standin::DictationService> service;
     Platform::QtHttpTransport transport;
     Platform::UserDefaults defaults;
-    Platform::Sim::SimLoginItem loginItem;
-    Settings settings{&defaults, &loginItem};
+    Platform::Sim::SimAutostart autostart;
+    Settings settings{&defaults, &autostart};
     Platform::Sim::SimClipboard clipboard;
     std::unique_ptr<DictationStore> store;
     std::unique_ptr<DictationHistorySection> section;

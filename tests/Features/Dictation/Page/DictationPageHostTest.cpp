@@ -15,7 +15,7 @@
 #include "Platform/Sim/FakeKeySource.h"
 #include "Platform/Sim/FakeLocalKeyMonitor.h"
 #include "Platform/Sim/SimDesktopShortcut.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/UserDefaults.h"
 #include "StandinServer.h"
 #include "Support/ModelRoles.h"
@@ -109,8 +109,8 @@ protected:
 
     std::shared_ptr<Answers> answers = std::make_shared<Answers>();
     Platform::UserDefaults defaults;
-    Platform::Sim::SimLoginItem loginItem;
-    Settings settings{&defaults, &loginItem};
+    Platform::Sim::SimAutostart autostart;
+    Settings settings{&defaults, &autostart};
     Platform::Keys::FakeLocalKeyMonitor monitor;
     KeyPickerActivity pickers{monitor};
     Phase phase = Phase::idle;
@@ -458,8 +458,8 @@ struct PageOnStandin {
     const APIClient api;
     DictationStore store{std::nullopt, DictationStore::Operations::fromApi(api)};
     Platform::UserDefaults defaults;
-    Platform::Sim::SimLoginItem loginItem;
-    Settings settings{&defaults, &loginItem};
+    Platform::Sim::SimAutostart autostart;
+    Settings settings{&defaults, &autostart};
     Platform::Keys::FakeLocalKeyMonitor monitor;
     KeyPickerActivity pickers{monitor};
     DictationPageHost host{{.store = &store, .settings = &settings, .pickers = &pickers}};

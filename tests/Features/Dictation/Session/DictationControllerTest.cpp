@@ -21,7 +21,7 @@
 #include "Platform/Sim/MemoryKeychain.h"
 #include "Platform/Sim/ScriptedPermissionProbe.h"
 #include "Platform/Sim/ScriptedSpeech.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/Sim/SimServices.h"
 #include "Platform/UserDefaults.h"
 #include "StandinServer.h"
@@ -56,7 +56,7 @@ protected:
         clock = Platform::Sim::fakeClock(services);
         logFile = dir.filePath("dictation.log");
         dictationLog = std::make_unique<DictationLog>(logFile);
-        settings = std::make_unique<Settings>(services.defaults.get(), &loginItem);
+        settings = std::make_unique<Settings>(services.defaults.get(), &autostart);
         settings->setDictationKey(DictationKey::rightAlt);
         session = std::make_unique<SessionStore>(api(), *services.keychain, *services.urlOpener, *services.random,
                                                  *services.clock, services.linkScheme.get());
@@ -121,7 +121,7 @@ protected:
     Platform::Services services;
     Platform::Sim::FakeClock *clock = nullptr;
     Platform::Sim::FakeKeySource keys;
-    Platform::Sim::SimLoginItem loginItem;
+    Platform::Sim::SimAutostart autostart;
     std::unique_ptr<Settings> settings;
     std::unique_ptr<SessionStore> session;
     std::unique_ptr<DictationController> controller;

@@ -10,7 +10,7 @@
 #include "Platform/Apps/AppAliases.h"
 #include "Platform/Sim/FakeLocalKeyMonitor.h"
 #include "Platform/Sim/SimAppIcons.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/Sim/SimRunningApps.h"
 #include "Platform/Sim/SimServices.h"
 #include "Platform/UserDefaults.h"
@@ -271,8 +271,8 @@ protected:
 
     QTemporaryDir dir;
     Platform::UserDefaults defaults;
-    Platform::Sim::SimLoginItem loginItem;
-    Settings settings{&defaults, &loginItem};
+    Platform::Sim::SimAutostart autostart;
+    Settings settings{&defaults, &autostart};
     Platform::Keys::FakeLocalKeyMonitor monitor;
     KeyPickerActivity pickers{monitor};
     Platform::Sim::SimRunningApps running;
