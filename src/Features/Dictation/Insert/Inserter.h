@@ -177,6 +177,9 @@ private:
     QCoro::Task<bool> selectRange(FocusTarget target, Platform::Accessibility::TextRange range);
     QCoro::Task<std::optional<Platform::Accessibility::TextRange>> selectedRange(FocusTarget target);
     void leaveArtifact(const QString &text, const QStringList &files);
+    /// Whether a key may follow the words in `target`: its application
+    /// takes actions, keys can be posted and it is still in front.
+    bool mayPressAfterWords(const FocusTarget &target) const;
 
     /// The poster's tally once every key accepted was taken or lost (or
     /// none moved for keysPatienceMs).
