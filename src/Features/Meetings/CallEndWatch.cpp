@@ -76,7 +76,8 @@ bool isLive(const MeetingCandidate &call, const MeetingSnapshot &snapshot)
     if (snapshot.micActive && !anyInput)
         return true;
 
-    const auto entry = std::find_if(audio.begin(), audio.end(), [&](const AppAudio &a) { return a.appId == sourceApp; });
+    const auto entry =
+        std::find_if(audio.begin(), audio.end(), [&](const AppAudio &a) { return a.appId == sourceApp; });
     if (entry == audio.end())
         return false;
     if (entry->input)
