@@ -34,14 +34,14 @@
 
 namespace Velto {
 
-AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifications, Platform::LoginItem &loginItem,
+AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifications, Platform::Autostart &autostart,
                    RecordingHardware *recording, QObject *parent)
     : QObject(parent)
 {
     // Each feature is built whole, with what it hands over to another going
     // through the hand-overs; the order is the order of need.
     m_readableWindows = std::make_unique<Design::ReadableWindows>();
-    m_shared = std::make_unique<SharedParts>(services, notifications, loginItem, recording);
+    m_shared = std::make_unique<SharedParts>(services, notifications, autostart, recording);
     Navigation &navigation = *m_shared->navigation;
     m_handovers = std::make_unique<AppHandovers>(navigation);
     m_captureUnit = std::make_unique<CaptureAssembly>(*m_shared, *m_handovers, *m_handovers);

@@ -74,7 +74,7 @@ class ApplicationHost;
 struct Services;
 class CursorStack;
 class PermissionProbe;
-class LoginItem;
+class Autostart;
 class Notifications;
 class UserDefaults;
 } // namespace Platform
@@ -145,7 +145,7 @@ class AppModel : public QObject {
 public:
     /// `recording` is what recordings run on (main's); without it the
     /// capture store cannot record.
-    AppModel(Platform::Services &services, Platform::Notifications &notifications, Platform::LoginItem &loginItem,
+    AppModel(Platform::Services &services, Platform::Notifications &notifications, Platform::Autostart &autostart,
              RecordingHardware *recording = nullptr, QObject *parent = nullptr);
     ~AppModel() override;
 

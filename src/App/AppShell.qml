@@ -139,7 +139,7 @@ Item {
         }
     }
 
-    // The window's keys; Ctrl stands in for Command.
+    // The window's keys.
     Shortcut { sequence: "Ctrl+1"; onActivated: root.shell.goTo(0) }
     Shortcut { sequence: "Ctrl+2"; onActivated: root.shell.goTo(1) }
     Shortcut { sequence: "Ctrl+3"; onActivated: root.shell.goTo(2) }

@@ -18,7 +18,7 @@
 #include "Features/Spotter/SpotterShortcut.h"
 #include "Features/Update/UpdateStore.h"
 #include "Platform/Clock.h"
-#include "Platform/LoginItem/LoginItem.h"
+#include "Platform/Autostart/Autostart.h"
 
 #include <QtGui/QWindow>
 
@@ -40,8 +40,8 @@ MenuItem separator() { return {Kind::separator, {}, Action::none, false, {}}; }
 } // namespace
 
 TrayMenuModel::TrayMenuModel(AppModel *app, Permissions *permissions, Platform::Clock *clock,
-                         Platform::LoginItem *loginItem, QObject *parent)
-    : QObject(parent), m_app(app), m_permissions(permissions), m_clock(clock), m_loginItem(loginItem)
+                         Platform::Autostart *autostart, QObject *parent)
+    : QObject(parent), m_app(app), m_permissions(permissions), m_clock(clock), m_autostart(autostart)
 {
     // The palette and the Dictation settings ask the app; the check runs here.
     if (m_app)
@@ -145,7 +145,7 @@ MenuInputs TrayMenuModel::inputs(bool alternateHeld) const
 
     in.noticeCalls = m_app->settings()->noticeCalls();
     in.recordWithoutAsking = m_app->settings()->recordWithoutAsking();
-    in.openAtLogin = m_loginItem && m_loginItem->status() == Platform::LoginItem::Status::enabled;
+    in.openAtLogin = m_autostart && m_autostart->enabled();
     return in;
 }
 
@@ -238,7 +238,7 @@ void TrayMenuModel::choose(MenuItem::Action action)
         settings->setRecordWithoutAsking(!settings->recordWithoutAsking());
         return;
     case Action::openAtLogin:
-        settings->setLaunchAtLogin(!(m_loginItem && m_loginItem->status() == Platform::LoginItem::Status::enabled));
+        settings->setLaunchAtLogin(!(m_autostart && m_autostart->enabled()));
         return;
     case Action::quit:
         if (quit)

@@ -23,7 +23,7 @@ struct SpotterShortcut;
 
 namespace Platform {
 class Clock;
-class LoginItem;
+class Autostart;
 } // namespace Platform
 
 /// One entry of the tray menu.
@@ -83,9 +83,9 @@ struct MenuInputs {
 class TrayMenuModel : public QObject {
     Q_OBJECT
 public:
-    /// `permissions`, `clock` and `loginItem` may be null (then their items
+    /// `permissions`, `clock` and `autostart` may be null (then their items
     /// do nothing or read as off).
-    TrayMenuModel(AppModel *app, Permissions *permissions, Platform::Clock *clock, Platform::LoginItem *loginItem,
+    TrayMenuModel(AppModel *app, Permissions *permissions, Platform::Clock *clock, Platform::Autostart *autostart,
                 QObject *parent = nullptr);
 
     /// The items for `in`, top to bottom.
@@ -128,7 +128,7 @@ private:
     QPointer<AppModel> m_app;
     QPointer<Permissions> m_permissions;
     Platform::Clock *m_clock;
-    Platform::LoginItem *m_loginItem;
+    Platform::Autostart *m_autostart;
     std::shared_ptr<DictationLog> m_checkLog; ///< made on the first check
 };
 

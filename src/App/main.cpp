@@ -21,7 +21,7 @@
 #include "Platform/Environment.h"
 #include "Platform/Graphics/RenderLoop.h"
 #include "Platform/Lifecycle/QtApplicationHost.h"
-#include "Platform/LoginItem/LoginItem.h"
+#include "Platform/Autostart/Autostart.h"
 #include "Platform/Media/MediaBackend.h"
 #include "Platform/Notifications/FreedesktopNotifications.h"
 #include "Platform/PortalWindow.h"
@@ -124,13 +124,13 @@ int main(int argc, char **argv)
     Platform::Services services = Platform::Services::system();
 
     Platform::FreedesktopNotifications notifications;
-    Platform::XdgAutostartLoginItem loginItem(Platform::XdgAutostartLoginItem::defaultAutostartDir(),
+    Platform::XdgAutostart autostart(Platform::XdgAutostart::defaultAutostartDir(),
                                               QCoreApplication::applicationFilePath());
     Platform::QtApplicationHost host;
 
     // Outlives the model, whose capture store records with it.
     RecordingHardware recordingHardware;
-    AppModel model(services, notifications, loginItem, &recordingHardware);
+    AppModel model(services, notifications, autostart, &recordingHardware);
     AppDelegate delegate(&host, services.defaults.get(), services.clock.get(), model.dictationLog());
     model.setApplicationHost(&host);
     CaptureGuard recording(model.capture());
@@ -214,7 +214,7 @@ int main(int argc, char **argv)
     bool firstFrameDone = false;
     // The tray icon and its menu, available while the window is closed.
     const std::unique_ptr<Permissions> permissions = model.makePermissions();
-    TrayMenuModel menuModel(&model, permissions.get(), services.clock.get(), &loginItem);
+    TrayMenuModel menuModel(&model, permissions.get(), services.clock.get(), &autostart);
     menuModel.open = showMain;
     menuModel.quit = [&delegate] { delegate.requestQuit(); };
     model.paletteHost()->setQuit([&delegate] { delegate.requestQuit(); });

@@ -29,8 +29,6 @@ constexpr Entry kTable[] = {
     {"mic.fill", "microphone-fill"},
     {"video.fill", "video-camera-fill"},
     {"globe", "globe-bold"},
-    {"option", "option-bold"},
-    {"command", "command-bold"},
     {"doc.text", "file-text-bold"},
     {"arrow.up.right", "arrow-up-right-bold"},
     {"plus", "plus-bold"},

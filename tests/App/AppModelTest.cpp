@@ -27,7 +27,7 @@
 #include "Features/Update/UpdateWelcomeModel.h"
 #include "Features/Dictation/HUD/DictationWidget.h"
 #include "Features/Workspace/WorkspaceStore.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/Sim/SimNotifications.h"
 #include "Platform/Sim/MemoryKeychain.h"
 #include "Platform/Sim/SimServices.h"
@@ -76,7 +76,7 @@ protected:
         ASSERT_NE(server.start(), 0);
         services = Platform::Sim::makeServices(dir.path());
         Testing::serveFrom(services, server.baseUrl());
-        model = std::make_unique<AppModel>(services, notifications, loginItem);
+        model = std::make_unique<AppModel>(services, notifications, autostart);
     }
     void signIn(const QString &id, std::optional<bool> onboarded = true)
     {
@@ -89,7 +89,7 @@ protected:
     Standin::StandinServer server;
     Platform::Services services;
     Platform::Sim::SimNotifications notifications;
-    Platform::Sim::SimLoginItem loginItem;
+    Platform::Sim::SimAutostart autostart;
     std::unique_ptr<AppModel> model;
 };
 
@@ -102,10 +102,10 @@ TEST(AppModelConstruction, BuildsEveryStoreAndTakesTheUpdateReceiptOnce)
     receipt.write("2.4.1\n");
     receipt.close();
     Platform::Sim::SimNotifications notifications;
-    Platform::Sim::SimLoginItem loginItem;
+    Platform::Sim::SimAutostart autostart;
     QPointer<CaptureStore> capture;
     {
-        AppModel model(services, notifications, loginItem);
+        AppModel model(services, notifications, autostart);
         capture = model.capture();
         EXPECT_FALSE(QFile::exists(UpdateReceipt::url(services.paths))) << "the receipt is read once and removed";
         EXPECT_EQ(model.justUpdatedTo(), QStringLiteral("2.4.1"));
@@ -124,7 +124,7 @@ TEST(AppModelConstruction, BuildsEveryStoreAndTakesTheUpdateReceiptOnce)
         EXPECT_FALSE(model.navigation()->noteRequest());
     }
     EXPECT_EQ(capture, nullptr) << "the stores go with the root object";
-    AppModel next(services, notifications, loginItem);
+    AppModel next(services, notifications, autostart);
     EXPECT_EQ(next.justUpdatedTo(), std::nullopt) << "the next launch finds no receipt";
 }
 
@@ -257,8 +257,8 @@ TEST(AppModelUpdates, TheFirstAutomaticCheckOpensTheWelcomeOnceAndTheIslandKeeps
     // An earlier version ran here and fetched the feed a day ago.
     services.defaults->set(UpdateStore::lastCheckedKey, double(QDateTime::currentSecsSinceEpoch() - 86400));
     Platform::Sim::SimNotifications notifications;
-    Platform::Sim::SimLoginItem loginItem;
-    AppModel model(services, notifications, loginItem);
+    Platform::Sim::SimAutostart autostart;
+    AppModel model(services, notifications, autostart);
     UpdateStore *updates = model.updates();
     UpdateIslandController *island = model.updateIsland();
     QSignalSpy opened(updates, &UpdateStore::welcomeOpenChanged);
@@ -308,8 +308,8 @@ TEST(AppModelUpdates, TheIslandIsQuietWhileTheWelcomeIsOpenOrTheHudIsBusy)
     Platform::Services services = Platform::Sim::makeServices(dir.path());
     Testing::serveFrom(services, server.baseUrl());
     Platform::Sim::SimNotifications notifications;
-    Platform::Sim::SimLoginItem loginItem;
-    AppModel model(services, notifications, loginItem);
+    Platform::Sim::SimAutostart autostart;
+    AppModel model(services, notifications, autostart);
     UpdateStore *updates = model.updates();
     UpdateIslandController *island = model.updateIsland();
     DictationWidget *hud = model.dictationController()->widget();

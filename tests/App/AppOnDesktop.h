@@ -9,7 +9,7 @@
 #include "DesktopSession.h"
 #include "Features/Capture/RecordingHardware.h"
 #include "Platform/Audio/PulseTestServer.h"
-#include "Platform/LoginItem/LoginItem.h"
+#include "Platform/Autostart/Autostart.h"
 #include "Platform/Notifications/FreedesktopNotifications.h"
 #include "Platform/Services.h"
 #include "StandinServer.h"
@@ -38,10 +38,10 @@ protected:
         ASSERT_NE(server.start(), 0);
         services = Platform::Services::system(Platform::Paths::under(dir.path()));
         serveFrom(services, server.baseUrl());
-        loginItem = std::make_unique<Platform::XdgAutostartLoginItem>(dir.filePath(QStringLiteral("autostart")),
+        autostart = std::make_unique<Platform::XdgAutostart>(dir.filePath(QStringLiteral("autostart")),
                                                                       QStringLiteral("velto"));
         hardware = std::make_unique<RecordingHardware>();
-        app = std::make_unique<AppModel>(services, notifications, *loginItem, hardware.get());
+        app = std::make_unique<AppModel>(services, notifications, *autostart, hardware.get());
     }
 
     void TearDown() override
@@ -55,7 +55,7 @@ protected:
     Standin::StandinServer server;
     Platform::Services services;
     Platform::FreedesktopNotifications notifications;
-    std::unique_ptr<Platform::XdgAutostartLoginItem> loginItem;
+    std::unique_ptr<Platform::XdgAutostart> autostart;
     std::unique_ptr<RecordingHardware> hardware;
     std::unique_ptr<AppModel> app;
 };

@@ -20,7 +20,7 @@
 #include "Features/Update/UpdateIslandController.h"
 #include "Features/Uploads/UploadCenter.h"
 #include "Platform/Audio/PulseTestServer.h"
-#include "Platform/LoginItem/LoginItem.h"
+#include "Platform/Autostart/Autostart.h"
 #include "Platform/Notifications/FreedesktopNotifications.h"
 #include "Platform/Services.h"
 #include "StandinServer.h"

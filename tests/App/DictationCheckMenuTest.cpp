@@ -19,7 +19,7 @@
 #include "Platform/Audio/PulseTestServer.h"
 #include "Platform/Keys/PostedKeys.h"
 #include "Platform/Keys/X11KeyPoster.h"
-#include "Platform/LoginItem/LoginItem.h"
+#include "Platform/Autostart/Autostart.h"
 #include "Platform/Notifications/FreedesktopNotifications.h"
 #include "Platform/Services.h"
 #include "StandinServer.h"
@@ -59,7 +59,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_NE(app->dictationTyping(), nullptr);
-        menu = std::make_unique<TrayMenuModel>(app.get(), nullptr, services.clock.get(), loginItem.get());
+        menu = std::make_unique<TrayMenuModel>(app.get(), nullptr, services.clock.get(), autostart.get());
     }
 
     void TearDown() override

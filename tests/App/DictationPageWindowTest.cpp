@@ -257,7 +257,7 @@ TEST_F(DictationPageWindow, SampleModeListsTheSamplesWithoutDeletes)
 {
     Platform::Sim::fakeEnvironment(services)->variables.insert(QStringLiteral("VELTO_SAMPLE_HISTORY"),
                                                                QStringLiteral("1"));
-    model = std::make_unique<AppModel>(services, notifications, loginItemForModel());
+    model = std::make_unique<AppModel>(services, notifications, autostartForModel());
     openAsAda();
     window->resize(1600, 1000);
     openFromSidebar();

@@ -6,6 +6,7 @@
 
 #include "App/Navigation.h"
 #include "Features/Dictation/Keys/DictationKey.h"
+#include "Features/Dictation/Keys/KeySensor.h"
 #include "Features/Dictation/Page/DictationPageHost.h"
 #include "Features/Dictation/Records/DictationHistory.h"
 #include "Features/Dictation/Session/DictationController.h"
@@ -120,6 +121,38 @@ TEST_F(DictationPageX11Test, ChangeKeyThenLeftAltStoresItAndTheCardShowsIt)
     ASSERT_TRUE(key);
     EXPECT_EQ(key->property("keyName").toString(), "leftOption");
     EXPECT_EQ(DictationKeys::label(DictationKey::leftAlt), "Left Alt");
+}
+
+// Armed on Alt+Space, the app holds that combination from every other
+// window; while Change key records, the picker must get it.
+TEST_F(DictationPageX11Test, ChangeKeyGetsAltSpaceWhileTheAppIsArmedOnIt)
+{
+    Standin::installDictation(server, Standin::bearerToken("token-ada"));
+    setOnboardingDone(true);
+    model->settings()->setDictationKey(DictationKey::altSpace);
+    open();
+    signIn(QStringLiteral("ada"));
+    KeySensor *sensor = model->dictationController()->sensor();
+    ASSERT_TRUE(Testing::waitUntil([&] { return sensor->holdMode() && sensor->key() == DictationKey::altSpace; }))
+        << "the key did not arm on the private display";
+    model->navigation()->setPage(Page::dictation);
+    ASSERT_TRUE(Testing::waitUntil([&] { return named("dictationKeyButton") != nullptr; }));
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(Testing::waitUntil([&] { return model->dictation()->loaded(); }));
+
+    // Alt is already down when the picker starts, so only Space can choose.
+    const KeyCode alt = XKeysymToKeycode(dpy, XK_Alt_L);
+    XTestFakeKeyEvent(dpy, alt, True, CurrentTime);
+    XSync(dpy, False);
+    clickThroughX(named("dictationKeyButton"));
+    ASSERT_TRUE(Testing::waitUntil([&] { return model->dictationPageHost()->recording(); }));
+    tapThroughX(XK_space);
+    const bool chosen = Testing::waitUntil([&] { return !model->dictationPageHost()->recording(); });
+    XTestFakeKeyEvent(dpy, alt, False, CurrentTime);
+    XSync(dpy, False);
+    EXPECT_TRUE(chosen) << "Alt+Space stayed held from the picker";
+    EXPECT_EQ(model->settings()->dictationKey(), DictationKey::altSpace);
 }
 
 TEST_F(DictationPageX11Test, TheAppsCardCountsTheDictationsOfThisComputersHistory)

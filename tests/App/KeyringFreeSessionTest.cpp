@@ -15,7 +15,7 @@
 #include "Platform/Http/HttpTransport.h"
 #include "Platform/Keychain/HeldKeychain.h"
 #include "Platform/Keychain/SecretServiceKeychain.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/Sim/SimNotifications.h"
 #include "Platform/Sim/SimServices.h"
 #include "Seed.h"
@@ -100,7 +100,7 @@ protected:
         // the Secret Service.
         services.keychain = std::make_unique<Platform::HeldKeychain>(std::make_unique<Platform::SecretServiceKeychain>());
         writeSavedRecording();
-        model = std::make_unique<AppModel>(services, notifications, loginItem);
+        model = std::make_unique<AppModel>(services, notifications, autostart);
         ASSERT_TRUE(waitUntil([&] { return model->sessionLoopRuns() >= 1; }));
     }
 
@@ -153,7 +153,7 @@ protected:
     Standin::Seeded seeded;
     Platform::Services services;
     Platform::Sim::SimNotifications notifications;
-    Platform::Sim::SimLoginItem loginItem;
+    Platform::Sim::SimAutostart autostart;
     std::unique_ptr<AppModel> model;
 };
 

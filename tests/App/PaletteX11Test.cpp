@@ -1,5 +1,5 @@
 // The command palette on a real X server with the app's real clipboard and
-// login item: Ctrl+C leaves a note's text where a second X client pastes
+// autostart entry: Ctrl+C leaves a note's text where a second X client pastes
 // it, and "Open at login" writes and removes the autostart entry in a
 // private config folder. Its own program, because the xcb platform has to
 // be chosen, and Xvfb started, before Qt starts.
@@ -9,7 +9,7 @@
 #include "XvfbTestMain.h"
 
 #include "Features/Notes/NoteText.h"
-#include "Platform/LoginItem/LoginItem.h"
+#include "Platform/Autostart/Autostart.h"
 #include "Support/SystemTest.h"
 
 #include <QtCore/QFile>
@@ -39,11 +39,11 @@ protected:
         PaletteWindowFixture::SetUp();
     }
 
-    Platform::LoginItem &loginItemForModel() override { return autostart; }
+    Platform::Autostart &autostartForModel() override { return autostart; }
 
     /// The folder the desktop reads autostart entries from, private here.
     QTemporaryDir config;
-    Platform::XdgAutostartLoginItem autostart{config.filePath(QStringLiteral("autostart")),
+    Platform::XdgAutostart autostart{config.filePath(QStringLiteral("autostart")),
                                               QStringLiteral("/usr/bin/velto")};
 };
 

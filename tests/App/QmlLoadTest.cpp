@@ -2,7 +2,7 @@
 // on its own and, where it takes the root object, with the app's root object.
 
 #include "App/AppModel.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/Sim/SimNotifications.h"
 #include "Platform/Sim/SimServices.h"
 #include "Support/QmlLoadCheck.h"
@@ -43,8 +43,8 @@ TEST(QmlFiles, FilesThatTakeTheRootObjectLoadWithOne)
     QTemporaryDir dir;
     Platform::Services services = Platform::Sim::makeServices(dir.path());
     Platform::Sim::SimNotifications notifications;
-    Platform::Sim::SimLoginItem loginItem;
-    AppModel model(services, notifications, loginItem);
+    Platform::Sim::SimAutostart autostart;
+    AppModel model(services, notifications, autostart);
 
     int given = 0;
     for (const QmlFile &file : projectQmlFiles(QStringLiteral(VELTO_QML_FILE_LIST))) {

@@ -53,7 +53,7 @@ TEST_F(ShellFailuresTest, AnUnreachableServiceSaysSoWhileTheSessionIsRetried)
     const QUrl dead = deadAddress();
     model.reset();
     Testing::serveFrom(services, dead);
-    model = std::make_unique<AppModel>(services, notifications, loginItem);
+    model = std::make_unique<AppModel>(services, notifications, autostart);
     Platform::Sim::memoryKeychain(services)->item = QByteArray("token-ada");
     setOnboardingDone(true);
     open();

@@ -6,7 +6,7 @@
 #include "App/AppModel.h"
 #include "Auth/SessionStore.h"
 #include "Backend/Backend.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/Sim/SimNotifications.h"
 #include "Platform/Sim/MemoryKeychain.h"
 #include "Platform/Sim/SimServices.h"
@@ -31,12 +31,12 @@ protected:
         ASSERT_NE(server.start(), 0);
         services = Platform::Sim::makeServices(dir.path());
         Testing::serveFrom(services, server.baseUrl());
-        model = std::make_unique<AppModel>(services, notifications, loginItemForModel());
+        model = std::make_unique<AppModel>(services, notifications, autostartForModel());
     }
 
-    /// The login item the root object is made with: the double unless a
+    /// The autostart entry the root object is made with: the double unless a
     /// test hands in the real one.
-    virtual Platform::LoginItem &loginItemForModel() { return loginItem; }
+    virtual Platform::Autostart &autostartForModel() { return autostart; }
 
     /// Signs `id` in through the saved-session check.
     void signIn(const QString &id, const QString &name = QStringLiteral("Ada Lovelace"))
@@ -58,7 +58,7 @@ protected:
     Standin::StandinServer server;
     Platform::Services services;
     Platform::Sim::SimNotifications notifications;
-    Platform::Sim::SimLoginItem loginItem;
+    Platform::Sim::SimAutostart autostart;
     std::unique_ptr<AppModel> model;
 };
 

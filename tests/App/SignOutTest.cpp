@@ -21,7 +21,7 @@
 #include "Features/Uploads/UploadCenter.h"
 #include "Features/Workspace/WorkspaceStore.h"
 #include "Platform/Http/HttpTransport.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/Sim/SimNotifications.h"
 #include "Platform/Sim/MemoryKeychain.h"
 #include "Platform/Sim/SimServices.h"
@@ -83,7 +83,7 @@ protected:
         Standin::seed(server);
         services = Platform::Sim::makeServices(dir.path());
         Testing::serveFrom(services, server.baseUrl());
-        model = std::make_unique<AppModel>(services, notifications, loginItem);
+        model = std::make_unique<AppModel>(services, notifications, autostart);
         ASSERT_TRUE(waitUntil([&] { return model->sessionLoopRuns() >= 1; }));
     }
 
@@ -134,7 +134,7 @@ protected:
     Standin::StandinServer server;
     Platform::Services services;
     Platform::Sim::SimNotifications notifications;
-    Platform::Sim::SimLoginItem loginItem;
+    Platform::Sim::SimAutostart autostart;
     std::unique_ptr<AppModel> model;
 };
 

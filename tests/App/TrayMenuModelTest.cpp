@@ -172,7 +172,7 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        menu = std::make_unique<TrayMenuModel>(model.get(), nullptr, services.clock.get(), &loginItem);
+        menu = std::make_unique<TrayMenuModel>(model.get(), nullptr, services.clock.get(), &autostart);
         menu->open = [this] { ++opened; };
         menu->quit = [this] { ++quits; };
     }
@@ -200,7 +200,7 @@ TEST_F(TrayMenuModelTest, ReadsTheAppAndCarriesOutChoices)
     menu->choose(Action::recordWithoutAsking);
     EXPECT_TRUE(model->settings()->recordWithoutAsking());
 
-    // The login item's own status decides the check mark, read afresh.
+    // The autostart entry's own status decides the check mark, read afresh.
     menu->choose(Action::openAtLogin);
     EXPECT_TRUE(menu->inputs(false).openAtLogin);
     menu->choose(Action::openAtLogin);

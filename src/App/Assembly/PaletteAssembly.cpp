@@ -39,7 +39,7 @@ PaletteAssembly::PaletteAssembly(SharedParts &shared, CaptureAssembly &capture, 
     deps.capture = capture.capture.get();
     deps.settings = shared.settings.get();
     deps.workspace = shared.workspace.get();
-    deps.loginItem = &shared.loginItem;
+    deps.autostart = &shared.autostart;
     deps.dictationRoot = dictationFiles.root();
     // "the web" for an address with no name a user would know (the
     // stand-in's 127.0.0.1).

@@ -45,7 +45,7 @@ SettingsAssembly::SettingsAssembly(SharedParts &shared, CaptureAssembly &capture
 
     SettingsPageHost::Deps deps;
     deps.settings = shared.settings.get();
-    deps.loginItem = &shared.loginItem;
+    deps.autostart = &shared.autostart;
     deps.clock = shared.clock;
     deps.urlOpener = shared.services.urlOpener.get();
     deps.web = shared.baseUrls.web;

@@ -38,8 +38,8 @@
 namespace Velto {
 
 SharedParts::SharedParts(Platform::Services &services, Platform::Notifications &notifications,
-                         Platform::LoginItem &loginItem, RecordingHardware *recording)
-    : services(services), notifications(notifications), loginItem(loginItem), recording(recording),
+                         Platform::Autostart &autostart, RecordingHardware *recording)
+    : services(services), notifications(notifications), autostart(autostart), recording(recording),
       defaults(services.defaults.get()), clock(services.clock.get()),
       capabilities(Capabilities::read(*services.environment)), baseUrls(Backend::BaseUrls::from(*services.environment))
 {
@@ -58,7 +58,7 @@ SharedParts::SharedParts(Platform::Services &services, Platform::Notifications &
 
     session = std::make_unique<SessionStore>(api(), *services.keychain, *services.urlOpener, *services.random,
                                              *services.clock, services.linkScheme.get());
-    settings = std::make_unique<Settings>(services.defaults.get(), &loginItem);
+    settings = std::make_unique<Settings>(services.defaults.get(), &autostart);
     screenShareSettings = std::make_unique<ScreenShareSettings>(*settings, *screenShare);
     ask = std::make_unique<AskStore>(api());
     workspace = std::make_unique<WorkspaceStore>(api());

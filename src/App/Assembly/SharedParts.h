@@ -44,7 +44,7 @@ class Clock;
 class Compositing;
 class CursorStack;
 class DesktopMicPermission;
-class LoginItem;
+class Autostart;
 class MicPermission;
 class Notifications;
 class PermissionProbe;
@@ -69,7 +69,7 @@ class SharedParts {
 public:
     /// `recording` is what recordings run on (main's); none in tests, where
     /// nothing reads this computer's hardware or permissions.
-    SharedParts(Platform::Services &services, Platform::Notifications &notifications, Platform::LoginItem &loginItem,
+    SharedParts(Platform::Services &services, Platform::Notifications &notifications, Platform::Autostart &autostart,
                 RecordingHardware *recording);
     ~SharedParts();
     SharedParts(const SharedParts &) = delete;
@@ -93,7 +93,7 @@ public:
 
     Platform::Services &services;
     Platform::Notifications &notifications;
-    Platform::LoginItem &loginItem;
+    Platform::Autostart &autostart;
     RecordingHardware *const recording;
     Platform::UserDefaults *const defaults;
     Platform::Clock *const clock;

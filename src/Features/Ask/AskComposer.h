@@ -78,7 +78,8 @@ public:
     QString sendTooltip() const;
     QAbstractListModel *chipsModel() { return &m_chips; }
     bool focused() const { return m_focused; }
-    bool showHint() const { return m_focused && m_text.isEmpty(); }
+    /// Only a key to name makes a hint.
+    bool showHint() const { return m_focused && m_text.isEmpty() && m_key.has_value(); }
     QString keyName() const;
     bool showPlaceholder() const { return m_text.isEmpty(); }
     double measured() const { return m_measured; }

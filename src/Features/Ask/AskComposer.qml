@@ -122,7 +122,7 @@ Rectangle {
                         Behavior on opacity { NumberAnimation { duration: 150; easing: Theme.easeOut } }
                         textFormat: Text.StyledText
                         text: "hold <font color=\"" + Theme.secondary + "\">"
-                              + (root.composer ? root.composer.keyName : "fn") + "</font> to talk"
+                              + (root.composer ? root.composer.keyName : "") + "</font> to talk"
                         font: Theme.font(11)
                         color: Theme.tertiary
                     }

@@ -95,7 +95,7 @@ Item {
         function onScrollToEnd(animated) { root.scrollToEnd(animated) }
     }
 
-    // The page's keys; Ctrl stands in for Command and Alt for Option.
+    // The page's keys.
     Shortcut { sequence: "Ctrl+Y"; enabled: root.visible; onActivated: root.host.toggleThreads() }
     Shortcut { sequence: "Alt+S"; enabled: root.visible; onActivated: root.host.toggleDesk() }
 

@@ -130,7 +130,7 @@ public:
         Platform::UserDefaults *defaults = nullptr;
         /// The legacy variant: the scroll position never unpins.
         bool forceLegacy = false;
-        /// The dictation key named in the composer's hint; none reads "fn".
+        /// The dictation key named in the composer's hint; none: no hint.
         Settings *settings = nullptr;
         /// The signed-in user's initials.
         std::function<QString()> initials;

@@ -234,7 +234,7 @@ bool canSend(const QString &text, bool asking, const QList<AskUpload> &uploads)
 
 QString keyName(std::optional<DictationKey> key)
 {
-    return key ? DictationKeys::inSentence(*key) : QStringLiteral("fn");
+    return key ? DictationKeys::inSentence(*key) : QString();
 }
 
 QString attachTooltip(int room)

@@ -12,7 +12,7 @@ namespace Velto {
 
 using Platform::Keys::EventType;
 using Platform::Keys::RawKeyEvent;
-namespace KeyFlag = Platform::Keys::Flag;
+using Platform::Keys::Modifier;
 
 // The store that makes its handle is its capture from the start (its
 // QObject part is complete when its members are made).
@@ -47,12 +47,12 @@ HandleController::Key HandleController::match(const RawKeyEvent &event, bool cap
     // A held key repeats: one press is one moment, one fold.
     if (event.type != EventType::KeyDown || event.autoRepeat || capsLock)
         return Key::none;
-    constexpr quint64 generic = KeyFlag::shift | KeyFlag::control | KeyFlag::alt | KeyFlag::super | KeyFlag::function;
-    if ((event.flags & generic) != (KeyFlag::shift | KeyFlag::super))
+    constexpr Platform::Keys::Modifiers kinds = Modifier::shift | Modifier::control | Modifier::alt | Modifier::super;
+    if ((event.modifiers & kinds) != (Modifier::shift | Modifier::super) || event.key != Platform::Keys::Key::other)
         return Key::none;
-    if (event.keyCode == Platform::Keys::KeyCode::otherBase + keyM)
+    if (event.nativeCode == keyM)
         return Key::moment;
-    if (event.keyCode == Platform::Keys::KeyCode::otherBase + keyL)
+    if (event.nativeCode == keyL)
         return Key::fold;
     return Key::none;
 }

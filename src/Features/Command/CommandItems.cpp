@@ -353,11 +353,11 @@ QList<CommandAction> actions(const CommandState &s)
                QStringLiteral("Zoom, Meet, Teams, Slack, WhatsApp and Webex, in the app or in a browser. Velto "
                               "asks first."),
                false, s.noticeCalls);
-    out << row(Kind::openAtLogin, QStringLiteral("Open at login"), onOff(s.loginItemEnabled), std::nullopt,
+    out << row(Kind::openAtLogin, QStringLiteral("Open at login"), onOff(s.autostartEnabled), std::nullopt,
                QStringLiteral("power"),
                s.trayShown ? QStringLiteral("Velto starts when you log in and waits in the system tray.")
                            : QStringLiteral("Velto starts with its window when you log in."),
-               false, s.loginItemEnabled);
+               false, s.autostartEnabled);
     out << row(Kind::openWeb, QStringLiteral("Open ") + host, QStringLiteral("The web app, in your browser"),
                std::nullopt, QStringLiteral("globe"), QStringLiteral("Opens ") + host + QStringLiteral(" in your browser."));
     out << row(Kind::signOut, QStringLiteral("Sign out"), std::nullopt, std::nullopt,
@@ -382,7 +382,7 @@ QList<CommandSetting> settings(const CommandState &s)
          QStringLiteral("hand.raised")},
         {QStringLiteral("language"), QStringLiteral("Dictation language"), DictationLanguages::label(s.speaks),
          QStringLiteral("globe")},
-        {QStringLiteral("launchAtLogin"), QStringLiteral("Open at login"), onOff(s.loginItemEnabled),
+        {QStringLiteral("launchAtLogin"), QStringLiteral("Open at login"), onOff(s.autostartEnabled),
          QStringLiteral("power")},
         {QStringLiteral("hideMeetingPanels"), QStringLiteral("Hide meeting panels from screen shares"),
          onOff(s.hideMeetingPanels), QStringLiteral("rectangle.on.rectangle.slash")},

@@ -115,7 +115,7 @@ struct CommandGroup {
 };
 
 /// What the tables read of the application, taken at the moment they are
-/// built. The login item and the trace file are not observable, so whoever
+/// built. The autostart entry and the trace file are not observable, so whoever
 /// fills this reads them afresh each time.
 struct CommandState {
     CaptureStore::State recording = CaptureStore::State::idle;
@@ -126,7 +126,7 @@ struct CommandState {
     bool recordWithoutAsking = false;
     bool handsFree = false;
     DictationLanguages::Speaks speaks = DictationLanguages::Speaks::english;
-    bool loginItemEnabled = false;
+    bool autostartEnabled = false;
     /// The desktop shows tray icons (where the app waits with its window closed).
     bool trayShown = true;
     /// Spotter can be opened (signed in, switched on, allowed), and whether

@@ -13,7 +13,7 @@
 #include "Platform/Clipboard/Clipboard.h"
 #include "Platform/Clock.h"
 #include "Platform/Keys/KeySource.h"
-#include "Platform/LoginItem/LoginItem.h"
+#include "Platform/Autostart/Autostart.h"
 #include "Platform/UrlOpener.h"
 
 #include <QtCore/QDir>
@@ -152,9 +152,9 @@ CommandState CommandStore::state() const
         s.screenCaptures = st->screenCaptures();
         s.hideCircle = st->hideCircle();
     }
-    // Neither the login item nor the trace file announces a change: both
+    // Neither the autostart entry nor the trace file announces a change: both
     // are read on every build.
-    s.loginItemEnabled = m_deps.loginItem && m_deps.loginItem->status() == Platform::LoginItem::Status::enabled;
+    s.autostartEnabled = m_deps.autostart && m_deps.autostart->enabled();
     s.traceExists = !m_deps.dictationRoot.isEmpty() &&
                     QFileInfo::exists(QDir(m_deps.dictationRoot).filePath(QStringLiteral("trace.jsonl")));
     s.webHost = m_deps.webHost;
@@ -243,7 +243,7 @@ void CommandStore::open()
     setSelection(0);
     installKeys();
     loadPreview();
-    // The login item and the trace file may have changed while closed.
+    // The autostart entry and the trace file may have changed while closed.
     emit itemsChanged();
 }
 
@@ -436,7 +436,7 @@ void CommandStore::run(const CommandItem &item)
             setPageIfDifferent(Page::settings);
         }
     }
-    // What running changed may not announce itself (the login item).
+    // What running changed may not announce itself (the autostart entry).
     emit itemsChanged();
 }
 
@@ -477,7 +477,7 @@ void CommandStore::runAction(const CommandAction &action)
             // Anything but enabled (not registered, waiting for approval,
             // not found) registers again.
             const bool enabled =
-                m_deps.loginItem && m_deps.loginItem->status() == Platform::LoginItem::Status::enabled;
+                m_deps.autostart && m_deps.autostart->enabled();
             s->setLaunchAtLogin(!enabled);
         }
         return;
@@ -702,7 +702,7 @@ bool CommandStore::handleKey(const Platform::Keys::RawKeyEvent &event)
     case LocalKey::escape: close(); return false;
     case LocalKey::other: break;
     }
-    if (!(event.flags & Flag::control) || event.characters.isEmpty())
+    if (!(event.modifiers & Modifier::control) || event.characters.isEmpty())
         return true;
     const QString c = event.characters.toLower();
     if (c == u"c") {

@@ -26,7 +26,7 @@ class WorkspaceStore;
 namespace Platform {
 class Clipboard;
 class Clock;
-class LoginItem;
+class Autostart;
 class UrlOpener;
 namespace Keys {
 class LocalKeyMonitor;
@@ -60,7 +60,7 @@ public:
         QPointer<CaptureStore> capture;
         QPointer<Settings> settings;
         QPointer<WorkspaceStore> workspace;
-        Platform::LoginItem *loginItem = nullptr;
+        Platform::Autostart *autostart = nullptr;
         /// The dictation folder, where the trace file lives.
         QString dictationRoot;
         /// The web app's host name, as the rows name it.
@@ -105,7 +105,7 @@ public:
     /// Whether the palette's keys are being taken.
     bool monitoring() const { return m_monitor != 0; }
 
-    /// What the tables read now (login item and trace file read afresh).
+    /// What the tables read now (autostart entry and trace file read afresh).
     CommandState state() const;
     QList<CommandGroup> groups() const;
     QList<CommandItem> items() const;

@@ -68,7 +68,7 @@ bool isLive(const MeetingCandidate &call, const MeetingSnapshot &snapshot)
 {
     if (!call.sourceAppId)
         return true;
-    const QString &bundle = *call.sourceAppId;
+    const QString &sourceApp = *call.sourceAppId;
     const QList<AppAudio> audio = AudioFolding::byApp(snapshot.processes, snapshot.apps);
 
     // A busy microphone the process list can't place may well be the call.
@@ -76,18 +76,19 @@ bool isLive(const MeetingCandidate &call, const MeetingSnapshot &snapshot)
     if (snapshot.micActive && !anyInput)
         return true;
 
-    const auto entry = std::find_if(audio.begin(), audio.end(), [&](const AppAudio &a) { return a.appId == bundle; });
+    const auto entry =
+        std::find_if(audio.begin(), audio.end(), [&](const AppAudio &a) { return a.appId == sourceApp; });
     if (entry == audio.end())
         return false;
     if (entry->input)
         return true;
-    if (MeetingCatalog::isBrowser(bundle)) {
+    if (MeetingCatalog::isBrowser(sourceApp)) {
         // A browser plays all kinds of sound: its output counts only while
         // the call's room is still open in it.
         if (!call.url || !entry->output)
             return false;
         return std::any_of(snapshot.rooms.begin(), snapshot.rooms.end(), [&](const SensedRoom &r) {
-            return r.appId == bundle && r.room.identity == *call.url;
+            return r.appId == sourceApp && r.room.identity == *call.url;
         });
     }
     return entry->output;

@@ -27,22 +27,22 @@ std::optional<QString> MeetingSessionTracker::key(const MeetingCandidate &candid
 {
     if (!candidate.sourceAppId)
         return std::nullopt;
-    const QString &bundle = *candidate.sourceAppId;
-    if (!MeetingCatalog::isBrowser(bundle))
-        return QStringLiteral("app:") + bundle;
+    const QString &sourceApp = *candidate.sourceAppId;
+    if (!MeetingCatalog::isBrowser(sourceApp))
+        return QStringLiteral("app:") + sourceApp;
     if (candidate.url)
-        return QStringLiteral("browser:") + bundle + QStringLiteral(":room:") + *candidate.url;
+        return QStringLiteral("browser:") + sourceApp + QStringLiteral(":room:") + *candidate.url;
 
     // A browser that holds the microphone but shows no room continues its
     // latest recent session, room or not.
-    const QString prefix = QStringLiteral("browser:") + bundle + u':';
+    const QString prefix = QStringLiteral("browser:") + sourceApp + u':';
     const Session *latest = nullptr;
     for (const Session &s : sessions) {
         if (s.key.startsWith(prefix) && now - s.lastActive <= sessionGap
             && (!latest || s.lastActive > latest->lastActive))
             latest = &s;
     }
-    return latest ? latest->key : mediaKey(bundle);
+    return latest ? latest->key : mediaKey(sourceApp);
 }
 
 std::optional<MeetingCandidate> MeetingSessionTracker::stabilize(const std::optional<MeetingCandidate> &candidate,

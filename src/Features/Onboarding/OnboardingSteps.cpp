@@ -67,7 +67,6 @@ QString name(OnboardingStep step)
 QString keyLabel(DictationKey key)
 {
     switch (key) {
-    case DictationKey::function: return QStringLiteral("fn");
     case DictationKey::rightAlt: return QStringLiteral("right Alt");
     case DictationKey::rightSuper: return QStringLiteral("right Super");
     case DictationKey::leftAlt: return QStringLiteral("left Alt");

@@ -25,7 +25,7 @@ VoiceStepModel::VoiceStepModel(VoiceStepDeps deps, std::function<void()> next, Q
     if (m_deps.widget)
         connect(m_deps.widget, &DictationWidget::stateChanged, this, &VoiceStepModel::changed);
     if (m_deps.sensor) {
-        connect(m_deps.sensor, &KeySensor::accessibilityGrantedChanged, this, &VoiceStepModel::changed);
+        connect(m_deps.sensor, &KeySensor::globalKeysAllowedChanged, this, &VoiceStepModel::changed);
         // The portal's binding comes and goes with the mode's signal.
         connect(m_deps.sensor, &KeySensor::holdModeChanged, this, &VoiceStepModel::changed);
     }

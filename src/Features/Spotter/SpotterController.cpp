@@ -706,7 +706,7 @@ void SpotterController::installLocalKeys()
             return true;
         if (self->m_deps.recordingKeys && self->m_deps.recordingKeys())
             return true;
-        return !self->handleLocal(event.shortcutCode, SpotterShortcut::modifierMask(event.flags));
+        return !self->handleLocal(event.shortcutCode, SpotterShortcut::modifierMask(event.modifiers));
     });
 }
 

@@ -53,11 +53,11 @@ bool SpotterKeyRecorder::onKey(const RawKeyEvent &event)
     // Modifiers going down and up, and key-ups, are not the key chosen.
     if (event.type != EventType::KeyDown || !m_recording)
         return true;
-    if (event.keyCode == Platform::Keys::KeyCode::escape) {
+    if (event.key == Platform::Keys::Key::escape) {
         stop();
         return false;
     }
-    const quint32 mask = SpotterShortcut::modifierMask(event.flags);
+    const quint32 mask = SpotterShortcut::modifierMask(event.modifiers);
     // A key alone or with Shift only, or a key no shortcut can name, is used
     // up and the recording goes on.
     if (!(mask & SpotterShortcut::holding) || event.shortcutCode < 0)

@@ -75,17 +75,17 @@ QString SpotterShortcut::label() const
     return superText + QKeySequence(QKeyCombination(qtModifiers, k)).toString(QKeySequence::NativeText);
 }
 
-quint32 SpotterShortcut::modifierMask(quint64 flags)
+quint32 SpotterShortcut::modifierMask(Platform::Keys::Modifiers held)
 {
-    using namespace Platform::Keys;
+    using Platform::Keys::Modifier;
     quint32 mask = 0;
-    if (flags & Flag::super)
+    if (held & Modifier::super)
         mask |= super;
-    if (flags & Flag::shift)
+    if (held & Modifier::shift)
         mask |= shift;
-    if (flags & Flag::alt)
+    if (held & Modifier::alt)
         mask |= alt;
-    if (flags & Flag::control)
+    if (held & Modifier::control)
         mask |= control;
     return mask;
 }

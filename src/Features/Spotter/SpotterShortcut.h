@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Keys/KeyEvent.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QMap>
@@ -16,7 +18,9 @@ class UserDefaults;
 }
 
 /// A global shortcut of Spotter: a key and a modifier mask (Super 0x100,
-/// Shift 0x200, Alt 0x800, Ctrl 0x1000).
+/// Shift 0x200, Alt 0x800, Ctrl 0x1000). Both are stored in the settings
+/// as they are, so the key is a portable code (ShortcutCodes) and the mask
+/// keeps these bits.
 struct SpotterShortcut {
     static constexpr quint32 super = 0x100;
     static constexpr quint32 shift = 0x200;
@@ -42,9 +46,9 @@ struct SpotterShortcut {
     }
     bool operator==(const SpotterShortcut &) const = default;
 
-    /// The mask of a key event's modifier flags (Platform::Keys::Flag):
-    /// Caps Lock, the function key and the sides do not count.
-    static quint32 modifierMask(quint64 flags);
+    /// The mask of the modifiers a key event holds: Caps Lock and the
+    /// sides do not count.
+    static quint32 modifierMask(Platform::Keys::Modifiers held);
     /// The symbol of the key with portable code `keyCode`: arrows and
     /// symbols for Return, Tab and Backspace, "Space", a character upper
     /// case, else the key's name ("F5", "Home"); "?" for a key without one.

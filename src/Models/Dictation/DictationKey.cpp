@@ -10,7 +10,6 @@ struct Named {
 };
 
 const Named names[] = {
-    {DictationKey::function, "fn"},
     {DictationKey::rightAlt, "rightOption"},
     {DictationKey::rightSuper, "rightCommand"},
     {DictationKey::leftAlt, "leftOption"},

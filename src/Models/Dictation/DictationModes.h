@@ -36,8 +36,8 @@ struct ModeRules {
     bool operator==(const ModeRules &other) const;
 };
 
-/// A named output mode bound to applications. A binding is a whole bundle
-/// identifier, or a prefix ending in "." ("com.jetbrains.").
+/// A named output mode bound to applications. A binding is a whole
+/// application id, or a prefix ending in "." ("com.jetbrains.").
 struct DictationMode {
     QString key; ///< also the mode's identity
     QString label;

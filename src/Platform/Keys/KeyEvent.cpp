@@ -2,45 +2,47 @@
 
 namespace Velto::Platform::Keys {
 
-quint64 flagsOfModifier(int keyCode)
+Modifiers modifiersOf(Key key)
 {
-    switch (keyCode) {
-    case KeyCode::leftShift: return Flag::shift | Flag::leftShift;
-    case KeyCode::rightShift: return Flag::shift | Flag::rightShift;
-    case KeyCode::leftControl: return Flag::control | Flag::leftControl;
-    case KeyCode::rightControl: return Flag::control | Flag::rightControl;
-    case KeyCode::leftAlt: return Flag::alt | Flag::leftAlt;
-    case KeyCode::rightAlt: return Flag::alt | Flag::rightAlt;
-    case KeyCode::leftSuper: return Flag::super | Flag::leftSuper;
-    case KeyCode::rightSuper: return Flag::super | Flag::rightSuper;
-    case KeyCode::function: return Flag::function;
-    default: return 0;
+    switch (key) {
+    case Key::leftShift: return Modifier::shift | Modifier::leftShift;
+    case Key::rightShift: return Modifier::shift | Modifier::rightShift;
+    case Key::leftControl: return Modifier::control | Modifier::leftControl;
+    case Key::rightControl: return Modifier::control | Modifier::rightControl;
+    case Key::leftAlt: return Modifier::alt | Modifier::leftAlt;
+    case Key::rightAlt: return Modifier::alt | Modifier::rightAlt;
+    case Key::leftSuper: return Modifier::super | Modifier::leftSuper;
+    case Key::rightSuper: return Modifier::super | Modifier::rightSuper;
+    case Key::other:
+    case Key::space:
+    case Key::escape: break;
     }
+    return {};
 }
 
-int keyCodeOfKeysym(quint32 sym)
+Key keyOfKeysym(quint32 sym)
 {
     switch (sym) {
-    case 0x0020: return KeyCode::space;
-    case 0xff1b: return KeyCode::escape;
-    case 0xffe9: return KeyCode::leftAlt;
+    case 0x0020: return Key::space;
+    case 0xff1b: return Key::escape;
+    case 0xffe9: return Key::leftAlt;
     case 0xffea:
-    case 0xfe03: return KeyCode::rightAlt;
+    case 0xfe03: return Key::rightAlt;
     case 0xffeb:
-    case 0xffe7: return KeyCode::leftSuper;
+    case 0xffe7: return Key::leftSuper;
     case 0xffec:
-    case 0xffe8: return KeyCode::rightSuper;
-    case 0xffe1: return KeyCode::leftShift;
-    case 0xffe2: return KeyCode::rightShift;
-    case 0xffe3: return KeyCode::leftControl;
-    case 0xffe4: return KeyCode::rightControl;
-    default: return -1;
+    case 0xffe8: return Key::rightSuper;
+    case 0xffe1: return Key::leftShift;
+    case 0xffe2: return Key::rightShift;
+    case 0xffe3: return Key::leftControl;
+    case 0xffe4: return Key::rightControl;
+    default: return Key::other;
     }
 }
 
-bool isModifierCode(int keyCode)
+bool isModifier(Key key)
 {
-    return flagsOfModifier(keyCode) != 0;
+    return modifiersOf(key) != Modifiers();
 }
 
 } // namespace Velto::Platform::Keys

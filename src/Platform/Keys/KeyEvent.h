@@ -1,66 +1,71 @@
 #pragma once
 
+#include <QtCore/QFlags>
 #include <QtCore/QString>
 #include <QtCore/QtGlobal>
 
 namespace Velto::Platform::Keys {
 
-/// What a global or local key event is. The numbers are the ones the
-/// dictation key logic reasons about; every backend translates into them.
-enum class EventType : quint32 {
-    LeftMouseDown = 1,
-    KeyDown = 10,
-    KeyUp = 11,
-    FlagsChanged = 12, ///< a modifier key went down or up
-    TapDisabledByTimeout = 0xFFFFFFFE,
-    TapDisabledByUserInput = 0xFFFFFFFF, ///< also: the display connection was lost
+/// What a global or local key event is.
+enum class EventType {
+    KeyDown,
+    KeyUp,
+    ModifierChanged, ///< Shift, Ctrl, Alt or Super went down or up
+    PointerPressed, ///< the primary pointer button went down
+    /// The tap stopped delivering (the display connection was lost); it
+    /// reaches the callback even while the tap is disabled.
+    TapLost,
 };
 
-/// Key codes, whatever the backend's own codes are. Keys without a code of
-/// their own get `otherBase` plus the backend's code, so they never clash.
-namespace KeyCode {
-constexpr int space = 49;
-constexpr int escape = 53;
-constexpr int rightSuper = 54;
-constexpr int leftSuper = 55;
-constexpr int leftShift = 56;
-constexpr int leftAlt = 58;
-constexpr int leftControl = 59;
-constexpr int rightShift = 60;
-constexpr int rightAlt = 61;
-constexpr int rightControl = 62;
-constexpr int function = 63;
-constexpr int otherBase = 0x1000;
-} // namespace KeyCode
+/// The keys the dictation key logic tells apart. Every other key is
+/// `other` and is known by its backend's own code (RawKeyEvent::nativeCode).
+/// AltGr counts as right Alt, Meta as Super.
+enum class Key {
+    other,
+    space,
+    escape,
+    leftShift,
+    rightShift,
+    leftControl,
+    rightControl,
+    leftAlt,
+    rightAlt,
+    leftSuper,
+    rightSuper,
+};
 
-/// Modifier flags: the generic bit of each kind plus one device bit per side.
-/// AltGr counts as right Alt.
-namespace Flag {
-constexpr quint64 leftControl = 0x01;
-constexpr quint64 leftShift = 0x02;
-constexpr quint64 rightShift = 0x04;
-constexpr quint64 leftSuper = 0x08;
-constexpr quint64 rightSuper = 0x10;
-constexpr quint64 leftAlt = 0x20;
-constexpr quint64 rightAlt = 0x40;
-constexpr quint64 rightControl = 0x2000;
-constexpr quint64 shift = 0x20000;
-constexpr quint64 control = 0x40000;
-constexpr quint64 alt = 0x80000;
-constexpr quint64 super = 0x100000;
-constexpr quint64 function = 0x800000;
-} // namespace Flag
+/// The modifiers held: the bit of each kind (either side) plus one bit per
+/// side, so a key can tell itself from its twin on the other side.
+enum class Modifier : quint32 {
+    shift = 1u << 0,
+    control = 1u << 1,
+    alt = 1u << 2,
+    super = 1u << 3,
+    leftShift = 1u << 4,
+    rightShift = 1u << 5,
+    leftControl = 1u << 6,
+    rightControl = 1u << 7,
+    leftAlt = 1u << 8,
+    rightAlt = 1u << 9,
+    leftSuper = 1u << 10,
+    rightSuper = 1u << 11,
+};
+Q_DECLARE_FLAGS(Modifiers, Modifier)
+Q_DECLARE_OPERATORS_FOR_FLAGS(Modifiers)
 
 /// The keys an application-local listener tells apart by name; every other
 /// key is `other` and is known by its characters.
 enum class LocalKey { other, returnKey, keypadEnter, up, down, escape };
 
-/// One key or click event, as the key logic sees it. `flags` are the
-/// modifiers held after the event took effect.
+/// One key or click event, as the key logic sees it. `modifiers` are those
+/// held after the event took effect.
 struct RawKeyEvent {
     EventType type = EventType::KeyDown;
-    int keyCode = 0;
-    quint64 flags = 0;
+    Key key = Key::other;
+    Modifiers modifiers;
+    /// For a key without a name (`other`), the backend's own code of it
+    /// (the X key code); 0 for named keys.
+    int nativeCode = 0;
     /// Posted by this program, for a source that reports its own keys; the
     /// X11 source leaves them out instead (PostedKeys).
     bool synthetic = false;
@@ -78,14 +83,13 @@ struct RawKeyEvent {
     friend bool operator==(const RawKeyEvent &, const RawKeyEvent &) = default;
 };
 
-/// The key code an X keysym stands for (Alt_R and AltGr are right Alt,
-/// Super and Meta are Super), or -1 for keys the key logic does not tell
-/// apart.
-int keyCodeOfKeysym(quint32 keysym);
+/// The key an X keysym stands for (Alt_R and AltGr are right Alt, Super
+/// and Meta are Super), `other` for keys the key logic does not tell apart.
+Key keyOfKeysym(quint32 keysym);
 
-/// True for the codes of Shift, Ctrl, Alt and Super of either side.
-bool isModifierCode(int keyCode);
-/// The generic and device bits a modifier key sets (0 for other keys).
-quint64 flagsOfModifier(int keyCode);
+/// True for Shift, Ctrl, Alt and Super of either side.
+bool isModifier(Key key);
+/// The kind and side bits a modifier key sets (none for other keys).
+Modifiers modifiersOf(Key key);
 
 } // namespace Velto::Platform::Keys

@@ -28,7 +28,7 @@ public:
     virtual ~KeyTap() = default;
     /// False once the tap stopped delivering (for example the display
     /// connection died); a disabled tap announces itself with a
-    /// TapDisabled* event first.
+    /// TapLost event first.
     virtual bool isEnabled() const = 0;
     virtual void setEnabled(bool enabled) = 0;
     virtual void setSwallow(Swallow swallow) = 0;

@@ -9,34 +9,34 @@ namespace Velto::Platform::Keys {
 
 namespace {
 
-int keyCodeOfQtKey(int key)
+Key keyOfQtKey(int key)
 {
     switch (key) {
-    case Qt::Key_Space: return KeyCode::space;
-    case Qt::Key_Escape: return KeyCode::escape;
-    case Qt::Key_Alt: return KeyCode::leftAlt;
-    case Qt::Key_AltGr: return KeyCode::rightAlt;
+    case Qt::Key_Space: return Key::space;
+    case Qt::Key_Escape: return Key::escape;
+    case Qt::Key_Alt: return Key::leftAlt;
+    case Qt::Key_AltGr: return Key::rightAlt;
     case Qt::Key_Meta:
-    case Qt::Key_Super_L: return KeyCode::leftSuper;
-    case Qt::Key_Super_R: return KeyCode::rightSuper;
-    case Qt::Key_Shift: return KeyCode::leftShift;
-    case Qt::Key_Control: return KeyCode::leftControl;
-    default: return -1;
+    case Qt::Key_Super_L: return Key::leftSuper;
+    case Qt::Key_Super_R: return Key::rightSuper;
+    case Qt::Key_Shift: return Key::leftShift;
+    case Qt::Key_Control: return Key::leftControl;
+    default: return Key::other;
     }
 }
 
-quint64 genericFlags(Qt::KeyboardModifiers mods)
+Modifiers kindsOf(Qt::KeyboardModifiers mods)
 {
-    quint64 flags = 0;
+    Modifiers out;
     if (mods & Qt::ShiftModifier)
-        flags |= Flag::shift;
+        out |= Modifier::shift;
     if (mods & Qt::ControlModifier)
-        flags |= Flag::control;
+        out |= Modifier::control;
     if (mods & Qt::AltModifier)
-        flags |= Flag::alt;
+        out |= Modifier::alt;
     if (mods & Qt::MetaModifier)
-        flags |= Flag::super;
-    return flags;
+        out |= Modifier::super;
+    return out;
 }
 
 LocalKey localKeyOf(const QKeyEvent &event)
@@ -113,29 +113,29 @@ int shortcutCodeOf(const QKeyEvent &event)
 RawKeyEvent fromQtKeyEvent(const QKeyEvent &event)
 {
     const bool press = event.type() == QEvent::KeyPress;
-    int code = keyCodeOfKeysym(event.nativeVirtualKey());
-    if (code < 0)
-        code = keyCodeOfQtKey(event.key());
+    Key key = keyOfKeysym(event.nativeVirtualKey());
+    if (key == Key::other)
+        key = keyOfQtKey(event.key());
     RawKeyEvent out;
     out.autoRepeat = event.isAutoRepeat();
-    quint64 flags = genericFlags(event.modifiers());
-    if (code >= 0 && isModifierCode(code)) {
+    Modifiers held = kindsOf(event.modifiers());
+    if (isModifier(key)) {
         // Whether a modifier's own bit is in modifiers() differs by platform
         // and by press or release, so the key itself decides it.
-        const quint64 own = flagsOfModifier(code);
-        const quint64 generic = own & (Flag::shift | Flag::control | Flag::alt | Flag::super);
-        flags = press ? (flags | own) : (flags & ~generic);
-        out.type = EventType::FlagsChanged;
+        const Modifiers own = modifiersOf(key);
+        const Modifiers kind = own & (Modifier::shift | Modifier::control | Modifier::alt | Modifier::super);
+        held = press ? (held | own) : (held & ~kind);
+        out.type = EventType::ModifierChanged;
     } else {
-        if (code < 0)
-            code = KeyCode::otherBase + int(event.nativeScanCode() ? event.nativeScanCode() : quint32(event.key() & 0xffff));
+        if (key == Key::other)
+            out.nativeCode = int(event.nativeScanCode() ? event.nativeScanCode() : quint32(event.key() & 0xffff));
         out.type = press ? EventType::KeyDown : EventType::KeyUp;
         out.local = localKeyOf(event);
         out.characters = charactersOf(event);
         out.shortcutCode = shortcutCodeOf(event);
     }
-    out.keyCode = code;
-    out.flags = flags;
+    out.key = key;
+    out.modifiers = held;
     return out;
 }
 

@@ -64,13 +64,13 @@ public:
     xcb_window_t root() const { return m_root; }
     bool lost() const { return m_lost; }
 
-    // The key logic's code (KeyEvent.h) of an X key code, and back.
-    int appCode(int keycode) const { return m_appCodes.value(keycode, KeyCode::otherBase + keycode); }
-    QList<int> keycodesOf(int appCode) const
+    // The key logic's key (KeyEvent.h) of an X key code, and back.
+    Key keyOf(int keycode) const { return m_keys.value(keycode, Key::other); }
+    QList<int> keycodesOf(Key key) const
     {
         QList<int> out;
-        for (auto it = m_appCodes.cbegin(); it != m_appCodes.cend(); ++it)
-            if (it.value() == appCode)
+        for (auto it = m_keys.cbegin(); it != m_keys.cend(); ++it)
+            if (it.value() == key)
                 out << it.key();
         return out;
     }
@@ -114,16 +114,16 @@ private:
         xcb_get_keyboard_mapping_reply_t *reply = xcb_get_keyboard_mapping_reply(m_c, cookie, nullptr);
         if (!reply)
             return;
-        m_appCodes.clear();
+        m_keys.clear();
         m_keysyms.clear();
         const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(reply);
         const int per = reply->keysyms_per_keycode;
         for (int i = 0; i < count && per > 0; ++i) {
             if (syms[i * per])
                 m_keysyms.insert(first + i, syms[i * per]);
-            const int code = keyCodeOfKeysym(syms[i * per]);
-            if (code >= 0)
-                m_appCodes.insert(first + i, code);
+            const Key key = keyOfKeysym(syms[i * per]);
+            if (key != Key::other)
+                m_keys.insert(first + i, key);
         }
         std::free(reply);
     }
@@ -161,7 +161,7 @@ private:
     xcb_connection_t *m_c;
     xcb_window_t m_root;
     QSocketNotifier *m_notifier = nullptr;
-    QHash<int, int> m_appCodes;
+    QHash<int, Key> m_keys;
     QHash<int, quint32> m_keysyms;
     bool m_lost = false;
 };
@@ -233,7 +233,7 @@ public:
             m_enabled = false;
             m_grabbed = {};
             if (m_callback)
-                m_callback(RawKeyEvent{EventType::TapDisabledByUserInput});
+                m_callback(RawKeyEvent{EventType::TapLost});
         };
         m_conn->startReading();
     }
@@ -264,22 +264,22 @@ public:
 private:
     void applyGrabs(Swallow target)
     {
-        const QList<int> escapes = m_conn->keycodesOf(KeyCode::escape);
+        const QList<int> escapes = m_conn->keycodesOf(Key::escape);
         if (target.escape != m_grabbed.escape
             && !(target.escape ? grabEveryState(*m_conn, escapes) : grabKeys(*m_conn, escapes, false, false)))
             qCWarning(lcX11Keys) << "could not" << (target.escape ? "grab" : "release") << "Escape";
         if (target.altSpace != m_grabbed.altSpace
-            && !grabKeys(*m_conn, m_conn->keycodesOf(KeyCode::space), target.altSpace, true))
+            && !grabKeys(*m_conn, m_conn->keycodesOf(Key::space), target.altSpace, true))
             qCWarning(lcX11Keys) << "could not" << (target.altSpace ? "grab" : "release") << "Alt+Space";
         m_grabbed = target;
     }
 
-    quint64 heldFlags() const
+    Modifiers heldModifiers() const
     {
-        quint64 flags = 0;
+        Modifiers held;
         for (int keycode : m_held)
-            flags |= flagsOfModifier(m_conn->appCode(keycode));
-        return flags;
+            held |= modifiersOf(m_conn->keyOf(keycode));
+        return held;
     }
 
     void onEvent(const xcb_generic_event_t *e)
@@ -303,7 +303,7 @@ private:
         switch (ge->event_type) {
         case XCB_INPUT_RAW_BUTTON_PRESS:
             if (raw->detail == 1)
-                deliver(RawKeyEvent{EventType::LeftMouseDown, 0, heldFlags()});
+                deliver(RawKeyEvent{EventType::PointerPressed, Key::other, heldModifiers()});
             return;
         case XCB_INPUT_RAW_KEY_PRESS:
         case XCB_INPUT_RAW_KEY_RELEASE:
@@ -339,12 +339,13 @@ private:
         else
             m_held.remove(keycode);
         RawKeyEvent out;
-        out.keyCode = m_conn->appCode(keycode);
-        out.flags = heldFlags();
-        if (isModifierCode(out.keyCode)) {
+        out.key = m_conn->keyOf(keycode);
+        out.nativeCode = out.key == Key::other ? keycode : 0;
+        out.modifiers = heldModifiers();
+        if (isModifier(out.key)) {
             if (press && wasHeld)
                 return; // a modifier's repeat changes nothing
-            out.type = EventType::FlagsChanged;
+            out.type = EventType::ModifierChanged;
         } else {
             out.type = press ? EventType::KeyDown : EventType::KeyUp;
             out.autoRepeat = press && wasHeld;
@@ -389,7 +390,7 @@ public:
     ~X11Chord() override
     {
         if (!m_conn->lost())
-            grabKeys(*m_conn, m_conn->keycodesOf(KeyCode::space), false, true);
+            grabKeys(*m_conn, m_conn->keycodesOf(Key::space), false, true);
     }
     Connection &connection() { return *m_conn; }
 
@@ -400,7 +401,7 @@ private:
         if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
             return;
         const auto *key = reinterpret_cast<const xcb_key_press_event_t *>(e);
-        if (m_conn->appCode(key->detail) != KeyCode::space)
+        if (m_conn->keyOf(key->detail) != Key::space)
             return;
         if (type == XCB_KEY_RELEASE && next && (next->response_type & 0x7f) == XCB_KEY_PRESS) {
             // Auto-repeat arrives as a release and a press with the same time.
@@ -598,7 +599,7 @@ std::unique_ptr<ChordHotKey> X11KeySource::registerChord(ChordCallback callback)
     auto conn = Connection::open(m_options.display);
     if (!conn)
         return nullptr;
-    const QList<int> spaces = conn->keycodesOf(KeyCode::space);
+    const QList<int> spaces = conn->keycodesOf(Key::space);
     if (!grabKeys(*conn, spaces, true, true)) {
         grabKeys(*conn, spaces, false, true);
         return nullptr;

@@ -81,14 +81,14 @@ std::optional<bool> FakeKeySource::send(const RawKeyEvent &event)
     return callback(event);
 }
 
-void FakeKeySource::disableTap(EventType notice, bool staysDisabled)
+void FakeKeySource::disableTap(bool staysDisabled)
 {
     if (!m_tap)
         return;
     m_tap->enabled = false;
     m_tap->reenableWorks = !staysDisabled;
     auto callback = m_tap->callback;
-    callback(RawKeyEvent{notice});
+    callback(RawKeyEvent{EventType::TapLost});
 }
 
 bool FakeKeySource::chord(bool pressed)

@@ -37,7 +37,7 @@ public:
     std::optional<bool> send(const Keys::RawKeyEvent &event);
     /// The system turned the tap off: it stops delivering, and the notice
     /// reaches the callback (as it does even for a disabled tap).
-    void disableTap(Keys::EventType notice = Keys::EventType::TapDisabledByTimeout, bool staysDisabled = true);
+    void disableTap(bool staysDisabled = true);
     /// Presses or releases the registered chord; false when none is registered.
     bool chord(bool pressed);
     /// The desktop (re)bound the registered chord: tells its owner.

@@ -16,7 +16,7 @@
 #include "Platform/Clock.h"
 #include "Platform/Graphics/RenderLoop.h"
 #include "Platform/Sim/MemoryKeychain.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/Sim/SimNotifications.h"
 #include "Platform/Sim/SimServices.h"
 #include "Platform/UserDefaults.h"
@@ -111,9 +111,9 @@ void RecordingWithTheMainWindowShown(benchmark::State &state)
     services.clock = std::make_unique<Platform::SystemClock>(); // the writer ticks on real time
     services.defaults->set(QStringLiteral("onboardingDone"), true);
     Platform::Sim::SimNotifications notifications;
-    Platform::Sim::SimLoginItem loginItem;
+    Platform::Sim::SimAutostart autostart;
     RecordingHardware hardware;
-    AppModel model(services, notifications, loginItem, &hardware);
+    AppModel model(services, notifications, autostart, &hardware);
 
     server.on("GET", QStringLiteral("/v1/users/me"),
               Standin::Reply::json(QJsonObject{{QStringLiteral("id"), QStringLiteral("ada")},

@@ -365,6 +365,8 @@ TEST_F(AskViewsQml, ComposerControlsPerState)
     shoot(QStringLiteral("composer-empty"));
 
     composer.focusChanged(true);
+    ASSERT_TRUE(waitForAnimations(window.get()));
+    EXPECT_FALSE(visibleItem("hint")) << "no dictation key to name";
     composer.setKey(DictationKey::rightSuper);
     ASSERT_TRUE(waitForAnimations(window.get()));
     EXPECT_TRUE(visibleItem("hint"));

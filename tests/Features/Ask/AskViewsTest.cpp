@@ -233,13 +233,11 @@ TEST(AskComposerLogicTest, CanSend)
 
 TEST(AskComposerLogicTest, HintNamesTheDictationKey)
 {
-    EXPECT_EQ(AskViews::keyName(std::nullopt), QStringLiteral("fn"));
-    EXPECT_EQ(AskViews::keyName(DictationKey::function), QStringLiteral("fn"));
+    EXPECT_EQ(AskViews::keyName(std::nullopt), QString());
     for (DictationKey key : DictationKeys::allCases()) {
         const QString name = AskViews::keyName(key);
         EXPECT_FALSE(name.isEmpty());
-        EXPECT_TRUE(name.startsWith(u"right") || name.startsWith(u"left") || key == DictationKey::function
-                    || key == DictationKey::altSpace)
+        EXPECT_TRUE(name.startsWith(u"right") || name.startsWith(u"left") || key == DictationKey::altSpace)
             << name.toStdString();
     }
     EXPECT_EQ(AskViews::keyName(DictationKey::rightSuper), QStringLiteral("right Super"));

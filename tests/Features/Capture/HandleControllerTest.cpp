@@ -11,11 +11,10 @@
 
 using namespace Velto;
 using namespace Velto::Testing;
-using Platform::Keys::Flag::super;
-using Platform::Keys::Flag::control;
-using Platform::Keys::Flag::function;
-using Platform::Keys::Flag::alt;
-using Platform::Keys::Flag::shift;
+using Platform::Keys::Modifier::super;
+using Platform::Keys::Modifier::control;
+using Platform::Keys::Modifier::alt;
+using Platform::Keys::Modifier::shift;
 
 namespace {
 
@@ -169,19 +168,18 @@ TEST(HandleKeys, MatchesExactlySuperShiftAndThePosition)
     struct Case {
         const char *name;
         int xKey;
-        quint64 flags;
+        Platform::Keys::Modifiers flags;
         bool caps;
         EventType type;
         Key want;
     };
-    const quint64 leftSides = Platform::Keys::Flag::leftSuper | Platform::Keys::Flag::leftShift;
+    const Platform::Keys::Modifiers leftSides = Platform::Keys::Modifier::leftSuper | Platform::Keys::Modifier::leftShift;
     const Case cases[] = {
         {"Super+Shift+M", M, super | shift, false, EventType::KeyDown, Key::moment},
         {"Super+Shift+L", L, super | shift, false, EventType::KeyDown, Key::fold},
         {"device bits are ignored", M, super | shift | leftSides, false, EventType::KeyDown, Key::moment},
         {"and Alt", M, super | shift | alt, false, EventType::KeyDown, Key::none},
         {"and Ctrl", M, super | shift | control, false, EventType::KeyDown, Key::none},
-        {"and the function key", M, super | shift | function, false, EventType::KeyDown, Key::none},
         {"Caps Lock on", M, super | shift, true, EventType::KeyDown, Key::none},
         {"no Shift", M, super, false, EventType::KeyDown, Key::none},
         {"no Super", M, shift, false, EventType::KeyDown, Key::none},
@@ -190,7 +188,7 @@ TEST(HandleKeys, MatchesExactlySuperShiftAndThePosition)
         {"a held key's repeat", M, super | shift, false, EventType::KeyDown, Key::none},
     };
     for (const Case &c : cases) {
-        Platform::Keys::RawKeyEvent e{c.type, Platform::Keys::KeyCode::otherBase + c.xKey, c.flags};
+        Platform::Keys::RawKeyEvent e{c.type, Platform::Keys::Key::other, c.flags, c.xKey};
         e.autoRepeat = std::string_view(c.name) == "a held key's repeat";
         EXPECT_EQ(HandleController::match(e, c.caps), c.want) << c.name;
     }

@@ -35,10 +35,10 @@ protected:
 
     HandleController *handle() const { return store->handle(); }
     Platform::Sim::SimEdgeRecord *panel() const { return panels.last(); }
-    static Platform::Keys::RawKeyEvent key(int xKey, quint64 flags)
+    static Platform::Keys::RawKeyEvent key(int xKey, Platform::Keys::Modifiers flags)
     {
         using namespace Platform::Keys;
-        return RawKeyEvent{EventType::KeyDown, KeyCode::otherBase + xKey, flags};
+        return RawKeyEvent{EventType::KeyDown, Key::other, flags, xKey};
     }
     void advance(int ms)
     {

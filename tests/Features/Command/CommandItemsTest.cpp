@@ -116,7 +116,7 @@ TEST(CommandItems, ActionTextsAndToggles)
                                                         .toMSecsSinceEpoch())};
     s.sidebarCollapsed = true;
     s.noticeCalls = false;
-    s.loginItemEnabled = true;
+    s.autostartEnabled = true;
     std::map<Kind, CommandAction> by;
     for (const CommandAction &a : CommandItems::actions(s))
         by[a.kind] = a;

@@ -7,7 +7,7 @@
 #include "Features/Settings/Store/Settings.h"
 #include "Platform/Sim/FakeClock.h"
 #include "Platform/Sim/SimClipboard.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/Sim/SimServices.h"
 #include "Platform/UserDefaults.h"
 #include "Support/RunTask.h"
@@ -100,7 +100,7 @@ protected:
         CommandStore::Deps deps;
         deps.dictation = &dictation;
         deps.settings = &settings;
-        deps.loginItem = &loginItem;
+        deps.autostart = &autostart;
         deps.dictationRoot = files.root();
         deps.clock = clock;
         deps.host = &host;
@@ -119,9 +119,9 @@ protected:
     QTemporaryDir dir;
     Platform::Services services = Platform::Sim::makeServices(dir.path());
     Platform::Sim::FakeClock *clock = Platform::Sim::fakeClock(services);
-    Platform::Sim::SimLoginItem loginItem;
+    Platform::Sim::SimAutostart autostart;
     Platform::Sim::SimClipboard clipboard;
-    Settings settings{services.defaults.get(), &loginItem};
+    Settings settings{services.defaults.get(), &autostart};
     DictationStore dictation{QList<DictationSession>{dictated(QStringLiteral("d0"), QString()),
                                                      dictated(QStringLiteral("d1"), QStringLiteral("second one")),
                                                      dictated(QStringLiteral("d2"), QStringLiteral("third"))}};
@@ -190,15 +190,12 @@ TEST_F(CommandRunTest, TogglesStayOpenAndFlipWhatTheyShow)
     EXPECT_FALSE(services.defaults->boolValue(QStringLiteral("noticeCalls")));
     EXPECT_TRUE(store.isOpen());
 
-    // Waiting for approval, or missing, registers again; enabled unregisters.
-    for (auto status : {Platform::LoginItem::Status::requiresApproval, Platform::LoginItem::Status::notFound,
-                        Platform::LoginItem::Status::notRegistered}) {
-        loginItem.current = status;
-        run(Kind::openAtLogin);
-        EXPECT_EQ(loginItem.current, Platform::LoginItem::Status::enabled);
-    }
+    // Off turns the autostart entry on; on turns it off.
+    autostart.on = false;
     run(Kind::openAtLogin);
-    EXPECT_EQ(loginItem.current, Platform::LoginItem::Status::notRegistered);
+    EXPECT_TRUE(autostart.on);
+    run(Kind::openAtLogin);
+    EXPECT_FALSE(autostart.on);
     EXPECT_TRUE(store.isOpen());
 }
 

@@ -29,13 +29,13 @@ using Route = Standin::NotesService::Route;
 
 namespace {
 
-RawKeyEvent key(LocalKey local, const QString &chars = {}, quint64 flags = 0)
+RawKeyEvent key(LocalKey local, const QString &chars = {}, Platform::Keys::Modifiers flags = {})
 {
     RawKeyEvent e;
     e.type = Platform::Keys::EventType::KeyDown;
     e.local = local;
     e.characters = chars;
-    e.flags = flags;
+    e.modifiers = flags;
     return e;
 }
 
@@ -314,7 +314,7 @@ TEST_F(CommandStoreTest, NoticeKeepsItsFullTimeAndReopeningStartsFresh)
 
 TEST_F(CommandStoreTest, KeysWhileOpen)
 {
-    using Platform::Keys::Flag::control;
+    using Platform::Keys::Modifier::control;
     QSignalSpy runs(&store, &CommandStore::runRequested);
     QSignalSpy copies(&store, &CommandStore::copyRequested);
     EXPECT_TRUE(keys.send(key(LocalKey::returnKey))); // closed: nothing is taken
@@ -328,7 +328,7 @@ TEST_F(CommandStoreTest, KeysWhileOpen)
     EXPECT_FALSE(keys.send(key(LocalKey::keypadEnter)));
     ASSERT_EQ(runs.size(), 1);
     EXPECT_EQ(runs.at(0).at(0).toString(), itemIds().last());
-    EXPECT_FALSE(keys.send(key(LocalKey::other, QStringLiteral("C"), control | Platform::Keys::Flag::shift)));
+    EXPECT_FALSE(keys.send(key(LocalKey::other, QStringLiteral("C"), control | Platform::Keys::Modifier::shift)));
     EXPECT_EQ(copies.size(), 1);
     EXPECT_TRUE(keys.send(key(LocalKey::other, QStringLiteral("c"))));
     EXPECT_TRUE(keys.send(key(LocalKey::other, QString(), control)));
@@ -381,7 +381,7 @@ TEST_F(CommandStoreTest, CtrlCOnALoadedNoteCopiesTheWholeNote)
     ASSERT_TRUE(searchFor(QStringLiteral("bernoulli numbers")));
     store.selectId(QStringLiteral("note/note_ada_1"));
     ASSERT_TRUE(waitUntil([&] { return notes->detail(QStringLiteral("note_ada_1")).has_value(); }));
-    EXPECT_FALSE(store.handleKey(key(LocalKey::other, QStringLiteral("c"), Platform::Keys::Flag::control)));
+    EXPECT_FALSE(store.handleKey(key(LocalKey::other, QStringLiteral("c"), Platform::Keys::Modifier::control)));
     const QString whole = NoteText::notes(*notes->detail(QStringLiteral("note_ada_1")),
                                           notes->speakers().value(QStringLiteral("note_ada_1")));
     ASSERT_FALSE(whole.isEmpty());

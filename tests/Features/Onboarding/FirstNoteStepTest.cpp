@@ -6,7 +6,7 @@
 #include "Features/Settings/Store/Settings.h"
 #include "Platform/Sim/FakeClock.h"
 #include "Platform/Sim/SimAudio.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/Sim/SimServices.h"
 #include "Support/RunTask.h"
 
@@ -28,7 +28,7 @@ protected:
     {
         services = Platform::Sim::makeServices(dir.path());
         clock = Platform::Sim::fakeClock(services);
-        settings = std::make_unique<Settings>(services.defaults.get(), &loginItem);
+        settings = std::make_unique<Settings>(services.defaults.get(), &autostart);
     }
     std::unique_ptr<FirstNoteStep> make()
     {
@@ -46,7 +46,7 @@ protected:
     QTemporaryDir dir;
     Platform::Services services;
     Platform::Sim::FakeClock *clock = nullptr;
-    Platform::Sim::SimLoginItem loginItem;
+    Platform::Sim::SimAutostart autostart;
     Platform::Sim::SimMicPermission mic;
     std::unique_ptr<Settings> settings;
     int opened = 0, asks = 0, tests = 0, waits = 0;

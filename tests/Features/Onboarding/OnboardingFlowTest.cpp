@@ -13,7 +13,7 @@
 #include "Platform/Sim/FakeLocalKeyMonitor.h"
 #include "Platform/Sim/ScriptedPermissionProbe.h"
 #include "Platform/Sim/SimAudio.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/Sim/SimServices.h"
 #include "StandinServer.h"
 #include "Support/RunTask.h"
@@ -63,7 +63,7 @@ protected:
         services = Platform::Sim::makeServices(dir.path());
         clock = Platform::Sim::fakeClock(services);
         const APIClient api(Backend::BaseUrls::at(server.baseUrl()), services.http.get(), services.keychain.get());
-        settings = std::make_unique<Settings>(services.defaults.get(), &loginItem);
+        settings = std::make_unique<Settings>(services.defaults.get(), &autostart);
         session = std::make_unique<SessionStore>(api, *services.keychain, *services.urlOpener, *services.random,
                                                  *services.clock, services.linkScheme.get());
         store = std::make_unique<NotesStore>(api, clock);
@@ -94,7 +94,7 @@ protected:
     Standin::StandinServer server;
     Platform::Services services;
     Platform::Sim::FakeClock *clock = nullptr;
-    Platform::Sim::SimLoginItem loginItem;
+    Platform::Sim::SimAutostart autostart;
     Platform::Sim::SimMicPermission mic;
     int asks = 0;
     std::unique_ptr<Settings> settings;

@@ -85,7 +85,6 @@ TEST(OnboardingSteps, KeyLabelsUseTheDesktopsKeyNames)
         DictationKey key;
         const char *label;
     } rows[] = {
-        {DictationKey::function, "fn"},
         {DictationKey::rightAlt, "right Alt"},
         {DictationKey::rightSuper, "right Super"},
         {DictationKey::leftAlt, "left Alt"},

@@ -11,7 +11,7 @@
 #include "Platform/Sim/FakeKeySource.h"
 #include "Platform/Sim/FakeLocalKeyMonitor.h"
 #include "Platform/Sim/ScriptedPermissionProbe.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/Sim/SimServices.h"
 #include "Platform/UserDefaults.h"
 #include "Support/Animations.h"
@@ -123,8 +123,8 @@ TEST_F(SetupStepsRenderTest, ThePermissionsScreenWithNothingAllAndSystemAudioRef
 
 TEST_F(SetupStepsRenderTest, TheVoiceScreenIdleHoldingRecordingAndWithWordsNotTyped)
 {
-    Platform::Sim::SimLoginItem loginItem;
-    Settings settings(services.defaults.get(), &loginItem);
+    Platform::Sim::SimAutostart autostart;
+    Settings settings(services.defaults.get(), &autostart);
     settings.setDictationKey(DictationKey::rightAlt);
     Platform::Sim::FakeKeySource source;
     source.allowed = false;

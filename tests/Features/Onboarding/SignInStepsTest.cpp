@@ -12,7 +12,7 @@
 #include "Features/Settings/Store/Settings.h"
 #include "Platform/Http/HttpTransport.h"
 #include "Platform/Sim/FakeClock.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/Sim/SimServices.h"
 #include "Seed.h"
 #include "StandinServer.h"
@@ -223,7 +223,7 @@ protected:
         clock = Platform::Sim::fakeClock(services);
         opener = Platform::Sim::recordingOpener(services);
         const APIClient api(Backend::BaseUrls::at(server.baseUrl()), services.http.get(), services.keychain.get());
-        settings = std::make_unique<Settings>(services.defaults.get(), &loginItem);
+        settings = std::make_unique<Settings>(services.defaults.get(), &autostart);
         session = std::make_unique<SessionStore>(api, *services.keychain, *services.urlOpener, *services.random,
                                                  *services.clock, services.linkScheme.get());
         notes = std::make_unique<NotesStore>(api, clock);
@@ -270,7 +270,7 @@ protected:
     Platform::Services services;
     Platform::Sim::FakeClock *clock = nullptr;
     Platform::Sim::RecordingUrlOpener *opener = nullptr;
-    Platform::Sim::SimLoginItem loginItem;
+    Platform::Sim::SimAutostart autostart;
     std::unique_ptr<Settings> settings;
     std::unique_ptr<SessionStore> session;
     std::unique_ptr<NotesStore> notes;

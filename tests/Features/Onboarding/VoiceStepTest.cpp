@@ -13,7 +13,7 @@
 #include "Platform/Sim/FakeKeySource.h"
 #include "Platform/Sim/FakeLocalKeyMonitor.h"
 #include "Platform/Sim/SimDesktopShortcut.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/Sim/SimServices.h"
 
 #include <gtest/gtest.h>
@@ -26,8 +26,11 @@ using namespace Velto::Platform::Keys;
 
 namespace {
 
-RawKeyEvent modifier(int code, bool down) { return {EventType::FlagsChanged, code, down ? flagsOfModifier(code) : 0}; }
-RawKeyEvent key(EventType type, int code, quint64 flags = 0) { return {type, code, flags}; }
+RawKeyEvent modifier(Key code, bool down)
+{
+    return {EventType::ModifierChanged, code, down ? modifiersOf(code) : Modifiers()};
+}
+RawKeyEvent key(EventType type, Key code, Platform::Keys::Modifiers flags = {}) { return {type, code, flags}; }
 
 class VoiceStepTest : public ::testing::Test {
 protected:
@@ -35,7 +38,7 @@ protected:
     {
         services = Platform::Sim::makeServices(dir.path());
         clock = Platform::Sim::fakeClock(services);
-        settings = std::make_unique<Settings>(services.defaults.get(), &loginItem);
+        settings = std::make_unique<Settings>(services.defaults.get(), &autostart);
         settings->setDictationKey(DictationKey::rightAlt);
         sensor = std::make_unique<KeySensor>(source, *clock);
         widget = std::make_unique<DictationWidget>(DictationWidget::Deps{clock});
@@ -70,7 +73,7 @@ protected:
     QTemporaryDir dir;
     Platform::Services services;
     Platform::Sim::FakeClock *clock = nullptr;
-    Platform::Sim::SimLoginItem loginItem;
+    Platform::Sim::SimAutostart autostart;
     Platform::Sim::FakeKeySource source;
     FakeLocalKeyMonitor monitor;
     std::unique_ptr<Settings> settings;
@@ -216,8 +219,8 @@ TEST_F(VoiceStepTest, EveryTextNamesTheKeyThatIsArmedOnEachDesktop)
         // A try: with the key watched in the window where there is one,
         // else with the armed key, which the window's watcher never sees.
         if (step->localHold().installed()) {
-            monitor.send(modifier(KeyCode::rightAlt, true));
-            monitor.send(modifier(KeyCode::rightAlt, false));
+            monitor.send(modifier(Key::rightAlt, true));
+            monitor.send(modifier(Key::rightAlt, false));
         }
         deliver(VoiceResult{QString::fromUtf8(desk.name), QStringLiteral("hello there"), 2, true});
         EXPECT_EQ(step->tried(), desk.tried);
@@ -302,18 +305,18 @@ TEST_F(VoiceStepTest, TheInWindowKeyReportsEdgesOnceAndSwallowsOnlyAltSpace)
     auto step = make();
     step->show();
     ASSERT_TRUE(step->localHold().installed());
-    EXPECT_TRUE(monitor.send(modifier(KeyCode::rightAlt, true)));
-    EXPECT_TRUE(monitor.send(modifier(KeyCode::rightAlt, true))) << "a repeated down";
-    EXPECT_TRUE(monitor.send(key(EventType::KeyDown, KeyCode::otherBase + 38))) << "other keys pass";
-    EXPECT_TRUE(monitor.send(modifier(KeyCode::rightAlt, false)));
+    EXPECT_TRUE(monitor.send(modifier(Key::rightAlt, true)));
+    EXPECT_TRUE(monitor.send(modifier(Key::rightAlt, true))) << "a repeated down";
+    EXPECT_TRUE(monitor.send(key(EventType::KeyDown, Key::other))) << "other keys pass";
+    EXPECT_TRUE(monitor.send(modifier(Key::rightAlt, false)));
     EXPECT_EQ(edges, (QList<bool>{true, false}));
 
     edges.clear();
     settings->setDictationKey(DictationKey::altSpace);
-    const quint64 alt = Flag::alt | Flag::leftAlt;
-    EXPECT_FALSE(monitor.send(key(EventType::KeyDown, KeyCode::space, alt))) << "no space is typed";
-    EXPECT_FALSE(monitor.send(key(EventType::KeyUp, KeyCode::space, alt)));
-    EXPECT_TRUE(monitor.send(key(EventType::KeyDown, KeyCode::otherBase + 38)));
+    const Platform::Keys::Modifiers alt = Modifier::alt | Modifier::leftAlt;
+    EXPECT_FALSE(monitor.send(key(EventType::KeyDown, Key::space, alt))) << "no space is typed";
+    EXPECT_FALSE(monitor.send(key(EventType::KeyUp, Key::space, alt)));
+    EXPECT_TRUE(monitor.send(key(EventType::KeyDown, Key::other)));
     EXPECT_EQ(edges, (QList<bool>{true, false}));
 }
 
@@ -324,7 +327,7 @@ TEST_F(VoiceStepTest, TheWatcherIsRebuiltOnKeyHoldModeAndPickerChanges)
     ASSERT_EQ(monitor.installed(), 1);
 
     settings->setDictationKey(DictationKey::leftSuper);
-    EXPECT_TRUE(monitor.send(modifier(KeyCode::leftSuper, true)));
+    EXPECT_TRUE(monitor.send(modifier(Key::leftSuper, true)));
     EXPECT_EQ(edges, QList<bool>{true}) << "the new key is watched";
 
     step->changeKey();

@@ -8,7 +8,7 @@
 #include "Features/Spotter/SpotterController.h"
 #include "Features/Spotter/SpotterPanelModel.h"
 #include "Platform/Http/QtHttpTransport.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/UserDefaults.h"
 
 #include "ProactiveEngineDouble.h"
@@ -87,7 +87,7 @@ namespace {
 // over it; nothing here asks the service.
 class ProactivePanelFixture : public ::testing::Test {
 protected:
-    ProactivePanelFixture() : settings(&defaults, &loginItem) {}
+    ProactivePanelFixture() : settings(&defaults, &autostart) {}
     void SetUp() override
     {
         spotter = std::make_unique<SpotterController>(
@@ -103,7 +103,7 @@ protected:
 
     Platform::QtHttpTransport transport;
     Platform::UserDefaults defaults;
-    Platform::Sim::SimLoginItem loginItem;
+    Platform::Sim::SimAutostart autostart;
     Settings settings;
     CaptureStore capture;
     std::unique_ptr<SpotterController> spotter;

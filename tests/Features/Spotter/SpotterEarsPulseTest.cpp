@@ -16,7 +16,7 @@
 #include "Platform/Audio/SystemAudio.h"
 #include "Platform/Clock.h"
 #include "Platform/Http/QtHttpTransport.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/WebSocket/WebSocket.h"
 #include "SpeechPeer.h"
@@ -179,8 +179,8 @@ TEST_F(SpotterEarsPulse, WhatSpotterHeardGoesWithItsNextQuestion)
                                            Standin::bearerOwner("session", QStringLiteral("usr_ada")));
     chat->chunkMs = 2;
     Platform::UserDefaults defaults;
-    Platform::Sim::SimLoginItem loginItem;
-    Settings settings(&defaults, &loginItem);
+    Platform::Sim::SimAutostart autostart;
+    Settings settings(&defaults, &autostart);
     SpotterController spotter(&settings, &capture, api(), &defaults);
     spotter.setEars(earsDeps());
     ASSERT_TRUE(spotter.canListen());

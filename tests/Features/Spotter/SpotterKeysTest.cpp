@@ -17,7 +17,7 @@
 
 using namespace Velto;
 using Platform::Keys::EventType;
-namespace Flag = Platform::Keys::Flag;
+using Platform::Keys::Modifier;
 using Platform::Keys::RawKeyEvent;
 
 namespace {
@@ -164,13 +164,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-RawKeyEvent keyDown(int code, quint64 flags)
+RawKeyEvent keyDown(int code, Platform::Keys::Modifiers flags)
 {
     RawKeyEvent e;
     e.type = EventType::KeyDown;
-    e.keyCode = code == 53 ? Platform::Keys::KeyCode::escape : Platform::Keys::KeyCode::otherBase + code;
+    e.key = code == 53 ? Platform::Keys::Key::escape : Platform::Keys::Key::other;
     e.shortcutCode = code;
-    e.flags = flags;
+    e.modifiers = flags;
     return e;
 }
 
@@ -206,23 +206,22 @@ TEST_P(SpotterKeyRecorderKeys, TakesAHeldCombinationPassesOverPlainKeysAndEscape
 INSTANTIATE_TEST_SUITE_P(
     Keys, SpotterKeyRecorderKeys,
     ::testing::Values(
-        RecordCase{"key_alone", keyDown(40, 0), false, true, "Super+\\"},
-        RecordCase{"shift_only", keyDown(40, Flag::shift | Flag::leftShift), false, true, "Super+\\"},
-        RecordCase{"caps_lock_and_fn_do_not_count", keyDown(40, Flag::function), false, true, "Super+\\"},
-        RecordCase{"a_key_no_shortcut_names", keyDown(-1, Flag::super), false, true, "Super+\\"},
-        RecordCase{"modifier_change_passes", RawKeyEvent{EventType::FlagsChanged, 55, Flag::super}, true, true,
+        RecordCase{"key_alone", keyDown(40, {}), false, true, "Super+\\"},
+        RecordCase{"shift_only", keyDown(40, Modifier::shift | Modifier::leftShift), false, true, "Super+\\"},
+        RecordCase{"a_key_no_shortcut_names", keyDown(-1, Modifier::super), false, true, "Super+\\"},
+        RecordCase{"modifier_change_passes", RawKeyEvent{EventType::ModifierChanged, Platform::Keys::Key::leftSuper, Modifier::super}, true, true,
                    "Super+\\"},
-        RecordCase{"escape_cancels", keyDown(53, 0), false, false, "Super+\\"},
-        RecordCase{"escape_with_super_cancels", keyDown(53, Flag::super), false, false, "Super+\\"},
-        RecordCase{"super_letter_upper_case", keyDown(40, Flag::super | Flag::rightSuper), false, false,
+        RecordCase{"escape_cancels", keyDown(53, {}), false, false, "Super+\\"},
+        RecordCase{"escape_with_super_cancels", keyDown(53, Modifier::super), false, false, "Super+\\"},
+        RecordCase{"super_letter_upper_case", keyDown(40, Modifier::super | Modifier::rightSuper), false, false,
                    "Super+K"},
-        RecordCase{"ctrl_shift_in_fixed_order", keyDown(40, Flag::shift | Flag::control), false, false,
+        RecordCase{"ctrl_shift_in_fixed_order", keyDown(40, Modifier::shift | Modifier::control), false, false,
                    "Ctrl+Shift+K"},
-        RecordCase{"alt_space", keyDown(49, Flag::alt), false, false, "Alt+Space"},
-        RecordCase{"super_arrow", keyDown(123, Flag::super), false, false, "Super+Left"},
-        RecordCase{"ctrl_tab", keyDown(48, Flag::control), false, false, "Ctrl+Tab"},
-        RecordCase{"alt_backspace", keyDown(51, Flag::alt), false, false, "Alt+Backspace"},
-        RecordCase{"super_f5", keyDown(96, Flag::super), false, false, "Super+F5"}),
+        RecordCase{"alt_space", keyDown(49, Modifier::alt), false, false, "Alt+Space"},
+        RecordCase{"super_arrow", keyDown(123, Modifier::super), false, false, "Super+Left"},
+        RecordCase{"ctrl_tab", keyDown(48, Modifier::control), false, false, "Ctrl+Tab"},
+        RecordCase{"alt_backspace", keyDown(51, Modifier::alt), false, false, "Alt+Backspace"},
+        RecordCase{"super_f5", keyDown(96, Modifier::super), false, false, "Super+F5"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SpotterKeyRecorder, EachRecordingEndsOnceHoweverItEnds)

@@ -11,7 +11,7 @@
 #include "Features/Spotter/SpotterController.h"
 #include "Platform/Http/QtHttpTransport.h"
 #include "Platform/Sim/SimEdgePanels.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/Sim/SimScreens.h"
 #include "SimEars.h"
 #include "Support/SpeechTurns.h"
@@ -42,7 +42,7 @@ public:
     using StoreFixture::stop;
     using StoreFixture::store;
 
-    SpotterListen() : screens(clock), settings(&spotterDefaults, &loginItem) {}
+    SpotterListen() : screens(clock), settings(&spotterDefaults, &autostart) {}
 
     void SetUp() override
     {
@@ -108,7 +108,7 @@ public:
     Platform::Sim::SimScreenSource screens;
     Platform::Sim::SimEdgePanels panels;
     Platform::UserDefaults spotterDefaults;
-    Platform::Sim::SimLoginItem loginItem;
+    Platform::Sim::SimAutostart autostart;
     Settings settings;
     SimEars hardware;
     Platform::Sim::SimCaptureBackend &micBackend = hardware.mic;

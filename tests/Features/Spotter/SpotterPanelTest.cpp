@@ -11,7 +11,7 @@
 #include "Platform/Sim/SimApplicationHost.h"
 #include "Platform/Sim/SimEdgePanels.h"
 #include "Platform/Sim/SimHotKeys.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/Sim/SimScreens.h"
 #include "Platform/UserDefaults.h"
 #include "Support/RunTask.h"
@@ -241,7 +241,7 @@ TEST(SpotterPlacement, ScreenForTheAnchorCountsItsEdgesThenFallsBack)
 // A controller over the panel, screen and hot-key doubles, asking a stand-in.
 class SpotterPanelFixture : public ::testing::Test {
 protected:
-    SpotterPanelFixture() : screens(clock), settings(&defaults, &loginItem) {}
+    SpotterPanelFixture() : screens(clock), settings(&defaults, &autostart) {}
     void SetUp() override
     {
         ASSERT_NE(server.start(), 0);
@@ -284,7 +284,7 @@ protected:
     Platform::Sim::SimHotKeys hotKeys;
     Platform::UserDefaults defaults;
     Platform::UserDefaults standard;
-    Platform::Sim::SimLoginItem loginItem;
+    Platform::Sim::SimAutostart autostart;
     Settings settings;
     CaptureStore capture;
     std::unique_ptr<SpotterController> spotter;
@@ -798,11 +798,11 @@ TEST_F(SpotterPanelFixture, ARecordedShortcutIsHeldWhenTheRecordingEndsAndKeptFo
     spotter->open(true);
     panels.last()->key = true;
 
-    const auto superKey = [](int code, quint64 flags = Platform::Keys::Flag::super) {
+    const auto superKey = [](int code, Platform::Keys::Modifiers flags = Platform::Keys::Modifier::super) {
         Platform::Keys::RawKeyEvent e;
-        e.keyCode = code == 53 ? Platform::Keys::KeyCode::escape : Platform::Keys::KeyCode::otherBase + code;
+        e.key = code == 53 ? Platform::Keys::Key::escape : Platform::Keys::Key::other;
         e.shortcutCode = code;
-        e.flags = flags;
+        e.modifiers = flags;
         return e;
     };
     SpotterKeyRecorder recorder(monitor, [&](int delta) { recorders += delta; });
@@ -823,13 +823,13 @@ TEST_F(SpotterPanelFixture, ARecordedShortcutIsHeldWhenTheRecordingEndsAndKeptFo
 
     // Listen's combination for ask: the two swap and both stay held.
     record(SpotterAction::ask);
-    EXPECT_FALSE(monitor.send(superKey(42, Platform::Keys::Flag::super | Platform::Keys::Flag::shift)));
+    EXPECT_FALSE(monitor.send(superKey(42, Platform::Keys::Modifier::super | Platform::Keys::Modifier::shift)));
     EXPECT_EQ(hotKeys.held.value(ask), (Platform::Sim::SimHotKeys::Combo{42, 0x300}));
     EXPECT_EQ(hotKeys.held.value(listen), (Platform::Sim::SimHotKeys::Combo{36, SpotterShortcut::super}));
 
     // Escape ends a recording without a change, and the keys are held again.
     record(SpotterAction::listen);
-    EXPECT_FALSE(monitor.send(superKey(53, 0)));
+    EXPECT_FALSE(monitor.send(superKey(53, {})));
     EXPECT_TRUE(spotter->visible()); // the panel did not take the Escape
     EXPECT_EQ(hotKeys.held.size(), 3);
 

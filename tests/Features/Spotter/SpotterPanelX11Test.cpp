@@ -14,7 +14,7 @@
 #include "Platform/Keys/X11KeySource.h"
 #include "Platform/Screen/QtScreens.h"
 #include "Platform/Sim/FakeClock.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Windows/EdgePanel.h"
 #include "Support/RunTask.h"
@@ -44,7 +44,7 @@ constexpr unsigned int mod4 = 1u << 6, shiftMask = 1u << 0;
 
 class SpotterPanelX11Test : public ::testing::Test {
 protected:
-    SpotterPanelX11Test() : settings(&defaults, &loginItem), panels([](Platform::EdgeWindow &) {}) {}
+    SpotterPanelX11Test() : settings(&defaults, &autostart), panels([](Platform::EdgeWindow &) {}) {}
 
     void SetUp() override
     {
@@ -113,7 +113,7 @@ protected:
     Platform::QtScreenSource screens;
     Platform::UserDefaults defaults;
     Platform::UserDefaults standard;
-    Platform::Sim::SimLoginItem loginItem;
+    Platform::Sim::SimAutostart autostart;
     Settings settings;
     CaptureStore capture;
     Platform::WindowEdgePanels panels;

@@ -14,7 +14,7 @@
 #include "Platform/Sim/FakeLocalKeyMonitor.h"
 #include "Platform/Sim/SimEdgePanels.h"
 #include "Platform/Sim/SimHotKeys.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/Sim/SimScreens.h"
 #include "Platform/UserDefaults.h"
 #include "Support/ModelRoles.h"
@@ -32,24 +32,24 @@
 using namespace Velto;
 using Platform::Keys::EventType;
 using Platform::Keys::RawKeyEvent;
-namespace Flag = Platform::Keys::Flag;
+using Platform::Keys::Modifier;
 
 namespace {
 
-RawKeyEvent pressed(int code, quint64 flags)
+RawKeyEvent pressed(int code, Platform::Keys::Modifiers flags)
 {
     RawKeyEvent e;
     e.type = EventType::KeyDown;
-    e.keyCode = code == 53 ? Platform::Keys::KeyCode::escape : Platform::Keys::KeyCode::otherBase + code;
+    e.key = code == 53 ? Platform::Keys::Key::escape : Platform::Keys::Key::other;
     e.shortcutCode = code;
-    e.flags = flags;
+    e.modifiers = flags;
     return e;
 }
 
 class SpotterSettingsPaneTest : public ::testing::Test {
 public:
     SpotterSettingsPaneTest()
-        : screens(clock), defaults(folder.filePath(QStringLiteral("defaults.json"))), settings(&defaults, &loginItem)
+        : screens(clock), defaults(folder.filePath(QStringLiteral("defaults.json"))), settings(&defaults, &autostart)
     {
     }
     void SetUp() override
@@ -119,7 +119,7 @@ public:
     QTemporaryDir folder;
     Platform::UserDefaults defaults;
     Platform::UserDefaults standard;
-    Platform::Sim::SimLoginItem loginItem;
+    Platform::Sim::SimAutostart autostart;
     Settings settings;
     CaptureStore capture;
     std::unique_ptr<SpotterController> spotter;
@@ -294,9 +294,9 @@ TEST_F(SpotterSettingsPaneTest, ChangeLetsGoOfTheShortcutsUntilTheNextHeldKeyIsT
     EXPECT_TRUE(hotKeys.held.isEmpty());
     EXPECT_EQ(recorders, 1);
 
-    EXPECT_FALSE(monitor.send(pressed(40, 0))) << "a key alone is passed over";
+    EXPECT_FALSE(monitor.send(pressed(40, {}))) << "a key alone is passed over";
     EXPECT_EQ(pane->recording(), SpotterAction::listen);
-    EXPECT_FALSE(monitor.send(pressed(40, Flag::super)));
+    EXPECT_FALSE(monitor.send(pressed(40, Modifier::super)));
     EXPECT_FALSE(pane->recording());
     EXPECT_EQ(recorders, 0);
     EXPECT_EQ(rows().at(1), "Start or stop listening||Super+K|Change");
@@ -335,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EndCase{"cancel", [](auto &, SpotterSettingsPane &p, auto &) { p.shortcutButton(QStringLiteral("ask")); },
                 true},
-        EndCase{"escape", [](auto &, auto &, Platform::Keys::FakeLocalKeyMonitor &m) { m.send(pressed(53, 0)); },
+        EndCase{"escape", [](auto &, auto &, Platform::Keys::FakeLocalKeyMonitor &m) { m.send(pressed(53, {})); },
                 true},
         EndCase{"leaving_the_pane", [](auto &, SpotterSettingsPane &p, auto &) { p.leave(); }, true},
         EndCase{"switching_spotter_off", [](auto &, SpotterSettingsPane &p, auto &) { p.setOn(false); }, false},

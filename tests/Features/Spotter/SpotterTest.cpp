@@ -3,7 +3,7 @@
 #include "Features/Settings/Store/Settings.h"
 #include "Features/Spotter/SpotterController.h"
 #include "Platform/Http/QtHttpTransport.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/UserDefaults.h"
 #include "Support/RunTask.h"
 
@@ -44,8 +44,8 @@ TEST(SpotterController, OffersNoTourWhileNotAllowedAndSignsOutQuietly)
     Platform::UserDefaults defaults;
     defaults.set(QStringLiteral("onboardingDone"), true);
     defaults.set(QStringLiteral("cueModeID"), QStringLiteral("sales"));
-    Platform::Sim::SimLoginItem loginItem;
-    Settings settings(&defaults, &loginItem);
+    Platform::Sim::SimAutostart autostart;
+    Settings settings(&defaults, &autostart);
     settings.setSpotterOn(true);
     CaptureStore capture;
     SpotterController spotter(&settings, &capture, APIClient(), &defaults);
@@ -80,8 +80,8 @@ TEST(SpotterController, QuestionsReadTheScreenOnlyWhileTheSettingAllowsIt)
     const APIClient api(Backend::BaseUrls::at(server.baseUrl()), &transport,
                         []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
     Platform::UserDefaults defaults;
-    Platform::Sim::SimLoginItem loginItem;
-    Settings settings(&defaults, &loginItem);
+    Platform::Sim::SimAutostart autostart;
+    Settings settings(&defaults, &autostart);
     CaptureStore capture;
     SpotterController spotter(&settings, &capture, api, &defaults);
     SpotterStore *store = spotter.store();

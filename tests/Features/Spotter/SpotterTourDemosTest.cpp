@@ -19,7 +19,7 @@
 #include "Platform/Http/QtHttpTransport.h"
 #include "Platform/Sim/FakeClock.h"
 #include "Platform/Sim/SimHotKeys.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/UserDefaults.h"
 #include "Support/RunTask.h"
 
@@ -228,7 +228,7 @@ namespace {
 // these tests reaches the service.
 class TourDemoController : public ::testing::Test {
 protected:
-    TourDemoController() : settings(&defaults, &loginItem)
+    TourDemoController() : settings(&defaults, &autostart)
     {
         spotter = std::make_unique<SpotterController>(
             &settings, &capture,
@@ -253,7 +253,7 @@ protected:
 
     Platform::QtHttpTransport transport;
     Platform::UserDefaults defaults;
-    Platform::Sim::SimLoginItem loginItem;
+    Platform::Sim::SimAutostart autostart;
     Settings settings;
     CaptureStore capture;
     std::unique_ptr<SpotterController> spotter;

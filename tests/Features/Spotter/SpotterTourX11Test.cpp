@@ -14,7 +14,7 @@
 #include "Platform/Keys/QtLocalKeyMonitor.h"
 #include "Platform/Keys/X11KeySource.h"
 #include "Platform/Screen/QtScreens.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Windows/EdgePanel.h"
 #include "Support/RunTask.h"
@@ -83,8 +83,8 @@ TEST(SpotterTourX11, TheUsersShortcutsAndArrowKeysDriveTheTourOnTheRealPanel)
     Platform::QtHttpTransport transport;
     Platform::UserDefaults defaults;
     defaults.set(QStringLiteral("onboardingDone"), true);
-    Platform::Sim::SimLoginItem loginItem;
-    Settings settings(&defaults, &loginItem);
+    Platform::Sim::SimAutostart autostart;
+    Settings settings(&defaults, &autostart);
     settings.setSpotterOn(true);
     CaptureStore capture;
     const Platform::SystemClock clock;

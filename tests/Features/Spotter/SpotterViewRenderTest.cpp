@@ -17,7 +17,7 @@
 #include "Platform/Sim/FakeClock.h"
 #include "Platform/Sim/ScriptedPermissionProbe.h"
 #include "Platform/Sim/SimHotKeys.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/UserDefaults.h"
 #include "Support/Animations.h"
 #include "Support/ModelRoles.h"
@@ -68,7 +68,7 @@ public:
 
 class SpotterViewRenderTest : public ::testing::Test {
 protected:
-    SpotterViewRenderTest() : settings(&defaults, &loginItem) {}
+    SpotterViewRenderTest() : settings(&defaults, &autostart) {}
     void SetUp() override
     {
         Testing::useSoftwareScene();
@@ -162,7 +162,7 @@ protected:
     std::shared_ptr<Standin::ChatService> chat;
     Platform::QtHttpTransport transport;
     Platform::UserDefaults defaults;
-    Platform::Sim::SimLoginItem loginItem;
+    Platform::Sim::SimAutostart autostart;
     Settings settings;
     CaptureStore capture;
     // What the ears' own audio runs on, when a test gives them ears.

@@ -10,7 +10,7 @@
 #include "Features/Update/UpdateIslandModel.h"
 #include "Features/Update/UpdateStore.h"
 #include "Platform/Audio/PulseTestServer.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/Sim/SimNotifications.h"
 #include "Platform/Sim/SimServices.h"
 #include "StandinServer.h"
@@ -41,9 +41,9 @@ TEST(AppModelUpdates, TheIslandIsQuietWhileARecordingRuns)
     // An earlier version ran here: the first check opens the page.
     services.defaults->set(UpdateStore::lastCheckedKey, double(QDateTime::currentSecsSinceEpoch() - 86400));
     Platform::Sim::SimNotifications notifications;
-    Platform::Sim::SimLoginItem loginItem;
+    Platform::Sim::SimAutostart autostart;
     RecordingHardware hardware;
-    AppModel model(services, notifications, loginItem, &hardware);
+    AppModel model(services, notifications, autostart, &hardware);
     UpdateStore *updates = model.updates();
     UpdateIslandController *island = model.updateIsland();
     CaptureStore *capture = model.capture();

@@ -32,7 +32,7 @@ TEST(SessionKind, WaylandIsTheSessionTypeOrAStrayDisplayWithoutOne)
             << row.type.value_or("-").toStdString() << " " << row.display.value_or("-").toStdString();
 }
 
-TEST(QtKeyEvents, TranslateToKeyCodesSidesAndFlags)
+TEST(QtKeyEvents, TranslateToKeysSidesAndModifiers)
 {
     const struct {
         QEvent::Type type;
@@ -42,33 +42,35 @@ TEST(QtKeyEvents, TranslateToKeyCodesSidesAndFlags)
         RawKeyEvent expected;
     } rows[] = {
         {QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier, 0xffea,
-         {EventType::FlagsChanged, KeyCode::rightAlt, Flag::alt | Flag::rightAlt}},
+         {EventType::ModifierChanged, Key::rightAlt, Modifier::alt | Modifier::rightAlt}},
         {QEvent::KeyPress, Qt::Key_AltGr, Qt::GroupSwitchModifier, 0xfe03,
-         {EventType::FlagsChanged, KeyCode::rightAlt, Flag::alt | Flag::rightAlt}},
-        {QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier, 0xffea, {EventType::FlagsChanged, KeyCode::rightAlt, 0}},
+         {EventType::ModifierChanged, Key::rightAlt, Modifier::alt | Modifier::rightAlt}},
+        {QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier, 0xffea, {EventType::ModifierChanged, Key::rightAlt, {}}},
         {QEvent::KeyPress, Qt::Key_Alt, Qt::NoModifier, 0xffe9,
-         {EventType::FlagsChanged, KeyCode::leftAlt, Flag::alt | Flag::leftAlt}},
+         {EventType::ModifierChanged, Key::leftAlt, Modifier::alt | Modifier::leftAlt}},
         {QEvent::KeyPress, Qt::Key_Super_R, Qt::MetaModifier, 0xffec,
-         {EventType::FlagsChanged, KeyCode::rightSuper, Flag::super | Flag::rightSuper}},
+         {EventType::ModifierChanged, Key::rightSuper, Modifier::super | Modifier::rightSuper}},
         {QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, 0xffe2,
-         {EventType::FlagsChanged, KeyCode::rightShift, Flag::shift | Flag::rightShift}},
+         {EventType::ModifierChanged, Key::rightShift, Modifier::shift | Modifier::rightShift}},
         {QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier, 0,
-         {EventType::FlagsChanged, KeyCode::leftControl, Flag::control | Flag::leftControl}},
+         {EventType::ModifierChanged, Key::leftControl, Modifier::control | Modifier::leftControl}},
         {QEvent::KeyPress, Qt::Key_Space, Qt::AltModifier, 0x20,
-         {EventType::KeyDown, KeyCode::space, Flag::alt, false, false, LocalKey::other, QStringLiteral(" "), 49}},
+         {EventType::KeyDown, Key::space, Modifier::alt, 0, false, false, LocalKey::other, QStringLiteral(" "), 49}},
         {QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, 0xff1b,
-         {EventType::KeyDown, KeyCode::escape, 0, false, false, LocalKey::escape, {}, 53}},
+         {EventType::KeyDown, Key::escape, {}, 0, false, false, LocalKey::escape, {}, 53}},
         {QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier, 0,
-         {EventType::KeyUp, KeyCode::escape, 0, false, false, LocalKey::escape, {}, 53}},
+         {EventType::KeyUp, Key::escape, {}, 0, false, false, LocalKey::escape, {}, 53}},
     };
     for (const auto &row : rows) {
         QKeyEvent event(row.type, row.key, row.mods, 0, row.keysym, 0);
         const RawKeyEvent got = fromQtKeyEvent(event);
-        EXPECT_EQ(got, row.expected) << "key " << std::hex << row.key << " type " << int(got.type) << " code "
-                                     << std::dec << got.keyCode << " flags " << std::hex << got.flags;
+        EXPECT_EQ(got, row.expected) << "key " << std::hex << row.key << " type " << int(got.type) << " key "
+                                     << std::dec << int(got.key) << " modifiers " << std::hex << got.modifiers.toInt();
     }
     QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, 38, 0x61, 0);
-    EXPECT_EQ(fromQtKeyEvent(letter).keyCode, KeyCode::otherBase + 38);
+    const RawKeyEvent got = fromQtKeyEvent(letter);
+    EXPECT_EQ(got.key, Key::other);
+    EXPECT_EQ(got.nativeCode, 38) << "a key without a name is known by its own code";
 }
 
 TEST(QtKeyEvents, NameTheKeyByItsShortcutCodeFromTheSymbolOrTheQtKey)

@@ -54,10 +54,10 @@ protected:
     // The sentinel key (A) proves every earlier event was delivered.
     bool typeSentinel()
     {
-        const int code = KeyCode::otherBase + client->keycode(xkA);
+        const int code = letter(xkA);
         auto releases = [&] {
             return std::count_if(events.cbegin(), events.cend(),
-                                 [&](const RawKeyEvent &e) { return e.type == EventType::KeyUp && e.keyCode == code; });
+                                 [&](const RawKeyEvent &e) { return e.type == EventType::KeyUp && number(e) == code; });
         };
         const auto before = releases();
         client->key(xkA, true);
@@ -65,12 +65,17 @@ protected:
         return waitUntil([&] { return releases() > before; });
     }
 
-    // The key codes of the user's key events, in order.
+    // One number per key, to compare sequences: a named key's own, else
+    // its X key code past those.
+    static int number(const RawKeyEvent &e) { return e.key == Key::other ? 100 + e.nativeCode : int(e.key); }
+    int letter(quint32 keysym) const { return 100 + client->keycode(keysym); }
+
+    // The keys of the user's key events, in order; releases negative.
     QList<int> userKeys() const
     {
         QList<int> out;
         for (const RawKeyEvent &e : events)
-            out << (e.type == EventType::KeyUp ? -e.keyCode : e.keyCode);
+            out << (e.type == EventType::KeyUp ? -number(e) : number(e));
         return out;
     }
 
@@ -94,8 +99,8 @@ TEST_F(X11KeySourceTest, SeesRightAltPressedAndReleased)
     ASSERT_TRUE(waitUntil([&] { return events.size() >= 2; }));
     // Another program's XTest keys are the user's.
     const QList<RawKeyEvent> expected{
-        {EventType::FlagsChanged, KeyCode::rightAlt, Flag::alt | Flag::rightAlt, false},
-        {EventType::FlagsChanged, KeyCode::rightAlt, 0, false},
+        {EventType::ModifierChanged, Key::rightAlt, Modifier::alt | Modifier::rightAlt},
+        {EventType::ModifierChanged, Key::rightAlt, {}},
     };
     EXPECT_EQ(events, expected);
 }
@@ -111,10 +116,10 @@ TEST_F(X11KeySourceTest, KeysCarryTheModifiersHeldAroundThem)
     client->key(xkAltL, false);
     ASSERT_TRUE(typeSentinel());
     ASSERT_GE(events.size(), 4);
-    EXPECT_EQ(events[0].keyCode, KeyCode::leftAlt);
-    EXPECT_EQ(events[1], (RawKeyEvent{EventType::KeyDown, KeyCode::escape, Flag::alt | Flag::leftAlt}));
-    EXPECT_EQ(events[2], (RawKeyEvent{EventType::KeyUp, KeyCode::escape, Flag::alt | Flag::leftAlt}));
-    EXPECT_EQ(events[3], (RawKeyEvent{EventType::FlagsChanged, KeyCode::leftAlt, 0}));
+    EXPECT_EQ(events[0].key, Key::leftAlt);
+    EXPECT_EQ(events[1], (RawKeyEvent{EventType::KeyDown, Key::escape, Modifier::alt | Modifier::leftAlt}));
+    EXPECT_EQ(events[2], (RawKeyEvent{EventType::KeyUp, Key::escape, Modifier::alt | Modifier::leftAlt}));
+    EXPECT_EQ(events[3], (RawKeyEvent{EventType::ModifierChanged, Key::leftAlt, {}}));
 }
 
 TEST_F(X11KeySourceTest, LeavesOutThePostersKeysAndKeepsEveryoneElses)
@@ -124,8 +129,8 @@ TEST_F(X11KeySourceTest, LeavesOutThePostersKeysAndKeepsEveryoneElses)
     ASSERT_TRUE(tap);
     auto own = poster();
     ASSERT_TRUE(own.canPost());
-    const int letterA = KeyCode::otherBase + client->keycode(xkA);
-    const int letterB = KeyCode::otherBase + client->keycode(xkB);
+    const int letterA = letter(xkA);
+    const int letterB = letter(xkB);
 
     // Ctrl+B from the poster, then the other client's B and its sentinel:
     // only the other client's keys arrive, without the poster's Ctrl. The
@@ -138,7 +143,7 @@ TEST_F(X11KeySourceTest, LeavesOutThePostersKeysAndKeepsEveryoneElses)
     ASSERT_TRUE(typeSentinel());
     EXPECT_EQ(userKeys(), (QList<int>{letterB, -letterB, letterA, -letterA}));
     for (const RawKeyEvent &e : events)
-        EXPECT_EQ(e.flags, 0u);
+        EXPECT_EQ(e.modifiers, Modifiers());
 
     // While Escape is grabbed it comes as core events, which name no
     // device; the poster's are still left out.
@@ -149,7 +154,7 @@ TEST_F(X11KeySourceTest, LeavesOutThePostersKeysAndKeepsEveryoneElses)
     client->key(xkEscape, true);
     client->key(xkEscape, false);
     ASSERT_TRUE(typeSentinel());
-    EXPECT_EQ(userKeys(), (QList<int>{KeyCode::escape, -KeyCode::escape, letterA, -letterA}));
+    EXPECT_EQ(userKeys(), (QList<int>{int(Key::escape), -int(Key::escape), letterA, -letterA}));
 }
 
 TEST_F(X11KeySourceTest, ARecordedKeyMatchesOnceAndOnlyWithinItsLifetime)
@@ -157,8 +162,8 @@ TEST_F(X11KeySourceTest, ARecordedKeyMatchesOnceAndOnlyWithinItsLifetime)
     auto src = source();
     auto tap = recordingTap(src);
     ASSERT_TRUE(tap);
-    const int letterA = KeyCode::otherBase + client->keycode(xkA);
-    const int letterB = KeyCode::otherBase + client->keycode(xkB);
+    const int letterA = letter(xkA);
+    const int letterB = letter(xkB);
     // A press of B is recorded as posted, then the other client types B twice.
     const struct {
         const char *name;
@@ -201,7 +206,7 @@ TEST_F(X11KeySourceTest, GrabsEscapeOnlyWhileAsked)
     // as a core event instead of a raw one.
     QList<EventType> escapes;
     for (const RawKeyEvent &e : events)
-        if (e.keyCode == KeyCode::escape)
+        if (e.key == Key::escape)
             escapes << e.type;
     EXPECT_EQ(escapes, (QList<EventType>{EventType::KeyDown, EventType::KeyUp}));
 
@@ -294,7 +299,7 @@ TEST_F(X11KeySourceTest, ALostDisplayDisablesTheTapAndSaysSo)
     ASSERT_TRUE(next.ok());
     EXPECT_NE(next.name(), xvfb.name());
     ASSERT_TRUE(waitUntil([&] { return !events.isEmpty(); }));
-    EXPECT_EQ(events.last().type, EventType::TapDisabledByUserInput);
+    EXPECT_EQ(events.last().type, EventType::TapLost);
     EXPECT_FALSE(tap->isEnabled());
     tap->setEnabled(true);
     EXPECT_FALSE(tap->isEnabled());

@@ -22,7 +22,7 @@
 #include "Platform/Screen/X11ScreenGrabber.h"
 #include "Platform/Sim/FakeClock.h"
 #include "Platform/Sim/FakeKeySource.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/UserDefaults.h"
 #include "Support/RunTask.h"
 #include "Support/SystemTest.h"
@@ -132,8 +132,8 @@ TEST(SystemPermissionProbe, TheInWindowKeyReachesDictationFromRealKeyEvents)
 
     Platform::Sim::FakeClock clock;
     Platform::UserDefaults defaults;
-    Platform::Sim::SimLoginItem loginItem;
-    Settings settings(&defaults, &loginItem);
+    Platform::Sim::SimAutostart autostart;
+    Settings settings(&defaults, &autostart);
     settings.setDictationKey(DictationKey::rightAlt);
     Platform::Sim::FakeKeySource source;
     source.allowed = false; // hold mode off, and no chord of the desktop's:

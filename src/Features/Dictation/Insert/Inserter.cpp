@@ -433,6 +433,13 @@ QCoro::Task<InsertResult> Inserter::insert(QString text, FocusTarget given, std:
 
 // --- The user's clipboard around our pastes ---
 
+void Inserter::copyOnly(const QString &text)
+{
+    m_restoreTask.cancel();
+    m_pending.reset();
+    m_s.clipboard.copy(text, m_s.sourceId);
+}
+
 Platform::ClipboardSnapshot Inserter::snapshotForWrite()
 {
     // A second paste in a row must not save our own first text as the

@@ -42,6 +42,11 @@ struct KeyTally;
 ///
 /// Main thread. Writes to other applications run on its worker thread, one
 /// at a time; writes to this process's own windows on the main thread.
+///
+/// Its methods are kept by what they do: Inserter.cpp (insert, paste, the
+/// clipboard, copyOnly), InserterReplaceTail.cpp (replaceTail, undo),
+/// InserterPictures.cpp (deliverPictures) and InserterKeys.cpp (selectAll,
+/// pressReturn).
 class Inserter final : public QObject, public FieldTyping {
     Q_OBJECT
 public:
@@ -172,6 +177,9 @@ private:
     QCoro::Task<bool> selectRange(FocusTarget target, Platform::Accessibility::TextRange range);
     QCoro::Task<std::optional<Platform::Accessibility::TextRange>> selectedRange(FocusTarget target);
     void leaveArtifact(const QString &text, const QStringList &files);
+    /// Whether a key may follow the words in `target`: its application
+    /// takes actions, keys can be posted and it is still in front.
+    bool mayPressAfterWords(const FocusTarget &target) const;
 
     /// The poster's tally once every key accepted was taken or lost (or
     /// none moved for keysPatienceMs).

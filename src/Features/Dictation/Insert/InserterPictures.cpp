@@ -1,4 +1,4 @@
-// Pictures after the words, a copy for the user and the Return press.
+// Pictures after the words, and what is left on the clipboard.
 
 #include "Features/Dictation/Insert/InsertStrategies.h"
 #include "Features/Dictation/Insert/Inserter.h"
@@ -122,27 +122,6 @@ QCoro::Task<int> Inserter::deliverPictures(QStringList files, FocusTarget target
         scheduleRestore(*m_pending, picturesRestoreMs);
     writeLog(picturesLine(anchor, pasted, leftOver.size()));
     co_return pasted;
-}
-
-void Inserter::copyOnly(const QString &text)
-{
-    m_restoreTask.cancel();
-    m_pending.reset();
-    m_s.clipboard.copy(text, m_s.sourceId);
-}
-
-QCoro::Task<bool> Inserter::pressReturn(FocusTarget target)
-{
-    if (AppClass::blocksActions(target.appClass, target.app.appId))
-        co_return false;
-    if (!m_s.keys.canPost())
-        co_return false;
-    const std::optional<qint32> front = m_s.probe.frontmostPid();
-    if (!front || *front != target.app.pid)
-        co_return false;
-    auto press = InsertStrategies::pressKey(m_s.keys, m_s.clock, Platform::Keys::Keysym::returnKey, 8);
-    const bool ok = co_await std::move(press);
-    co_return ok;
 }
 
 } // namespace Velto

@@ -12,23 +12,21 @@ enum class Side { none, left, right };
 
 struct KeyInfo {
     DictationKey key;
-    int code;
-    quint64 flag;
+    Key code;
+    Modifier flag;
     Side side;
-    const char *symbol;
 };
 
 // Right Alt and right Super test their own device bits, like the left
 // keys: with the generic bit, releasing right Alt while left Alt is
 // held would read as still down.
 const KeyInfo infos[] = {
-    {DictationKey::function, KeyCode::function, Flag::function, Side::none, "globe"},
-    {DictationKey::rightAlt, KeyCode::rightAlt, Flag::rightAlt, Side::right, "option"},
-    {DictationKey::rightSuper, KeyCode::rightSuper, Flag::rightSuper, Side::right, "command"},
-    {DictationKey::leftAlt, KeyCode::leftAlt, Flag::leftAlt, Side::left, "option"},
-    {DictationKey::leftSuper, KeyCode::leftSuper, Flag::leftSuper, Side::left, "command"},
-    {DictationKey::altSpace, KeyCode::space, Flag::alt, Side::none, ""},
-    {DictationKey::rightControl, KeyCode::rightControl, Flag::rightControl, Side::right, "control"},
+    {DictationKey::rightAlt, Key::rightAlt, Modifier::rightAlt, Side::right},
+    {DictationKey::rightSuper, Key::rightSuper, Modifier::rightSuper, Side::right},
+    {DictationKey::leftAlt, Key::leftAlt, Modifier::leftAlt, Side::left},
+    {DictationKey::leftSuper, Key::leftSuper, Modifier::leftSuper, Side::left},
+    {DictationKey::altSpace, Key::space, Modifier::alt, Side::none},
+    {DictationKey::rightControl, Key::rightControl, Modifier::rightControl, Side::right},
 };
 
 QString nativeText(QKeyCombination keys)
@@ -48,8 +46,7 @@ QString label(DictationKey key)
     const KeyInfo &i = info(key);
     QString name;
     switch (key) {
-    case DictationKey::function: return QStringLiteral("fn");
-    case DictationKey::altSpace: return nativeText(Qt::AltModifier | Qt::Key_Space);
+    case DictationKey::altSpace: return nativeText(QKeyCombination(Qt::AltModifier, Qt::Key_Space));
     case DictationKey::rightAlt:
     case DictationKey::leftAlt: name = nativeText(Qt::Key_Alt); break;
     // Qt calls this key Meta; keyboards and desktops call it Super.
@@ -69,49 +66,44 @@ QString inSentence(DictationKey key)
     return text;
 }
 
-QString symbol(DictationKey key)
-{
-    return QString::fromLatin1(info(key).symbol);
-}
-
 std::optional<bool> holdState(DictationKey key, const RawKeyEvent &event)
 {
     if (key == DictationKey::altSpace) {
-        if (event.keyCode != KeyCode::space)
+        if (event.key != Key::space)
             return std::nullopt;
         if (event.type == EventType::KeyUp)
             return false;
-        if (event.type == EventType::KeyDown && (event.flags & Flag::alt))
+        if (event.type == EventType::KeyDown && (event.modifiers & Modifier::alt))
             return true;
         return std::nullopt;
     }
     const KeyInfo &i = info(key);
-    if (event.type != EventType::FlagsChanged || event.keyCode != i.code)
+    if (event.type != EventType::ModifierChanged || event.key != i.code)
         return std::nullopt;
-    return (event.flags & i.flag) != 0;
+    return event.modifiers.testFlag(i.flag);
 }
 
 std::optional<DictationKey> pressed(const RawKeyEvent &event)
 {
-    if (event.type == EventType::KeyDown && event.keyCode == KeyCode::space && (event.flags & Flag::alt))
+    if (event.type == EventType::KeyDown && event.key == Key::space && (event.modifiers & Modifier::alt))
         return DictationKey::altSpace;
-    if (event.type != EventType::FlagsChanged)
+    if (event.type != EventType::ModifierChanged)
         return std::nullopt;
     for (const auto &i : infos)
-        if (i.key != DictationKey::altSpace && event.keyCode == i.code && (event.flags & i.flag))
+        if (i.key != DictationKey::altSpace && event.key == i.code && (event.modifiers & i.flag))
             return i.key;
     return std::nullopt;
 }
 
 bool isTypingModifier(const RawKeyEvent &event)
 {
-    if (event.type != EventType::FlagsChanged)
+    if (event.type != EventType::ModifierChanged)
         return false;
-    switch (event.keyCode) {
-    case KeyCode::leftShift:
-    case KeyCode::leftControl:
-    case KeyCode::rightShift:
-    case KeyCode::rightControl: return true;
+    switch (event.key) {
+    case Key::leftShift:
+    case Key::leftControl:
+    case Key::rightShift:
+    case Key::rightControl: return true;
     default: return false;
     }
 }

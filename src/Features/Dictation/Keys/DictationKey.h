@@ -13,15 +13,12 @@ namespace Velto {
 // its stored names, is in Models/Dictation/DictationKey.h.
 namespace DictationKeys {
 
-/// The legend on the keycap, in the desktop's key names: "fn", "Right Alt",
+/// The legend on the keycap, in the desktop's key names: "Right Alt",
 /// "Right Super", "Left Alt", "Left Super", "Alt+Space", "Right Ctrl".
 QString label(DictationKey key);
 /// The key inside a sentence: the legend with its side in lower case
 /// ("Hold right Alt and ..."); key names keep their case.
 QString inSentence(DictationKey key);
-/// The name of the keycap's symbol ("globe", "option", "command"), empty for
-/// option space.
-QString symbol(DictationKey key);
 
 /// Whether `event` presses (true) or releases (false) `key`; nullopt when
 /// it is about another key. Each side of a modifier is tested by its own

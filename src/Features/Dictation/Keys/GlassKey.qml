@@ -18,7 +18,7 @@ Item {
 
     // Wide enough for the longest key names ("Right Super").
     implicitWidth: Math.max(compact ? 76 : 96,
-                            legend.implicitWidth + glyph.implicitWidth + 2 * (compact ? 10 : 12) + 6)
+                            legend.implicitWidth + 2 * (compact ? 10 : 12) + 6)
     implicitHeight: compact ? 50 : 64
     scale: held ? 0.97 : 1
 
@@ -48,19 +48,6 @@ Item {
             font.pixelSize: root.compact ? 12 : 13
             font.weight: Font.Medium
             color: root.held ? Theme.text : Theme.secondary
-        }
-        Item {
-            width: Math.max(0, parent.width - legend.width - glyph.width)
-            height: 1
-        }
-        Text {
-            id: glyph
-            visible: text !== ""
-            textFormat: Text.PlainText
-            text: KeyCaps.glyph(root.keyName, root.recording)
-            font.pixelSize: root.compact ? 12 : 13
-            font.weight: Font.Medium
-            color: legend.color
         }
     }
 }

@@ -14,12 +14,8 @@ class KeyCaps : public QObject {
 public:
     explicit KeyCaps(QObject *parent = nullptr) : QObject(parent) {}
     Q_INVOKABLE QString label(const QString &key) const;
-    /// The keycap's symbol as a glyph (the globe of fn); empty for none.
-    Q_INVOKABLE QString symbolGlyph(const QString &key) const;
     /// What the keycap shows: its label, or "…" while waiting for a key.
     Q_INVOKABLE QString legend(const QString &key, bool recording) const;
-    /// The glyph shown beside the legend; none while waiting for a key.
-    Q_INVOKABLE QString glyph(const QString &key, bool recording) const;
 };
 
 } // namespace Velto

@@ -93,7 +93,7 @@ void KeyPicker::setHint(const QString &hint)
 
 bool KeyPicker::onEvent(const RawKeyEvent &event)
 {
-    if (event.type == EventType::KeyDown && event.keyCode == KeyCode::escape) {
+    if (event.type == EventType::KeyDown && event.key == Key::escape) {
         stop();
         return false;
     }

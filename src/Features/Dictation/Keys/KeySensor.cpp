@@ -76,12 +76,12 @@ void KeySensor::setHoldMode(bool on)
     emit holdModeChanged();
 }
 
-void KeySensor::setAccessibilityGranted(bool on)
+void KeySensor::setGlobalKeysAllowed(bool on)
 {
-    if (m_accessibilityGranted == on)
+    if (m_globalKeysAllowed == on)
         return;
-    m_accessibilityGranted = on;
-    emit accessibilityGrantedChanged();
+    m_globalKeysAllowed = on;
+    emit globalKeysAllowedChanged();
 }
 
 void KeySensor::arm(DictationKey key)
@@ -95,8 +95,8 @@ void KeySensor::arm(DictationKey key)
     // Watching keys asks for no grant where global keys can be watched
     // (X11); without them (Wayland) a tap would watch almost nothing, so the
     // sensor goes to chord mode instead.
-    setAccessibilityGranted(m_source.globalKeysAllowed());
-    if (m_accessibilityGranted && createTap()) {
+    setGlobalKeysAllowed(m_source.globalKeysAllowed());
+    if (m_globalKeysAllowed && createTap()) {
         setHoldMode(true);
         refreshSwallow();
         log(QStringLiteral("sensor: tap created for ") + DictationKeys::rawValue(key));
@@ -104,7 +104,7 @@ void KeySensor::arm(DictationKey key)
     }
     registerChord();
     emit holdModeChanged(); // the chord's state shows with the mode
-    log(QStringLiteral("sensor: no tap (accessibility ") + word(m_accessibilityGranted, "true", "false")
+    log(QStringLiteral("sensor: no tap (accessibility ") + word(m_globalKeysAllowed, "true", "false")
         + QStringLiteral("), ") + chordWords(m_hotKey.get()));
 }
 
@@ -125,9 +125,16 @@ void KeySensor::disarm()
 
 void KeySensor::yieldToKeyPickers(KeyPickerActivity &pickers)
 {
-    yieldToAsk = [p = QPointer<KeyPickerActivity>(&pickers)] { return p && p->active() > 0; };
+    if (m_pickers)
+        disconnect(m_pickers, &KeyPickerActivity::activeChanged, this, &KeySensor::refreshSwallow);
+    m_pickers = &pickers;
     connect(&pickers, &KeyPickerActivity::activeChanged, this, &KeySensor::refreshSwallow, Qt::UniqueConnection);
     refreshSwallow();
+}
+
+bool KeySensor::yielding() const
+{
+    return m_pickers && m_pickers->active() > 0;
 }
 
 void KeySensor::refreshSwallow()
@@ -136,7 +143,7 @@ void KeySensor::refreshSwallow()
         return;
     Swallow swallow;
     swallow.escape = m_sessionLive || m_escSwallowed;
-    swallow.altSpace = m_holdMode && m_key == DictationKey::altSpace && !(yieldToAsk && yieldToAsk());
+    swallow.altSpace = m_holdMode && m_key == DictationKey::altSpace && !yielding();
     m_tap->setSwallow(swallow);
 }
 
@@ -214,7 +221,7 @@ void KeySensor::send(const SensorSignal &signal) { emit sensed(signal); }
 void KeySensor::chord(bool pressed)
 {
     if (pressed) {
-        if ((yieldToAsk && yieldToAsk()) || m_held)
+        if (yielding() || m_held)
             return;
         m_held = true;
         send(SensorSignal::key(KeyEdge::down));
@@ -229,8 +236,7 @@ void KeySensor::chord(bool pressed)
 bool KeySensor::handle(const RawKeyEvent &event)
 {
     switch (event.type) {
-    case EventType::TapDisabledByTimeout:
-    case EventType::TapDisabledByUserInput:
+    case EventType::TapLost:
         if (m_tap)
             m_tap->setEnabled(true);
         scheduleHealthCheck();
@@ -241,7 +247,7 @@ bool KeySensor::handle(const RawKeyEvent &event)
     if (event.synthetic)
         return true; // our own posted keys pass unread
     switch (event.type) {
-    case EventType::LeftMouseDown:
+    case EventType::PointerPressed:
         ++m_userInputs;
         if (m_held && (m_key == DictationKey::leftAlt || m_key == DictationKey::leftSuper))
             send(SensorSignal::interrupt());
@@ -250,23 +256,23 @@ bool KeySensor::handle(const RawKeyEvent &event)
         return true;
     case EventType::KeyDown: return keyDown(event);
     case EventType::KeyUp: return keyUp(event);
-    case EventType::FlagsChanged: return modifierChanged(event);
+    case EventType::ModifierChanged: return modifierChanged(event);
     default: return true;
     }
 }
 
 bool KeySensor::keyDown(const RawKeyEvent &event)
 {
-    if (event.keyCode == KeyCode::escape) {
+    if (event.key == Key::escape) {
         if (m_sessionLive) {
             m_escSwallowed = true;
             send(SensorSignal::escape());
             return false;
         }
-    } else if (m_key == DictationKey::altSpace && event.keyCode == KeyCode::space && (event.flags & Flag::alt)) {
+    } else if (m_key == DictationKey::altSpace && event.key == Key::space && (event.modifiers & Modifier::alt)) {
         if (m_held)
             return false; // auto-repeat of the chord
-        if (yieldToAsk && yieldToAsk())
+        if (yielding())
             return true;
         m_held = true;
         send(SensorSignal::key(KeyEdge::down));
@@ -282,7 +288,7 @@ bool KeySensor::keyDown(const RawKeyEvent &event)
 
 bool KeySensor::keyUp(const RawKeyEvent &event)
 {
-    if (m_key == DictationKey::altSpace && event.keyCode == KeyCode::space) {
+    if (m_key == DictationKey::altSpace && event.key == Key::space) {
         // Releasing Space ends the chord even when option went first.
         if (!m_held)
             return true;
@@ -290,7 +296,7 @@ bool KeySensor::keyUp(const RawKeyEvent &event)
         send(SensorSignal::key(KeyEdge::up));
         return false;
     }
-    if (event.keyCode == KeyCode::escape && m_escSwallowed) {
+    if (event.key == Key::escape && m_escSwallowed) {
         m_escSwallowed = false;
         refreshSwallow();
         return false;
@@ -306,7 +312,7 @@ bool KeySensor::modifierChanged(const RawKeyEvent &event)
     if (!state)
         return true;
     if (*state) {
-        if ((yieldToAsk && yieldToAsk()) || m_held)
+        if (yielding() || m_held)
             return true;
         m_held = true;
         send(SensorSignal::key(KeyEdge::down));

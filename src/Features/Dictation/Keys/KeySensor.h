@@ -6,8 +6,8 @@
 #include "Platform/Keys/KeySource.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -47,7 +47,7 @@ struct SensorSignal {
 /// synchronously from inside the event callback.
 class KeySensor : public QObject {
     Q_OBJECT
-    Q_PROPERTY(bool accessibilityGranted READ accessibilityGranted NOTIFY accessibilityGrantedChanged)
+    Q_PROPERTY(bool globalKeysAllowed READ globalKeysAllowed NOTIFY globalKeysAllowedChanged)
     Q_PROPERTY(bool holdMode READ holdMode NOTIFY holdModeChanged)
     Q_PROPERTY(bool chordRegistered READ chordRegistered NOTIFY holdModeChanged)
     Q_PROPERTY(QString key READ keyName NOTIFY keyChanged)
@@ -61,12 +61,6 @@ public:
               DictationLog *log = nullptr);
     ~KeySensor() override;
 
-    /// True means "not now" (a key picker is recording): presses are neither
-    /// reported nor swallowed. Call refreshSwallow() when its answer changes.
-    /// A question the sensor asks while it decides, so a function rather
-    /// than a signal.
-    std::function<bool()> yieldToAsk = [] { return false; };
-
     bool sessionLive() const { return m_sessionLive; }
     void setSessionLive(bool live);
     bool watchingTyping() const { return m_watchingTyping; }
@@ -76,8 +70,9 @@ public:
     quint64 userInputs() const { return m_userInputs; }
     void setWatchingTyping(bool watching) { m_watchingTyping = watching; }
 
-    bool accessibilityGranted() const { return m_accessibilityGranted; }
-    /// Whether this session lets a tap watch every key (X11).
+    /// Whether the session let a tap watch every key when last armed.
+    bool globalKeysAllowed() const { return m_globalKeysAllowed; }
+    /// Whether this session lets a tap watch every key now (X11).
     bool canWatchKeys() const { return m_source.globalKeysAllowed(); }
     bool holdMode() const { return m_holdMode; }
     /// The chord is registered and bound (chord mode); false in hold mode,
@@ -102,10 +97,11 @@ public:
 
     /// (Re)starts watching for `key`; always disarms first.
     void arm(DictationKey key);
-    /// Stops everything; `key`, `accessibilityGranted` and the secure state stay.
+    /// Stops everything; `key`, `globalKeysAllowed` and the secure state stay.
     void disarm();
-    /// Yields while any of `pickers` records, and updates what is withheld
-    /// as pickers start and stop (the usual yieldToAsk).
+    /// Yields while any of `pickers` records: presses are neither reported
+    /// nor withheld, so a picker gets every key; what is withheld follows
+    /// as pickers start and stop.
     void yieldToKeyPickers(KeyPickerActivity &pickers);
     /// Tells the tap which keys to withhold now (Escape while a session is
     /// live, Alt+Space while armed on it and no picker records).
@@ -114,7 +110,7 @@ public:
 signals:
     /// The key went down or up, or something else the owner acts on.
     void sensed(const Velto::SensorSignal &signal);
-    void accessibilityGrantedChanged();
+    void globalKeysAllowedChanged();
     void holdModeChanged();
     void keyChanged();
 
@@ -132,12 +128,14 @@ private:
     void recreateIfDisabled();
     void send(const SensorSignal &signal);
     void setHoldMode(bool on);
-    void setAccessibilityGranted(bool on);
+    void setGlobalKeysAllowed(bool on);
     void retireLater();
+    bool yielding() const;
 
     Platform::Keys::KeySource &m_source;
     Platform::Clock &m_clock;
     DictationLog *m_log;
+    QPointer<KeyPickerActivity> m_pickers;
     void log(const QString &line) const
     {
         if (m_log)
@@ -146,7 +144,7 @@ private:
     bool m_sessionLive = false;
     bool m_watchingTyping = false;
     quint64 m_userInputs = 0;
-    bool m_accessibilityGranted = false;
+    bool m_globalKeysAllowed = false;
     bool m_holdMode = false;
     bool m_armed = false;
     std::optional<DictationKey> m_key;

@@ -130,7 +130,6 @@ bool DictationSelfTest::postDictationKey(DictationKey key, bool down)
         return false;
     Platform::Keys::KeyPoster &keys = *m_deps.keys;
     switch (key) {
-    case DictationKey::function: return false; // no key of the keyboard sends it
     case DictationKey::rightAlt: return postFirst(keys, {Keysym::altR, Keysym::isoLevel3Shift}, down);
     case DictationKey::rightSuper: return postFirst(keys, {Keysym::superR}, down);
     case DictationKey::leftAlt: return postFirst(keys, {Keysym::altL}, down);

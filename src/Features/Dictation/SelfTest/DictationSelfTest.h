@@ -98,8 +98,8 @@ public:
     /// Cuts 16 kHz 16-bit mono PCM into whole chunks.
     static QList<QByteArray> chunks(const QByteArray &pcm);
 
-    /// Presses (`down`) or releases `key` as the user would; the keys that
-    /// make it (fn has none: false).
+    /// Presses (`down`) or releases `key` as the user would; false when
+    /// no key that makes it could be posted.
     bool postDictationKey(DictationKey key, bool down);
     /// Presses and releases Escape as the user would.
     bool postEscape();

@@ -106,7 +106,7 @@ void clipboardCheck(SelfTestScript &script, const std::optional<qint64> &clipboa
 void plainTargetCheck(SelfTestScript &script, const FocusTarget &target)
 {
     script.check(QStringLiteral("a plain text document is the target"),
-                 target.app.appId == SelfTestScript::editorId,
+                 target.app.appId == SelfTestScript::appIdOf(SelfTestScript::editorEntry),
                  QStringLiteral("front=%1 role=%2").arg(target.shownApp(), target.role.value_or(QStringLiteral("nil"))));
 }
 

@@ -5,6 +5,7 @@
 #include "Features/Dictation/SelfTest/SelfTestPictures.h"
 #include "Features/Dictation/SelfTest/SelfTestText.h"
 #include "Features/Dictation/SelfTest/SelfTestTyping.h"
+#include "Platform/Apps/AppAliases.h"
 #include "Platform/Clipboard/Clipboard.h"
 #include "Platform/Clock.h"
 
@@ -38,8 +39,13 @@ QString methodName(InsertMethod method)
 } // namespace
 
 const QString SelfTestScript::markerPrefix = QStringLiteral("velto-selftest-clipboard-");
-const QString SelfTestScript::editorId = QStringLiteral("com.apple.TextEdit");
-const QString SelfTestScript::filesId = QStringLiteral("com.apple.finder");
+const QString SelfTestScript::editorEntry = QStringLiteral("velto-selftest-editor");
+const QString SelfTestScript::filesEntry = QStringLiteral("velto-selftest-files");
+
+QString SelfTestScript::appIdOf(const QString &entry)
+{
+    return Platform::Apps::appIdFor(entry).value_or(entry);
+}
 
 SelfTestScript::SelfTestScript(Deps deps) : m_deps(std::move(deps)) {}
 
@@ -358,7 +364,7 @@ QCoro::Task<bool> SelfTestScript::richDocument()
     co_await sleep(1500);
     m_probe = host.makeProbe();
     target = co_await m_probe->read();
-    check(QStringLiteral("the test editor is the target"), target.app.appId == editorId,
+    check(QStringLiteral("the test editor is the target"), target.app.appId == appIdOf(editorEntry),
           QStringLiteral("front=%1 class=%2 field=%3 readable=%4 settable=%5")
               .arg(target.shownApp(), describe(target.appClass), flag(target.hasField), flag(target.readable),
                    flag(target.rangeSettable)));

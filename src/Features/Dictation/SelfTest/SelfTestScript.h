@@ -126,11 +126,13 @@ public:
     static bool endsWithCharacters(const QString &text, const QString &tail);
 
     static const QString markerPrefix; ///< "velto-selftest-clipboard-"
-    /// The ids the focus reports for the test editor and for its window
-    /// without a field (they stand in for the desktop's text editor and
-    /// file manager).
-    static const QString editorId;
-    static const QString filesId;
+    /// The desktop entries of the test editor and of its window without a
+    /// field (they stand in for the desktop's text editor and file
+    /// manager).
+    static const QString editorEntry; ///< "velto-selftest-editor"
+    static const QString filesEntry;  ///< "velto-selftest-files"
+    /// The application id the focus reports for the desktop entry `entry`.
+    static QString appIdOf(const QString &entry);
 
 private:
     QCoro::Task<> phases();

@@ -90,10 +90,9 @@ DictationArming::DictationArming(Deps deps, GestureMachine &machine, const Sessi
     }
     m_grantedKeys = std::make_unique<GrantedKeys>(*m_deps.keys, *m_deps.grants);
     m_sensor = std::make_unique<KeySensor>(*m_grantedKeys, *m_deps.clock, nullptr, &m_log);
-    // A key picker recording a new key gets every press.
-    m_sensor->yieldToAsk = [pickers = QPointer<KeyPickerActivity>(m_deps.keyPickers)] {
-        return pickers && pickers->active() > 0;
-    };
+    // A key picker recording a new key gets every press, Alt+Space too.
+    if (m_deps.keyPickers)
+        m_sensor->yieldToKeyPickers(*m_deps.keyPickers);
 }
 
 DictationArming::~DictationArming()
@@ -234,7 +233,7 @@ void DictationArming::lookAtGrant()
     if (!m_armed)
         return;
     const bool trusted = m_grantedKeys->globalKeysAllowed();
-    if (trusted == m_sensor->accessibilityGranted())
+    if (trusted == m_sensor->globalKeysAllowed())
         return;
     m_log.append(grantLine(trusted, m_deps.settings->dictationKey()));
     rearm();

@@ -163,7 +163,7 @@ void DictationController::start()
 
     log().append(QStringLiteral("armed key=%1 hold=%2 ax=%3")
                      .arg(DictationKeys::rawValue(key), StageText::trueOrFalse(sensor()->holdMode()),
-                          StageText::trueOrFalse(sensor()->accessibilityGranted())));
+                          StageText::trueOrFalse(sensor()->globalKeysAllowed())));
 }
 
 void DictationController::stop()

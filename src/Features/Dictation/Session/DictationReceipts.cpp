@@ -204,7 +204,7 @@ void DictationReceipts::switchLetters()
     if (m_deps.settings && m_deps.settings->rules())
         m_deps.settings->rules()->setLetters(offer->letters, offer->destination);
     m_deps.widget->takeLetters(lettersNote(offer->destination, offer->letters));
-    m_log.append(QStringLiteral("letters: %1 set to %2 from the notch")
+    m_log.append(QStringLiteral("letters: %1 set to %2 from the island")
                      .arg(offer->destination.ruleKey(), DictationLanguages::rawValue(offer->letters)));
 }
 

@@ -4,7 +4,7 @@
 #include "Features/Settings/Page/SettingsPageHost.h"
 #include "Features/Settings/Page/SettingsPageModel.h"
 #include "Features/Settings/Store/Settings.h"
-#include "Platform/LoginItem/LoginItem.h"
+#include "Platform/Autostart/Autostart.h"
 
 #include <QtCore/QVariantMap>
 
@@ -125,8 +125,8 @@ void GeneralPane::setLaunchAtLogin(bool on)
 void GeneralPane::reread()
 {
     SettingsPageHost *host = m_page ? m_page->host() : nullptr;
-    const Platform::LoginItem *item = host ? host->deps().loginItem : nullptr;
-    const bool on = item && item->status() == Platform::LoginItem::Status::enabled;
+    const Platform::Autostart *item = host ? host->deps().autostart : nullptr;
+    const bool on = item && item->enabled();
     if (on == m_launchAtLogin)
         return;
     m_launchAtLogin = on;

@@ -58,9 +58,9 @@ public:
 
     /// The row's "Allow".
     Q_INVOKABLE void allow(int row);
-    /// The switch was flipped: the login item changes, then is read again.
+    /// The switch was flipped: the autostart entry changes, then is read again.
     Q_INVOKABLE void setLaunchAtLogin(bool on);
-    /// Reads the login item again (the pane came on screen).
+    /// Reads the autostart entry again (the pane came on screen).
     Q_INVOKABLE void reread();
 
 signals:

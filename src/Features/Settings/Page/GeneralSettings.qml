@@ -17,7 +17,7 @@ Column {
     objectName: "generalSettings"
     width: parent ? parent.width : 0
     spacing: 22
-    // The login item is no observable value: it is read when the pane shows.
+    // The autostart entry is no observable value: it is read when the pane shows.
     Component.onCompleted: general.reread()
 
     SettingsHeading { text: "General" }

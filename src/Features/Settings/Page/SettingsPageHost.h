@@ -19,7 +19,7 @@ class Permissions;
 class Settings;
 namespace Platform {
 class Clock;
-class LoginItem;
+class Autostart;
 class UrlOpener;
 } // namespace Platform
 
@@ -32,7 +32,7 @@ struct SettingsForeign {
 };
 
 /// What every settings page works with, made once by the root object: the
-/// settings, the login item, a way to make a permissions holder, the view
+/// settings, the autostart entry, a way to make a permissions holder, the view
 /// models other features make for the panes (as objects, so the page
 /// includes none of them), and the root object's selected tab, Spotter
 /// access and signed-in user as callbacks with their change signals.
@@ -60,7 +60,7 @@ public:
     struct Deps {
         Settings *settings = nullptr;
         /// Read afresh each time the General pane shows or changes it.
-        Platform::LoginItem *loginItem = nullptr;
+        Platform::Autostart *autostart = nullptr;
         /// The page's polling clock.
         Platform::Clock *clock = nullptr;
         Platform::UrlOpener *urlOpener = nullptr;

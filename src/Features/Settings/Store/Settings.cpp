@@ -1,7 +1,7 @@
 #include "Features/Settings/Store/Settings.h"
 
 #include "Models/Dictation/OutputRuleStore.h"
-#include "Platform/LoginItem/LoginItem.h"
+#include "Platform/Autostart/Autostart.h"
 #include "Platform/Tray/TrayHost.h"
 #include "Platform/UserDefaults.h"
 
@@ -88,8 +88,8 @@ std::optional<Settings::DictationOutput> Settings::dictationOutputFromRaw(const 
     return std::nullopt;
 }
 
-Settings::Settings(Platform::UserDefaults *store, Platform::LoginItem *loginItem, QObject *parent)
-    : QObject(parent), m_store(store), m_loginItem(loginItem), m_rules(std::make_unique<OutputRuleStore>(store))
+Settings::Settings(Platform::UserDefaults *store, Platform::Autostart *autostart, QObject *parent)
+    : QObject(parent), m_store(store), m_autostart(autostart), m_rules(std::make_unique<OutputRuleStore>(store))
 {
     const Platform::UserDefaults &d = *store;
     m_noticeCalls = readTrueDefault(d, QStringLiteral("noticeCalls"));
@@ -432,9 +432,9 @@ void Settings::setCallMode(CallMode mode)
 
 void Settings::setLaunchAtLogin(bool on)
 {
-    if (!m_loginItem)
+    if (!m_autostart)
         return;
-    const auto refusal = on ? m_loginItem->registerItem() : m_loginItem->unregisterItem();
+    const auto refusal = on ? m_autostart->enable() : m_autostart->disable();
     if (refusal)
         setLaunchAtLoginError(QStringLiteral("Linux didn't allow that: ") + *refusal);
     else

@@ -13,7 +13,7 @@ namespace Velto {
 
 class OutputRuleStore;
 namespace Platform {
-class LoginItem;
+class Autostart;
 class TrayHost;
 class UserDefaults;
 } // namespace Platform
@@ -63,7 +63,7 @@ public:
     static QString rawValue(DictationOutput out); ///< "Instant", "Accurate", "Polished"
     static std::optional<DictationOutput> dictationOutputFromRaw(const QString &raw);
 
-    Settings(Platform::UserDefaults *store, Platform::LoginItem *loginItem, QObject *parent = nullptr);
+    Settings(Platform::UserDefaults *store, Platform::Autostart *autostart, QObject *parent = nullptr);
     ~Settings() override;
 
     bool noticeCalls() const { return m_noticeCalls; }
@@ -180,7 +180,7 @@ private:
     void followLanguage();
 
     QPointer<Platform::UserDefaults> m_store;
-    Platform::LoginItem *m_loginItem;
+    Platform::Autostart *m_autostart;
     QPointer<Platform::TrayHost> m_tray;
     bool m_noticeCalls = true;
     bool m_recordWithoutAsking = false;

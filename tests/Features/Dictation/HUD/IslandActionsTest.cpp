@@ -158,7 +158,7 @@ TEST_F(IslandActionsTest, TheSixActionsCheckWhatTheyNeedChangeStateAndLog)
                  Destination{QStringLiteral("org.browser"), QStringLiteral("Browser"), QStringLiteral("docs.example.com")},
                  DictationLanguages::Writing::native});
          },
-         &DictationIsland::switchLetters, {QStringLiteral("letters: site:docs.example.com set to native from the notch")},
+         &DictationIsland::switchLetters, {QStringLiteral("letters: site:docs.example.com set to native from the island")},
          {},
          [this] {
              const auto offer = controller->widget()->lettersOffer();
@@ -176,7 +176,7 @@ TEST_F(IslandActionsTest, TheSixActionsCheckWhatTheyNeedChangeStateAndLog)
              controller->receipts()->setPendingLetters(DictationReceipts::PendingLetters{
                  Destination{QStringLiteral("org.editor"), QString(), std::nullopt}, DictationLanguages::Writing::latin});
          },
-         &DictationIsland::switchLetters, {QStringLiteral("letters: app:org.editor set to latin from the notch")}, {},
+         &DictationIsland::switchLetters, {QStringLiteral("letters: app:org.editor set to latin from the island")}, {},
          [this] {
              EXPECT_EQ(controller->widget()->lettersOffer()->note,
                        QStringLiteral("org.editor types in English letters from your next dictation."));

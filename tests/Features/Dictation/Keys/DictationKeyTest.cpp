@@ -12,15 +12,15 @@ using namespace Velto::Platform::Keys;
 
 namespace {
 
-RawKeyEvent flagsEvent(int code, quint64 flags)
+RawKeyEvent modifierEvent(Key code, Platform::Keys::Modifiers held)
 {
-    return {EventType::FlagsChanged, code, flags};
+    return {EventType::ModifierChanged, code, held};
 }
 
 TEST(DictationKey, RawValuesRoundTripInDeclarationOrder)
 {
-    const QStringList expected{"fn",         "rightOption", "rightCommand", "leftOption",
-                               "leftCommand", "optionSpace", "rightControl"};
+    const QStringList expected{"rightOption", "rightCommand", "leftOption", "leftCommand", "optionSpace",
+                               "rightControl"};
     QStringList raw;
     for (DictationKey k : DictationKeys::allCases()) {
         raw << DictationKeys::rawValue(k);
@@ -57,28 +57,22 @@ TEST(DictationKey, KeycapTextsUseTheDesktopsKeyNames)
     const struct {
         DictationKey key;
         const char *label;
-        const char *symbol;
-        const char16_t *glyph;
     } rows[] = {
-        {DictationKey::function, "fn", "globe", u"\U0001F310"},
-        {DictationKey::rightAlt, "Right Alt", "option", u""},
-        {DictationKey::rightSuper, "Right Super", "command", u""},
-        {DictationKey::leftAlt, "Left Alt", "option", u""},
-        {DictationKey::leftSuper, "Left Super", "command", u""},
-        {DictationKey::altSpace, "Alt+Space", "", u""},
-        {DictationKey::rightControl, "Right Ctrl", "control", u""},
+        {DictationKey::rightAlt, "Right Alt"},   {DictationKey::rightSuper, "Right Super"},
+        {DictationKey::leftAlt, "Left Alt"},     {DictationKey::leftSuper, "Left Super"},
+        {DictationKey::altSpace, "Alt+Space"},   {DictationKey::rightControl, "Right Ctrl"},
     };
     KeyCaps caps;
     for (const auto &row : rows) {
         const QString raw = DictationKeys::rawValue(row.key);
         EXPECT_EQ(DictationKeys::label(row.key), QString::fromLatin1(row.label));
-        EXPECT_EQ(DictationKeys::symbol(row.key), QString::fromLatin1(row.symbol));
         EXPECT_EQ(caps.legend(raw, false), QString::fromLatin1(row.label));
-        EXPECT_EQ(caps.glyph(raw, false), QString::fromUtf16(row.glyph)) << row.label;
         EXPECT_EQ(caps.legend(raw, true), QString::fromUtf16(u"\u2026"));
-        EXPECT_EQ(caps.glyph(raw, true), QString());
     }
     EXPECT_EQ(caps.label("nonsense"), QStringLiteral("Right Alt")) << "unknown reads as the default key";
+    // Settings may hold "fn", a key no Linux keyboard delivers.
+    EXPECT_EQ(DictationKeys::fromRawValue(QStringLiteral("fn")), std::nullopt);
+    EXPECT_EQ(caps.label("fn"), QStringLiteral("Right Alt"));
 }
 
 struct HoldCase {
@@ -89,7 +83,7 @@ struct HoldCase {
 
 void PrintTo(const HoldCase &c, std::ostream *os)
 {
-    *os << DictationKeys::rawValue(c.key).toStdString() << " type " << int(c.event.type) << " code " << c.event.keyCode;
+    *os << DictationKeys::rawValue(c.key).toStdString() << " type " << int(c.event.type) << " key " << int(c.event.key);
 }
 
 class HoldState : public ::testing::TestWithParam<HoldCase> {};
@@ -99,25 +93,24 @@ TEST_P(HoldState, TellsPressReleaseOrOtherKey)
     EXPECT_EQ(DictationKeys::holdState(GetParam().key, GetParam().event), GetParam().expected);
 }
 
-const quint64 bothOptions = Flag::alt | Flag::leftAlt | Flag::rightAlt;
+const Platform::Keys::Modifiers bothAlts = Modifier::alt | Modifier::leftAlt | Modifier::rightAlt;
 
 INSTANTIATE_TEST_SUITE_P(Table, HoldState, ::testing::Values(
-    HoldCase{DictationKey::rightAlt, flagsEvent(KeyCode::rightAlt, Flag::alt | Flag::rightAlt), true},
-    HoldCase{DictationKey::rightAlt, flagsEvent(KeyCode::rightAlt, 0), false},
+    HoldCase{DictationKey::rightAlt, modifierEvent(Key::rightAlt, Modifier::alt | Modifier::rightAlt), true},
+    HoldCase{DictationKey::rightAlt, modifierEvent(Key::rightAlt, {}), false},
     // Released while left Alt stays down: the generic bit is still set.
-    HoldCase{DictationKey::rightAlt, flagsEvent(KeyCode::rightAlt, Flag::alt | Flag::leftAlt), false},
-    HoldCase{DictationKey::rightAlt, flagsEvent(KeyCode::leftAlt, bothOptions), std::nullopt},
-    HoldCase{DictationKey::rightAlt, RawKeyEvent{EventType::KeyDown, KeyCode::rightAlt, bothOptions}, std::nullopt},
-    HoldCase{DictationKey::rightSuper, flagsEvent(KeyCode::rightSuper, Flag::super | Flag::leftSuper), false},
-    HoldCase{DictationKey::leftSuper, flagsEvent(KeyCode::leftSuper, Flag::super | Flag::leftSuper), true},
-    HoldCase{DictationKey::leftAlt, flagsEvent(KeyCode::leftAlt, Flag::alt | Flag::rightAlt), false},
-    HoldCase{DictationKey::function, flagsEvent(KeyCode::function, Flag::function), true},
+    HoldCase{DictationKey::rightAlt, modifierEvent(Key::rightAlt, Modifier::alt | Modifier::leftAlt), false},
+    HoldCase{DictationKey::rightAlt, modifierEvent(Key::leftAlt, bothAlts), std::nullopt},
+    HoldCase{DictationKey::rightAlt, RawKeyEvent{EventType::KeyDown, Key::rightAlt, bothAlts}, std::nullopt},
+    HoldCase{DictationKey::rightSuper, modifierEvent(Key::rightSuper, Modifier::super | Modifier::leftSuper), false},
+    HoldCase{DictationKey::leftSuper, modifierEvent(Key::leftSuper, Modifier::super | Modifier::leftSuper), true},
+    HoldCase{DictationKey::leftAlt, modifierEvent(Key::leftAlt, Modifier::alt | Modifier::rightAlt), false},
     // Right Ctrl let go while left Ctrl stays down.
-    HoldCase{DictationKey::rightControl, flagsEvent(KeyCode::rightControl, Flag::control | Flag::leftControl), false},
-    HoldCase{DictationKey::altSpace, RawKeyEvent{EventType::KeyDown, KeyCode::space, Flag::alt}, true},
-    HoldCase{DictationKey::altSpace, RawKeyEvent{EventType::KeyDown, KeyCode::space, 0}, std::nullopt},
-    HoldCase{DictationKey::altSpace, RawKeyEvent{EventType::KeyUp, KeyCode::space, 0}, false},
-    HoldCase{DictationKey::altSpace, flagsEvent(KeyCode::leftAlt, Flag::alt), std::nullopt}));
+    HoldCase{DictationKey::rightControl, modifierEvent(Key::rightControl, Modifier::control | Modifier::leftControl), false},
+    HoldCase{DictationKey::altSpace, RawKeyEvent{EventType::KeyDown, Key::space, Modifier::alt}, true},
+    HoldCase{DictationKey::altSpace, RawKeyEvent{EventType::KeyDown, Key::space, {}}, std::nullopt},
+    HoldCase{DictationKey::altSpace, RawKeyEvent{EventType::KeyUp, Key::space, {}}, false},
+    HoldCase{DictationKey::altSpace, modifierEvent(Key::leftAlt, Modifier::alt), std::nullopt}));
 
 TEST(DictationKey, PressedRecognisesOnlyPresses)
 {
@@ -125,29 +118,28 @@ TEST(DictationKey, PressedRecognisesOnlyPresses)
         RawKeyEvent event;
         std::optional<DictationKey> expected;
     } rows[] = {
-        {RawKeyEvent{EventType::KeyDown, KeyCode::space, Flag::alt | Flag::leftAlt}, DictationKey::altSpace},
-        {RawKeyEvent{EventType::KeyDown, KeyCode::space, 0}, std::nullopt},
-        {flagsEvent(KeyCode::rightSuper, Flag::super | Flag::rightSuper), DictationKey::rightSuper},
-        {flagsEvent(KeyCode::leftSuper, Flag::super | Flag::leftSuper), DictationKey::leftSuper},
-        {flagsEvent(KeyCode::leftAlt, Flag::alt | Flag::leftAlt), DictationKey::leftAlt},
-        {flagsEvent(KeyCode::leftAlt, 0), std::nullopt},
-        {flagsEvent(KeyCode::rightAlt, Flag::alt | Flag::rightAlt), DictationKey::rightAlt},
-        {flagsEvent(KeyCode::function, Flag::function), DictationKey::function},
-        {flagsEvent(KeyCode::rightShift, Flag::shift | Flag::rightShift), std::nullopt},
-        {flagsEvent(KeyCode::rightControl, Flag::control | Flag::rightControl), DictationKey::rightControl},
-        {flagsEvent(KeyCode::leftControl, Flag::control | Flag::leftControl), std::nullopt},
-        {RawKeyEvent{EventType::KeyUp, KeyCode::space, Flag::alt}, std::nullopt},
+        {RawKeyEvent{EventType::KeyDown, Key::space, Modifier::alt | Modifier::leftAlt}, DictationKey::altSpace},
+        {RawKeyEvent{EventType::KeyDown, Key::space, {}}, std::nullopt},
+        {modifierEvent(Key::rightSuper, Modifier::super | Modifier::rightSuper), DictationKey::rightSuper},
+        {modifierEvent(Key::leftSuper, Modifier::super | Modifier::leftSuper), DictationKey::leftSuper},
+        {modifierEvent(Key::leftAlt, Modifier::alt | Modifier::leftAlt), DictationKey::leftAlt},
+        {modifierEvent(Key::leftAlt, {}), std::nullopt},
+        {modifierEvent(Key::rightAlt, Modifier::alt | Modifier::rightAlt), DictationKey::rightAlt},
+        {modifierEvent(Key::rightShift, Modifier::shift | Modifier::rightShift), std::nullopt},
+        {modifierEvent(Key::rightControl, Modifier::control | Modifier::rightControl), DictationKey::rightControl},
+        {modifierEvent(Key::leftControl, Modifier::control | Modifier::leftControl), std::nullopt},
+        {RawKeyEvent{EventType::KeyUp, Key::space, Modifier::alt}, std::nullopt},
     };
     for (const auto &row : rows)
-        EXPECT_EQ(DictationKeys::pressed(row.event), row.expected) << row.event.keyCode;
+        EXPECT_EQ(DictationKeys::pressed(row.event), row.expected) << int(row.event.key);
 }
 
 TEST(DictationKey, TypingModifiersAreShiftAndControlChanges)
 {
-    for (int code : {KeyCode::leftShift, KeyCode::leftControl, KeyCode::rightShift, KeyCode::rightControl})
-        EXPECT_TRUE(DictationKeys::isTypingModifier(flagsEvent(code, 0))) << code;
-    EXPECT_FALSE(DictationKeys::isTypingModifier(flagsEvent(KeyCode::leftAlt, Flag::alt)));
-    EXPECT_FALSE(DictationKeys::isTypingModifier(RawKeyEvent{EventType::KeyDown, KeyCode::rightShift, 0}));
+    for (Key code : {Key::leftShift, Key::leftControl, Key::rightShift, Key::rightControl})
+        EXPECT_TRUE(DictationKeys::isTypingModifier(modifierEvent(code, {}))) << int(code);
+    EXPECT_FALSE(DictationKeys::isTypingModifier(modifierEvent(Key::leftAlt, Modifier::alt)));
+    EXPECT_FALSE(DictationKeys::isTypingModifier(RawKeyEvent{EventType::KeyDown, Key::rightShift, {}}));
 }
 
 } // namespace

@@ -16,9 +16,9 @@ using namespace Velto::Platform::Keys;
 
 namespace {
 
-RawKeyEvent modifierEvent(int code, bool down)
+RawKeyEvent modifierEvent(Key code, bool down)
 {
-    return {EventType::FlagsChanged, code, down ? flagsOfModifier(code) : 0};
+    return {EventType::ModifierChanged, code, down ? modifiersOf(code) : Modifiers()};
 }
 
 class KeyPickerTest : public ::testing::Test {
@@ -65,18 +65,18 @@ TEST_P(KeyPickerCases, AnswerTheNextKey)
     picker.stop();
 }
 
-const int keyA = KeyCode::otherBase + 38;
+const RawKeyEvent pressA{EventType::KeyDown, Key::other, {}, 38};
 
 INSTANTIATE_TEST_SUITE_P(Table, KeyPickerCases, ::testing::Values(
-    PickCase{"LeftOption", modifierEvent(KeyCode::leftAlt, true), false, DictationKey::leftAlt, false, {}},
-    PickCase{"RightCommand", modifierEvent(KeyCode::rightSuper, true), false, DictationKey::rightSuper, false, {}},
-    PickCase{"RightShift", modifierEvent(KeyCode::rightShift, true), true, std::nullopt, true, KeyPicker::typingHint},
-    PickCase{"LetterA", RawKeyEvent{EventType::KeyDown, keyA, 0}, false, std::nullopt, true, KeyPicker::oneKeyHint},
-    PickCase{"Escape", RawKeyEvent{EventType::KeyDown, KeyCode::escape, 0}, false, std::nullopt, false, {}},
-    PickCase{"SpaceAlone", RawKeyEvent{EventType::KeyDown, KeyCode::space, 0}, false, std::nullopt, true, KeyPicker::oneKeyHint},
-    PickCase{"OptionSpace", RawKeyEvent{EventType::KeyDown, KeyCode::space, Flag::alt | Flag::leftAlt}, false,
+    PickCase{"LeftOption", modifierEvent(Key::leftAlt, true), false, DictationKey::leftAlt, false, {}},
+    PickCase{"RightCommand", modifierEvent(Key::rightSuper, true), false, DictationKey::rightSuper, false, {}},
+    PickCase{"RightShift", modifierEvent(Key::rightShift, true), true, std::nullopt, true, KeyPicker::typingHint},
+    PickCase{"LetterA", pressA, false, std::nullopt, true, KeyPicker::oneKeyHint},
+    PickCase{"Escape", RawKeyEvent{EventType::KeyDown, Key::escape, {}}, false, std::nullopt, false, {}},
+    PickCase{"SpaceAlone", RawKeyEvent{EventType::KeyDown, Key::space, {}}, false, std::nullopt, true, KeyPicker::oneKeyHint},
+    PickCase{"OptionSpace", RawKeyEvent{EventType::KeyDown, Key::space, Modifier::alt | Modifier::leftAlt}, false,
              DictationKey::altSpace, false, {}},
-    PickCase{"ReleasingAModifier", modifierEvent(KeyCode::leftAlt, false), true, std::nullopt, true, {}}),
+    PickCase{"ReleasingAModifier", modifierEvent(Key::leftAlt, false), true, std::nullopt, true, {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(KeyPickerTest, ActiveCountsRecordingPickersAndNeverGoesBelowZero)
@@ -150,7 +150,7 @@ TEST_F(KeyPickerTest, StartedFromAViewTheKeyGoesToTheTargetAndWithoutOneNowhere)
     KeyPicker picker(pickers);
     QSignalSpy announced(&picker, &KeyPicker::chosen);
     picker.start(); // no target: recorded and announced, written nowhere
-    monitor.send(modifierEvent(KeyCode::leftAlt, true));
+    monitor.send(modifierEvent(Key::leftAlt, true));
     EXPECT_EQ(announced.count(), 1);
     EXPECT_FALSE(chosen);
 
@@ -158,13 +158,13 @@ TEST_F(KeyPickerTest, StartedFromAViewTheKeyGoesToTheTargetAndWithoutOneNowhere)
         KeyPickerTarget target([this](DictationKey k) { chosen = k; });
         picker.setTarget(&target);
         picker.start();
-        monitor.send(modifierEvent(KeyCode::rightSuper, true));
+        monitor.send(modifierEvent(Key::rightSuper, true));
         EXPECT_EQ(chosen, DictationKey::rightSuper);
         picker.start(); // the target goes away while the picker records
     }
     chosen.reset();
     EXPECT_EQ(picker.target(), nullptr);
-    monitor.send(modifierEvent(KeyCode::leftAlt, true));
+    monitor.send(modifierEvent(Key::leftAlt, true));
     EXPECT_FALSE(chosen);
     EXPECT_FALSE(picker.recording());
 }
@@ -180,7 +180,7 @@ TEST_F(KeyPickerTest, AViewsPickerRecordsAmongItsTargetsPickersAndWithoutAnyReco
     picker.setTarget(&target);
     picker.start();
     EXPECT_EQ(pickers.active(), 1);
-    monitor.send(modifierEvent(KeyCode::rightSuper, true));
+    monitor.send(modifierEvent(Key::rightSuper, true));
     EXPECT_EQ(chosen, DictationKey::rightSuper);
     EXPECT_EQ(pickers.active(), 0);
     EXPECT_EQ(monitor.installed(), 0);

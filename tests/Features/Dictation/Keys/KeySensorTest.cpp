@@ -20,23 +20,23 @@ using namespace Velto::Platform::Keys;
 
 namespace {
 
-RawKeyEvent modifier(int code, bool down, quint64 alsoHeld = 0)
+RawKeyEvent modifier(Key code, bool down, Platform::Keys::Modifiers alsoHeld = {})
 {
-    return {EventType::FlagsChanged, code, (down ? flagsOfModifier(code) : 0) | alsoHeld};
+    return {EventType::ModifierChanged, code, (down ? modifiersOf(code) : Modifiers()) | alsoHeld};
 }
 
-RawKeyEvent key(int code, bool down, quint64 flags = 0)
+RawKeyEvent key(Key code, bool down, Platform::Keys::Modifiers flags = {})
 {
     return {down ? EventType::KeyDown : EventType::KeyUp, code, flags};
 }
 
 RawKeyEvent click()
 {
-    return {EventType::LeftMouseDown};
+    return {EventType::PointerPressed};
 }
 
-const int letterA = KeyCode::otherBase + 38;
-const quint64 leftOptionHeld = Flag::alt | Flag::leftAlt;
+const Key letterA = Key::other;
+const Platform::Keys::Modifiers leftAltHeld = Modifier::alt | Modifier::leftAlt;
 
 class KeySensorTest : public ::testing::Test {
 protected:
@@ -100,7 +100,7 @@ TEST_P(KeySensorArming, ChoosesTheModeAndLogsIt)
     source.chordFails = c.chordFails;
     sensor.arm(DictationKey::leftSuper);
     EXPECT_EQ(sensor.holdMode(), c.holdMode);
-    EXPECT_EQ(sensor.accessibilityGranted(), c.allowed);
+    EXPECT_EQ(sensor.globalKeysAllowed(), c.allowed);
     EXPECT_EQ(source.hasTap(), c.holdMode);
     EXPECT_EQ(source.hasChord(), !c.holdMode && !c.chordFails);
     EXPECT_EQ(logLines(), QStringList{QString::fromUtf8(c.line)});
@@ -119,37 +119,37 @@ TEST_F(KeySensorTest, OptionSpaceSwallowsTheChordAndItsRepeats)
 {
     sensor.arm(DictationKey::altSpace);
     EXPECT_TRUE(source.swallow().altSpace);
-    EXPECT_EQ(send(modifier(KeyCode::leftAlt, true)), "pass");
+    EXPECT_EQ(send(modifier(Key::leftAlt, true)), "pass");
     EXPECT_TRUE(signals_.isEmpty());
-    EXPECT_EQ(send(key(KeyCode::space, true, leftOptionHeld)), "swallow");
+    EXPECT_EQ(send(key(Key::space, true, leftAltHeld)), "swallow");
     EXPECT_EQ(signals_, QStringList{"key(down)"});
-    EXPECT_EQ(send(key(KeyCode::space, true, leftOptionHeld)), "swallow");
+    EXPECT_EQ(send(key(Key::space, true, leftAltHeld)), "swallow");
     EXPECT_TRUE(signals_.isEmpty());
     // Option let go first: Space keeps repeating without it, which is another key.
-    EXPECT_EQ(send(modifier(KeyCode::leftAlt, false)), "pass");
+    EXPECT_EQ(send(modifier(Key::leftAlt, false)), "pass");
     EXPECT_TRUE(signals_.isEmpty());
-    EXPECT_EQ(send(key(KeyCode::space, true)), "pass");
+    EXPECT_EQ(send(key(Key::space, true)), "pass");
     EXPECT_EQ(signals_, QStringList{"interrupt"});
-    EXPECT_EQ(send(key(KeyCode::space, false)), "swallow");
+    EXPECT_EQ(send(key(Key::space, false)), "swallow");
     EXPECT_EQ(signals_, QStringList{"key(up)"});
     // A plain Space afterwards is typing.
-    EXPECT_EQ(send(key(KeyCode::space, true)), "pass");
-    EXPECT_EQ(send(key(KeyCode::space, false)), "pass");
+    EXPECT_EQ(send(key(Key::space, true)), "pass");
+    EXPECT_EQ(send(key(Key::space, false)), "pass");
     EXPECT_TRUE(signals_.isEmpty());
 }
 
 TEST_F(KeySensorTest, ModifierKeyReportsEdgesAndInterruptions)
 {
     sensor.arm(DictationKey::rightAlt);
-    EXPECT_EQ(send(modifier(KeyCode::rightAlt, true)), "pass");
+    EXPECT_EQ(send(modifier(Key::rightAlt, true)), "pass");
     EXPECT_EQ(signals_, QStringList{"key(down)"});
-    EXPECT_EQ(send(key(letterA, true, Flag::alt | Flag::rightAlt)), "pass");
+    EXPECT_EQ(send(key(letterA, true, Modifier::alt | Modifier::rightAlt)), "pass");
     EXPECT_EQ(signals_, QStringList{"interrupt"});
     EXPECT_EQ(send(click()), "pass");
     EXPECT_TRUE(signals_.isEmpty()) << "a click interrupts only the left keys";
-    EXPECT_EQ(send(modifier(KeyCode::rightAlt, false)), "pass");
+    EXPECT_EQ(send(modifier(Key::rightAlt, false)), "pass");
     EXPECT_EQ(signals_, QStringList{"key(up)"});
-    EXPECT_EQ(send(modifier(KeyCode::rightAlt, false)), "pass");
+    EXPECT_EQ(send(modifier(Key::rightAlt, false)), "pass");
     EXPECT_TRUE(signals_.isEmpty());
 }
 
@@ -157,7 +157,7 @@ TEST_F(KeySensorTest, LeftKeysAreInterruptedByAClick)
 {
     for (DictationKey k : {DictationKey::leftAlt, DictationKey::leftSuper}) {
         sensor.arm(k);
-        const int code = k == DictationKey::leftAlt ? KeyCode::leftAlt : KeyCode::leftSuper;
+        const Key code = k == DictationKey::leftAlt ? Key::leftAlt : Key::leftSuper;
         send(modifier(code, true));
         EXPECT_EQ(signals_, QStringList{"key(down)"});
         EXPECT_EQ(send(click()), "pass");
@@ -167,15 +167,15 @@ TEST_F(KeySensorTest, LeftKeysAreInterruptedByAClick)
 
 TEST_F(KeySensorTest, RightKeyIsReleasedWhileTheLeftTwinIsHeld)
 {
-    for (auto [k, right, left] : {std::tuple{DictationKey::rightAlt, KeyCode::rightAlt, KeyCode::leftAlt},
-                                  std::tuple{DictationKey::rightSuper, KeyCode::rightSuper, KeyCode::leftSuper}}) {
+    for (auto [k, right, left] : {std::tuple{DictationKey::rightAlt, Key::rightAlt, Key::leftAlt},
+                                  std::tuple{DictationKey::rightSuper, Key::rightSuper, Key::leftSuper}}) {
         sensor.arm(k);
         send(modifier(right, true));
         EXPECT_EQ(signals_, QStringList{"key(down)"});
-        send(modifier(left, true, flagsOfModifier(right)));
+        send(modifier(left, true, modifiersOf(right)));
         EXPECT_TRUE(signals_.isEmpty());
         // The generic bit stays set by the left key; the right one is up.
-        send(modifier(right, false, flagsOfModifier(left)));
+        send(modifier(right, false, modifiersOf(left)));
         EXPECT_EQ(signals_, QStringList{"key(up)"});
         send(modifier(left, false));
         EXPECT_TRUE(signals_.isEmpty());
@@ -186,40 +186,41 @@ TEST_F(KeySensorTest, EscapeIsSwallowedOnlyWhileASessionIsLive)
 {
     sensor.arm(DictationKey::rightAlt);
     EXPECT_FALSE(source.swallow().escape);
-    EXPECT_EQ(send(key(KeyCode::escape, true)), "pass");
-    EXPECT_EQ(send(key(KeyCode::escape, false)), "pass");
+    EXPECT_EQ(send(key(Key::escape, true)), "pass");
+    EXPECT_EQ(send(key(Key::escape, false)), "pass");
     EXPECT_TRUE(signals_.isEmpty());
 
     sensor.setSessionLive(true);
     EXPECT_TRUE(source.swallow().escape);
-    EXPECT_EQ(send(key(KeyCode::escape, true)), "swallow");
+    EXPECT_EQ(send(key(Key::escape, true)), "swallow");
     EXPECT_EQ(signals_, QStringList{"escape"});
     // The session ends before Escape comes up: its key-up is still withheld.
     sensor.setSessionLive(false);
     EXPECT_TRUE(source.swallow().escape);
-    EXPECT_EQ(send(key(KeyCode::escape, false)), "swallow");
+    EXPECT_EQ(send(key(Key::escape, false)), "swallow");
     EXPECT_TRUE(signals_.isEmpty());
     EXPECT_FALSE(source.swallow().escape);
-    EXPECT_EQ(send(key(KeyCode::escape, true)), "pass");
+    EXPECT_EQ(send(key(Key::escape, true)), "pass");
 }
 
 TEST_F(KeySensorTest, YieldingReportsNoPressAndLetsTheKeyThrough)
 {
-    bool yielding = true;
-    sensor.yieldToAsk = [&] { return yielding; };
+    Platform::Keys::FakeLocalKeyMonitor monitor;
+    KeyPickerActivity pickers(monitor);
+    sensor.yieldToKeyPickers(pickers);
+    pickers.add(1);
     sensor.arm(DictationKey::altSpace);
     EXPECT_FALSE(source.swallow().altSpace);
-    EXPECT_EQ(send(key(KeyCode::space, true, leftOptionHeld)), "pass");
+    EXPECT_EQ(send(key(Key::space, true, leftAltHeld)), "pass");
     EXPECT_TRUE(signals_.isEmpty());
-    EXPECT_EQ(send(key(KeyCode::space, false, leftOptionHeld)), "pass");
-    yielding = false;
-    sensor.refreshSwallow();
-    EXPECT_TRUE(source.swallow().altSpace);
+    EXPECT_EQ(send(key(Key::space, false, leftAltHeld)), "pass");
+    pickers.add(-1);
+    EXPECT_TRUE(source.swallow().altSpace) << "the last picker stopped: Alt+Space is withheld again";
 
-    sensor.yieldToAsk = [] { return true; };
-    sensor.arm(DictationKey::function);
-    EXPECT_EQ(send(modifier(KeyCode::function, true)), "pass");
-    EXPECT_EQ(send(modifier(KeyCode::function, false)), "pass");
+    pickers.add(1);
+    sensor.arm(DictationKey::rightAlt);
+    EXPECT_EQ(send(modifier(Key::rightAlt, true)), "pass");
+    EXPECT_EQ(send(modifier(Key::rightAlt, false)), "pass");
     EXPECT_TRUE(signals_.isEmpty());
 }
 
@@ -233,9 +234,9 @@ TEST_F(KeySensorTest, RecordingKeyPickersMakeTheSensorYield)
     EXPECT_TRUE(source.swallow().altSpace);
     picker.start([](DictationKey) {});
     EXPECT_FALSE(source.swallow().altSpace) << "the picker must see Alt+Space";
-    EXPECT_EQ(send(key(KeyCode::space, true, leftOptionHeld)), "pass");
+    EXPECT_EQ(send(key(Key::space, true, leftAltHeld)), "pass");
     EXPECT_TRUE(signals_.isEmpty());
-    EXPECT_FALSE(monitor.send(key(KeyCode::space, true, leftOptionHeld)));
+    EXPECT_FALSE(monitor.send(key(Key::space, true, leftAltHeld)));
     EXPECT_FALSE(picker.recording());
     EXPECT_TRUE(source.swallow().altSpace);
 }
@@ -245,11 +246,11 @@ TEST_F(KeySensorTest, OwnSyntheticEventsNeverSignal)
     sensor.arm(DictationKey::rightAlt);
     sensor.setSessionLive(true);
     sensor.setWatchingTyping(true);
-    for (RawKeyEvent e : {modifier(KeyCode::rightAlt, true), key(KeyCode::escape, true), key(letterA, true), click(),
-                          modifier(KeyCode::rightAlt, false)}) {
+    for (RawKeyEvent e : {modifier(Key::rightAlt, true), key(Key::escape, true), key(letterA, true), click(),
+                          modifier(Key::rightAlt, false)}) {
         e.synthetic = true;
         EXPECT_EQ(send(e), "pass");
-        EXPECT_TRUE(signals_.isEmpty()) << int(e.type) << " " << e.keyCode;
+        EXPECT_TRUE(signals_.isEmpty()) << int(e.type) << " " << int(e.key);
     }
 }
 
@@ -262,9 +263,9 @@ TEST_F(KeySensorTest, WatchingTypingReportsKeysAndClicksButNotSwallowedOnes)
     EXPECT_EQ(signals_, QStringList{"userTouched"});
     send(click());
     EXPECT_EQ(signals_, QStringList{"userTouched"});
-    send(key(KeyCode::escape, true));
+    send(key(Key::escape, true));
     EXPECT_EQ(signals_, QStringList{"escape"});
-    send(key(KeyCode::space, true, leftOptionHeld));
+    send(key(Key::space, true, leftAltHeld));
     EXPECT_EQ(signals_, QStringList{"key(down)"});
     sensor.setWatchingTyping(false);
     send(key(letterA, true));
@@ -277,10 +278,10 @@ TEST_F(KeySensorTest, TheUsersKeysAndClicksAreCountedNotItsOwnNorTheDictationKey
 {
     sensor.arm(DictationKey::rightAlt);
     const quint64 before = sensor.userInputs();
-    send(modifier(KeyCode::rightAlt, true));
-    send(modifier(KeyCode::rightAlt, false));
+    send(modifier(Key::rightAlt, true));
+    send(modifier(Key::rightAlt, false));
     sensor.setSessionLive(true);
-    send(key(KeyCode::escape, true));
+    send(key(Key::escape, true));
     sensor.setSessionLive(false);
     RawKeyEvent own = key(letterA, true);
     own.synthetic = true;
@@ -294,22 +295,23 @@ TEST_F(KeySensorTest, TheUsersKeysAndClicksAreCountedNotItsOwnNorTheDictationKey
 TEST_F(KeySensorTest, ARearmForgetsAPressReportedBefore)
 {
     sensor.arm(DictationKey::rightAlt);
-    send(modifier(KeyCode::rightAlt, true));
+    send(modifier(Key::rightAlt, true));
     EXPECT_EQ(signals_, QStringList{"key(down)"});
     sensor.disarm();
     EXPECT_FALSE(sensor.holdMode());
     EXPECT_EQ(sensor.key(), DictationKey::rightAlt);
-    EXPECT_EQ(send(modifier(KeyCode::rightAlt, false)), "no tap");
+    EXPECT_EQ(send(modifier(Key::rightAlt, false)), "no tap");
     sensor.arm(DictationKey::rightAlt);
-    send(modifier(KeyCode::rightAlt, false));
+    send(modifier(Key::rightAlt, false));
     EXPECT_TRUE(signals_.isEmpty());
 }
 
 TEST_F(KeySensorTest, ChordModeWorksWhateverTheKey)
 {
     source.allowed = false;
-    bool yielding = false;
-    sensor.yieldToAsk = [&] { return yielding; };
+    Platform::Keys::FakeLocalKeyMonitor monitor;
+    KeyPickerActivity pickers(monitor);
+    sensor.yieldToKeyPickers(pickers);
     sensor.arm(DictationKey::rightSuper);
     ASSERT_FALSE(sensor.holdMode());
     auto chord = [&](bool pressed) {
@@ -321,14 +323,14 @@ TEST_F(KeySensorTest, ChordModeWorksWhateverTheKey)
     EXPECT_EQ(chord(true), QStringList{});
     EXPECT_EQ(chord(false), QStringList{"key(up)"});
     EXPECT_EQ(chord(false), QStringList{});
-    yielding = true;
+    pickers.add(1);
     EXPECT_EQ(chord(true), QStringList{});
 }
 
 TEST_F(KeySensorTest, ATapReEnabledAtOnceIsKept)
 {
     sensor.arm(DictationKey::rightAlt);
-    source.disableTap(EventType::TapDisabledByUserInput, false);
+    source.disableTap(false);
     EXPECT_TRUE(source.tapEnabled());
     clock.advance(std::chrono::milliseconds(100));
     EXPECT_TRUE(signals_.isEmpty());
@@ -340,8 +342,8 @@ TEST_F(KeySensorTest, ALostTapIsRecreatedAndEndsTheHeldPress)
 {
     sensor.arm(DictationKey::rightAlt);
     sensor.setSessionLive(true);
-    send(modifier(KeyCode::rightAlt, true));
-    source.disableTap(EventType::TapDisabledByTimeout);
+    send(modifier(Key::rightAlt, true));
+    source.disableTap();
     EXPECT_FALSE(source.tapEnabled());
     signals_.clear();
     clock.advance(std::chrono::milliseconds(99));
@@ -351,7 +353,7 @@ TEST_F(KeySensorTest, ALostTapIsRecreatedAndEndsTheHeldPress)
     EXPECT_EQ(source.tapsCreated(), 2);
     EXPECT_TRUE(sensor.holdMode());
     EXPECT_TRUE(source.swallow().escape) << "the new tap withholds what the old one did";
-    EXPECT_EQ(send(modifier(KeyCode::rightAlt, false)), "pass");
+    EXPECT_EQ(send(modifier(Key::rightAlt, false)), "pass");
     EXPECT_TRUE(signals_.isEmpty()) << "the press ended with the lost tap";
     EXPECT_EQ(logLines(), (QStringList{"sensor: tap created for rightOption",
                                        "sensor: tap still disabled after 100 ms, recreating", "sensor: tap recreated"}));
@@ -393,7 +395,7 @@ TEST_F(KeySensorTest, OwnerMayDisarmFromInsideASignal)
         if (s == SensorSignal::escape())
             sensor.disarm();
     });
-    EXPECT_EQ(send(key(KeyCode::escape, true)), "swallow");
+    EXPECT_EQ(send(key(Key::escape, true)), "swallow");
     EXPECT_FALSE(sensor.holdMode());
     EXPECT_FALSE(source.tapEnabled());
     // The tap is let go once its callback has returned.

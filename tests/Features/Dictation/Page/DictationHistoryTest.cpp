@@ -10,7 +10,7 @@
 #include "Features/Settings/Store/Settings.h"
 #include "Platform/Http/QtHttpTransport.h"
 #include "Platform/Sim/SimClipboard.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/UserDefaults.h"
 #include "StandinServer.h"
 #include "Support/RunTask.h"
@@ -256,8 +256,8 @@ protected:
     std::shared_ptr<Standin::DictationService> service;
     Platform::QtHttpTransport transport;
     Platform::UserDefaults defaults;
-    Platform::Sim::SimLoginItem loginItem;
-    Settings settings{&defaults, &loginItem};
+    Platform::Sim::SimAutostart autostart;
+    Settings settings{&defaults, &autostart};
     Platform::Sim::SimClipboard clipboard;
     std::unique_ptr<DictationStore> store;
     std::unique_ptr<DictationHistorySection> section;
@@ -274,7 +274,6 @@ TEST_F(DictationHistorySectionTest, FetchingThenEmptyWithTheKeyThenTheList)
     EXPECT_EQ(section->content(), "empty");
     EXPECT_EQ(section->emptyTitle(), "Nothing dictated yet.");
     const std::pair<DictationKey, const char *> keys[] = {
-        {DictationKey::function, "fn"},
         {DictationKey::rightAlt, "right Alt"},
         {DictationKey::rightSuper, "right Super"},
         {DictationKey::leftAlt, "left Alt"},

@@ -15,7 +15,7 @@
 #include "Platform/Sim/FakeKeySource.h"
 #include "Platform/Sim/FakeLocalKeyMonitor.h"
 #include "Platform/Sim/SimDesktopShortcut.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/UserDefaults.h"
 #include "StandinServer.h"
 #include "Support/ModelRoles.h"
@@ -109,8 +109,8 @@ protected:
 
     std::shared_ptr<Answers> answers = std::make_shared<Answers>();
     Platform::UserDefaults defaults;
-    Platform::Sim::SimLoginItem loginItem;
-    Settings settings{&defaults, &loginItem};
+    Platform::Sim::SimAutostart autostart;
+    Settings settings{&defaults, &autostart};
     Platform::Keys::FakeLocalKeyMonitor monitor;
     KeyPickerActivity pickers{monitor};
     Phase phase = Phase::idle;
@@ -288,11 +288,11 @@ TEST_F(DictationPageHostTest, KeyCardTextsWhileRecordingAndNot)
     EXPECT_EQ(host->keyTitle(), "Press the key to hold");
     EXPECT_EQ(host->keySubtitle(), "Alt or Super (either side), or Alt+Space. Esc cancels.");
     EXPECT_EQ(host->keyButton(), "Cancel");
-    monitor.send({EventType::FlagsChanged, KeyCode::rightShift, flagsOfModifier(KeyCode::rightShift)});
+    monitor.send({EventType::ModifierChanged, Key::rightShift, modifiersOf(Key::rightShift)});
     EXPECT_EQ(host->keySubtitle(), KeyPicker::typingHint);
 
     // The picker writes the key and stops by itself.
-    monitor.send({EventType::FlagsChanged, KeyCode::leftAlt, flagsOfModifier(KeyCode::leftAlt)});
+    monitor.send({EventType::ModifierChanged, Key::leftAlt, modifiersOf(Key::leftAlt)});
     EXPECT_FALSE(host->recording());
     EXPECT_EQ(settings.dictationKey(), DictationKey::leftAlt);
     EXPECT_EQ(host->keyName(), "leftOption");
@@ -458,8 +458,8 @@ struct PageOnStandin {
     const APIClient api;
     DictationStore store{std::nullopt, DictationStore::Operations::fromApi(api)};
     Platform::UserDefaults defaults;
-    Platform::Sim::SimLoginItem loginItem;
-    Settings settings{&defaults, &loginItem};
+    Platform::Sim::SimAutostart autostart;
+    Settings settings{&defaults, &autostart};
     Platform::Keys::FakeLocalKeyMonitor monitor;
     KeyPickerActivity pickers{monitor};
     DictationPageHost host{{.store = &store, .settings = &settings, .pickers = &pickers}};

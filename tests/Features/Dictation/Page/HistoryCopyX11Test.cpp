@@ -10,7 +10,7 @@
 #include "Features/Dictation/Records/DictationStore.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Platform/Clipboard/SystemClipboard.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/UserDefaults.h"
 #include "Support/RunTask.h"
 #include "Support/SystemTest.h"
@@ -46,8 +46,8 @@ TEST(DictationHistoryCopyX11, CopyReplacesARichClipboardWithThePlainTextAlone)
     item.words = 7;
     DictationStore store(QList<DictationSession>{item});
     Platform::UserDefaults defaults;
-    Platform::Sim::SimLoginItem loginItem;
-    Settings settings(&defaults, &loginItem);
+    Platform::Sim::SimAutostart autostart;
+    Settings settings(&defaults, &autostart);
     Platform::SystemClipboard clipboard;
     DictationHistorySection section({&store, &settings, &clipboard});
 

@@ -79,16 +79,14 @@ TEST_F(SelfTestDesktopTest, DictationKeysAndEscapeReachTheKeySourceAsTheUsersAnd
         })) << name.toStdString();
         // Every key seen is one of the dictation keys: the typed q is not.
         for (const RawKeyEvent &e : std::as_const(events))
-            EXPECT_LT(e.keyCode, KeyCode::otherBase) << name.toStdString();
+            EXPECT_NE(e.key, Key::other) << name.toStdString();
     }
-    // fn has no key: nothing is posted, so the controller is driven directly.
-    EXPECT_FALSE(test->postDictationKey(DictationKey::function, true));
 
     events.clear();
     ASSERT_TRUE(test->postEscape());
     ASSERT_TRUE(waitUntil([&] { return events.size() >= 2; }));
-    EXPECT_EQ(events[0], (RawKeyEvent{EventType::KeyDown, KeyCode::escape, 0}));
-    EXPECT_EQ(events[1], (RawKeyEvent{EventType::KeyUp, KeyCode::escape, 0}));
+    EXPECT_EQ(events[0], (RawKeyEvent{EventType::KeyDown, Key::escape, {}}));
+    EXPECT_EQ(events[1], (RawKeyEvent{EventType::KeyUp, Key::escape, {}}));
     EXPECT_EQ(posted.pending(), 0);
 }
 

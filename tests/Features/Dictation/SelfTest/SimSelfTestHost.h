@@ -56,8 +56,8 @@ public:
     {
         desktop.setOwnPid(ownPid);
         desktop.setTrusted(true);
-        desktop.addApp({editorPid, SelfTestScript::editorId, QStringLiteral("velto-selftest-editor"), std::nullopt});
-        desktop.addApp({filesPid, SelfTestScript::filesId, QStringLiteral("velto-selftest-files"), std::nullopt});
+        desktop.addApp({editorPid, SelfTestScript::appIdOf(SelfTestScript::editorEntry), QStringLiteral("velto-selftest-editor"), std::nullopt});
+        desktop.addApp({filesPid, SelfTestScript::appIdOf(SelfTestScript::filesEntry), QStringLiteral("velto-selftest-files"), std::nullopt});
         for (const auto &[id, pid] : {std::pair{QStringLiteral("editor-window"), editorPid},
                                       std::pair{QStringLiteral("files-window"), filesPid}}) {
             FakeDesktop::Element window;

@@ -21,7 +21,7 @@
 #include "Platform/Sim/MemoryKeychain.h"
 #include "Platform/Sim/ScriptedPermissionProbe.h"
 #include "Platform/Sim/ScriptedSpeech.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/Sim/SimServices.h"
 #include "Platform/UserDefaults.h"
 #include "StandinServer.h"
@@ -56,7 +56,7 @@ protected:
         clock = Platform::Sim::fakeClock(services);
         logFile = dir.filePath("dictation.log");
         dictationLog = std::make_unique<DictationLog>(logFile);
-        settings = std::make_unique<Settings>(services.defaults.get(), &loginItem);
+        settings = std::make_unique<Settings>(services.defaults.get(), &autostart);
         settings->setDictationKey(DictationKey::rightAlt);
         session = std::make_unique<SessionStore>(api(), *services.keychain, *services.urlOpener, *services.random,
                                                  *services.clock, services.linkScheme.get());
@@ -121,7 +121,7 @@ protected:
     Platform::Services services;
     Platform::Sim::FakeClock *clock = nullptr;
     Platform::Sim::FakeKeySource keys;
-    Platform::Sim::SimLoginItem loginItem;
+    Platform::Sim::SimAutostart autostart;
     std::unique_ptr<Settings> settings;
     std::unique_ptr<SessionStore> session;
     std::unique_ptr<DictationController> controller;
@@ -199,8 +199,8 @@ TEST_F(DictationControllerTest, SignedOutHoldingTheKeySaysToSignIn)
     auto &c = make();
     c.watchSignedOut();
     EXPECT_FALSE(c.armed()) << "nothing is dictated signed out";
-    const RawKeyEvent down{EventType::FlagsChanged, KeyCode::rightAlt, Flag::alt | Flag::rightAlt};
-    const RawKeyEvent up{EventType::FlagsChanged, KeyCode::rightAlt, 0};
+    const RawKeyEvent down{EventType::ModifierChanged, Key::rightAlt, Modifier::alt | Modifier::rightAlt};
+    const RawKeyEvent up{EventType::ModifierChanged, Key::rightAlt, {}};
     ASSERT_TRUE(keys.send(down));
     QCoreApplication::processEvents();
     EXPECT_EQ(c.widget()->state(), (WidgetState{WidgetState::Error{DictationController::signInText(), std::nullopt}}));
@@ -233,7 +233,7 @@ TEST_F(DictationControllerTest, NoOnDeviceLocaleGivesTheSentenceOfTheVariant)
 TEST_F(DictationControllerTest, StopThenStartStartsOver)
 {
     signIn();
-    settings->setDictationKey(DictationKey::function);
+    settings->setDictationKey(DictationKey::rightSuper);
     auto &c = make();
     startAndSync(c);
     ASSERT_TRUE(waitUntil([&] { return c.preparing()->tokenCache().held.has_value(); }));
@@ -516,10 +516,10 @@ TEST_F(DictationControllerTest, ChangingTheKeyReArmsAndRefreshesTheHint)
     c.start();
     EXPECT_EQ(c.sensor()->key(), DictationKey::rightAlt);
 
-    settings->setDictationKey(DictationKey::function);
-    EXPECT_EQ(c.sensor()->key(), DictationKey::function);
+    settings->setDictationKey(DictationKey::rightSuper);
+    EXPECT_EQ(c.sensor()->key(), DictationKey::rightSuper);
     EXPECT_TRUE(c.sensor()->holdMode());
-    EXPECT_EQ(c.widget()->hint(), "Hold fn to dictate");
+    EXPECT_EQ(c.widget()->hint(), "Hold Right Super to dictate");
 
     settings->setDictationKey(DictationKey::altSpace);
     EXPECT_EQ(c.widget()->hint(), "Hold Alt+Space to dictate");
@@ -547,7 +547,7 @@ TEST_F(DictationControllerTest, TheIslandsAccessibilityButtonRereadsTheGrantAndO
 TEST_F(DictationControllerTest, TheServiceSwitchDisarmsAndArmsAgain)
 {
     signIn();
-    settings->setDictationKey(DictationKey::function);
+    settings->setDictationKey(DictationKey::rightSuper);
     server.once("POST", "/v1/dictation/devices",
                 Reply::json(QJsonObject{{"device", QJsonObject{{"id", "d"}, {"installId", "i"}}},
                                         {"keepText", false},

@@ -21,7 +21,7 @@
 #include "Platform/Keys/X11KeySource.h"
 #include "Platform/Sim/MemoryKeychain.h"
 #include "Platform/Sim/SimAudio.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/Sim/SimServices.h"
 #include "Platform/Speech/MoonshineRecognizer.h"
 #include "Platform/WebSocket/WebSocket.h"
@@ -83,7 +83,7 @@ protected:
         ASSERT_NE(peer->start(), 0);
         services = Platform::Sim::makeServices(dir.path());
         logFile = dir.filePath("dictation.log");
-        settings = std::make_unique<Settings>(services.defaults.get(), &loginItem);
+        settings = std::make_unique<Settings>(services.defaults.get(), &autostart);
         settings->setDictationKey(DictationKey::rightAlt);
         settings->setDictationOutput(Settings::DictationOutput::instant);
         settings->setSounds(false);
@@ -203,7 +203,7 @@ protected:
     std::unique_ptr<Standin::SpeechPeer> peer;
     Platform::Services services;
     QString logFile;
-    Platform::Sim::SimLoginItem loginItem;
+    Platform::Sim::SimAutostart autostart;
     std::unique_ptr<Settings> settings;
     APIClient api;
     std::unique_ptr<SessionStore> session;

@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{0, Ev::down}, {150, Ev::interrupt}, {250, Ev::up}}, {}, {}, P::idle},
         Timeline{"guardedReleaseAfterPrepare", DictationKey::leftSuper, false, {{0, Ev::down}, {400, Ev::up}},
                  {"armed", "cancelled"}, {prepare, abort_}, P::idle},
-        Timeline{"shortTap", DictationKey::function, false, {{0, Ev::down}, {100, Ev::up}}, {"armed", "cancelled"}, {},
+        Timeline{"shortTap", DictationKey::rightSuper, false, {{0, Ev::down}, {100, Ev::up}}, {"armed", "cancelled"}, {},
                  P::idle},
         Timeline{"releaseAfterPrepare", DictationKey::rightAlt, false, {{0, Ev::down}, {200, Ev::up}},
                  {"armed", "cancelled"}, {prepare, abort_}, P::idle},

@@ -21,7 +21,7 @@
 #include "Platform/Sim/MemoryKeychain.h"
 #include "Platform/Sim/ScriptedSpeech.h"
 #include "Platform/Sim/SimAudio.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/Sim/SimScreens.h"
 #include "Platform/Sim/SimServices.h"
 #include "ScriptedTyping.h"
@@ -114,7 +114,7 @@ protected:
         clock = Platform::Sim::fakeClock(services);
         logFile = dir.filePath("dictation.log");
         log = std::make_unique<DictationLog>(logFile);
-        settings = std::make_unique<Settings>(services.defaults.get(), &loginItem);
+        settings = std::make_unique<Settings>(services.defaults.get(), &autostart);
         settings->setDictationKey(DictationKey::rightAlt);
         settings->setDictationOutput(Settings::DictationOutput::instant);
         session = std::make_unique<SessionStore>(APIClient(Backend::BaseUrls::at(server.baseUrl()), services.http.get(), services.keychain.get()),
@@ -308,7 +308,7 @@ protected:
     Platform::Services services;
     Platform::Sim::FakeClock *clock = nullptr;
     Platform::Sim::FakeKeySource keys;
-    Platform::Sim::SimLoginItem loginItem;
+    Platform::Sim::SimAutostart autostart;
     Platform::Sim::SimCaptureBackend capture;
     Platform::Sim::SimInputReader reader;
     Platform::Sim::SimMicPermission permission;

@@ -12,7 +12,7 @@
 #include "Platform/Accessibility/AtspiInternal.h"
 #include "Platform/Accessibility/X11RunningApps.h"
 #include "Platform/Keys/QtLocalKeyMonitor.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/UserDefaults.h"
 #include "Support/RunTask.h"
 #include "Support/SystemTest.h"
@@ -47,8 +47,8 @@ bool writeEntry(const QString &dataDir, const QString &id, const QString &body)
 
 struct PaneOnDesktop {
     Platform::UserDefaults defaults;
-    Platform::Sim::SimLoginItem loginItem;
-    Settings settings{&defaults, &loginItem};
+    Platform::Sim::SimAutostart autostart;
+    Settings settings{&defaults, &autostart};
     DictationPane pane;
 
     explicit PaneOnDesktop(DictationPane::Deps deps) : pane(withSettings(std::move(deps), &settings)) {}

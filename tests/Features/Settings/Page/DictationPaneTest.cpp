@@ -10,7 +10,7 @@
 #include "Platform/Apps/AppAliases.h"
 #include "Platform/Sim/FakeLocalKeyMonitor.h"
 #include "Platform/Sim/SimAppIcons.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/Sim/SimRunningApps.h"
 #include "Platform/Sim/SimServices.h"
 #include "Platform/UserDefaults.h"
@@ -255,10 +255,10 @@ protected:
         EXPECT_EQ(pickers.active(), 0) << "a pane that goes away leaves no picker listening";
     }
 
-    static Platform::Keys::RawKeyEvent press(int code)
+    static Platform::Keys::RawKeyEvent press(Platform::Keys::Key code)
     {
         using namespace Platform::Keys;
-        return {EventType::FlagsChanged, code, flagsOfModifier(code)};
+        return {EventType::ModifierChanged, code, modifiersOf(code)};
     }
     QVariantMap rule(int i) const { return pane->rules().value(i).toMap(); }
     QStringList wordIds() const
@@ -271,8 +271,8 @@ protected:
 
     QTemporaryDir dir;
     Platform::UserDefaults defaults;
-    Platform::Sim::SimLoginItem loginItem;
-    Settings settings{&defaults, &loginItem};
+    Platform::Sim::SimAutostart autostart;
+    Settings settings{&defaults, &autostart};
     Platform::Keys::FakeLocalKeyMonitor monitor;
     KeyPickerActivity pickers{monitor};
     Platform::Sim::SimRunningApps running;
@@ -366,11 +366,11 @@ TEST_F(DictationPaneFixture, ChangeThenShiftHintsThenRightAltIsStoredAndThePicke
     EXPECT_EQ(pane->keyButton(), QStringLiteral("Cancel"));
     EXPECT_EQ(pane->keyNote(), DictationPane::instruction);
 
-    monitor.send(press(Platform::Keys::KeyCode::rightShift));
+    monitor.send(press(Platform::Keys::Key::rightShift));
     EXPECT_TRUE(pane->recording());
     EXPECT_EQ(pane->keyNote(), KeyPicker::typingHint);
 
-    monitor.send(press(Platform::Keys::KeyCode::rightAlt));
+    monitor.send(press(Platform::Keys::Key::rightAlt));
     EXPECT_EQ(settings.dictationKey(), DictationKey::rightAlt);
     EXPECT_EQ(pane->keyName(), QStringLiteral("rightOption"));
     EXPECT_FALSE(pane->recording());
@@ -382,7 +382,7 @@ TEST_F(DictationPaneFixture, EscapeAndCancelKeepTheKeyAndLeavingStopsThePicker)
 {
     settings.setDictationKey(DictationKey::leftAlt);
     pane->keyButtonClicked();
-    monitor.send({Platform::Keys::EventType::KeyDown, Platform::Keys::KeyCode::escape, 0});
+    monitor.send({Platform::Keys::EventType::KeyDown, Platform::Keys::Key::escape, {}});
     EXPECT_FALSE(pane->recording());
     EXPECT_EQ(settings.dictationKey(), DictationKey::leftAlt);
 
@@ -396,7 +396,7 @@ TEST_F(DictationPaneFixture, EscapeAndCancelKeepTheKeyAndLeavingStopsThePicker)
     pane->leave();
     EXPECT_EQ(pickers.active(), 0);
     EXPECT_EQ(monitor.installed(), 0);
-    monitor.send(press(Platform::Keys::KeyCode::rightAlt));
+    monitor.send(press(Platform::Keys::Key::rightAlt));
     EXPECT_EQ(settings.dictationKey(), DictationKey::leftAlt);
 }
 

@@ -10,10 +10,10 @@
 #include "Features/Settings/Page/SettingsPageModel.h"
 #include "Features/Settings/SettingsTab.h"
 #include "Features/Settings/Store/Settings.h"
-#include "Platform/LoginItem/LoginItem.h"
+#include "Platform/Autostart/Autostart.h"
 #include "Platform/Sim/FakeClock.h"
 #include "Platform/Sim/ScriptedPermissionProbe.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/UserDefaults.h"
 #include "Support/ModelRoles.h"
 #include "Support/SmallDisk.h"
@@ -87,7 +87,7 @@ protected:
     {
         SettingsPageHost::Deps deps;
         deps.settings = &settings;
-        deps.loginItem = &loginItem;
+        deps.autostart = &autostart;
         deps.clock = &clock;
         deps.makePermissions = [this] {
             Permissions::SystemAudio audio{&defaults, [this]() -> QCoro::Task<> {
@@ -120,8 +120,8 @@ protected:
 
     Platform::Sim::FakeClock clock;
     Platform::UserDefaults defaults;
-    Platform::Sim::SimLoginItem loginItem;
-    Settings settings{&defaults, &loginItem};
+    Platform::Sim::SimAutostart autostart;
+    Settings settings{&defaults, &autostart};
     Platform::Sim::ScriptedPermissionProbe probe;
     int taps = 0;
     int refreshes = 0;
@@ -296,23 +296,23 @@ TEST_F(SettingsPageFixture, AnAllowThatDidNotHoldSaysWhyInTheAccessibilityRow)
 
 TEST_F(SettingsPageFixture, OpenAtLoginIsReadFromTheItemAndARefusalKeepsItOffWithTheReason)
 {
-    loginItem.current = Platform::LoginItem::Status::enabled;
+    autostart.on = true;
     GeneralPane pane;
     pane.setPage(&page);
     EXPECT_TRUE(pane.launchAtLogin());
 
     // Changed elsewhere: the pane shows it when it comes on screen again.
-    loginItem.current = Platform::LoginItem::Status::requiresApproval;
+    autostart.on = false;
     EXPECT_TRUE(pane.launchAtLogin());
     pane.reread();
-    EXPECT_FALSE(pane.launchAtLogin()) << "only enabled counts as on";
+    EXPECT_FALSE(pane.launchAtLogin()) << "the entry went off";
 
-    loginItem.refusal = QStringLiteral("no room");
+    autostart.refusal = QStringLiteral("no room");
     pane.setLaunchAtLogin(true);
     EXPECT_FALSE(pane.launchAtLogin());
     EXPECT_EQ(settings.launchAtLoginErrorText(), QStringLiteral("Linux didn't allow that: no room"));
 
-    loginItem.refusal.reset();
+    autostart.refusal.reset();
     pane.setLaunchAtLogin(true);
     EXPECT_TRUE(pane.launchAtLogin());
     EXPECT_EQ(settings.launchAtLoginError(), std::nullopt);
@@ -352,9 +352,9 @@ private:
 TEST_F(SettingsPageFixture, OpenAtLoginWritesAndRemovesTheAutostartEntryAndAReadOnlyFolderRefuses)
 {
     QTemporaryDir config;
-    Platform::XdgAutostartLoginItem item(config.path() + QStringLiteral("/autostart"), QStringLiteral("/opt/velto/velto"));
+    Platform::XdgAutostart item(config.path() + QStringLiteral("/autostart"), QStringLiteral("/opt/velto/velto"));
     SettingsPageHost::Deps deps = host->deps();
-    deps.loginItem = &item;
+    deps.autostart = &item;
     Settings realSettings(&defaults, &item);
     deps.settings = &realSettings;
     SettingsPageHost realHost(std::move(deps));
@@ -374,10 +374,10 @@ TEST_F(SettingsPageFixture, OpenAtLoginWritesAndRemovesTheAutostartEntryAndARead
 
     QTemporaryDir lockedConfig;
     const ReadOnlyFolder locked(lockedConfig.path());
-    Platform::XdgAutostartLoginItem lockedItem(lockedConfig.path() + QStringLiteral("/autostart"),
+    Platform::XdgAutostart lockedItem(lockedConfig.path() + QStringLiteral("/autostart"),
                                                QStringLiteral("/opt/velto/velto"));
     SettingsPageHost::Deps lockedDeps = realHost.deps();
-    lockedDeps.loginItem = &lockedItem;
+    lockedDeps.autostart = &lockedItem;
     Settings lockedSettings(&defaults, &lockedItem);
     lockedDeps.settings = &lockedSettings;
     SettingsPageHost lockedHost(std::move(lockedDeps));
@@ -423,8 +423,8 @@ TEST(MeetingsPane, EachChoiceRowConvertsBothWays)
 TEST(MeetingsPane, StoredValuesOutsideTheChoicesSelectNothingAndChoosingReplacesThem)
 {
     Platform::UserDefaults defaults;
-    Platform::Sim::SimLoginItem loginItem;
-    Settings settings(&defaults, &loginItem);
+    Platform::Sim::SimAutostart autostart;
+    Settings settings(&defaults, &autostart);
     MeetingsPane pane;
     pane.setSettings(&settings);
 
@@ -464,8 +464,8 @@ TEST(MeetingsPane, TheWatchedAppsHaveTheirNamesAndTilesAndDimWhileCallsAreOff)
     }
 
     Platform::UserDefaults defaults;
-    Platform::Sim::SimLoginItem loginItem;
-    Settings settings(&defaults, &loginItem);
+    Platform::Sim::SimAutostart autostart;
+    Settings settings(&defaults, &autostart);
     MeetingsPane pane;
     pane.setSettings(&settings);
     QStringList names;

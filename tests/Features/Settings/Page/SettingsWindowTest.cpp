@@ -85,7 +85,7 @@ TEST_F(SettingsWindowTest, EachPaneDrawsAndTheRailSwitchesThem)
 
 TEST_F(SettingsWindowTest, ARefusedOpenAtLoginLeavesTheSwitchOffWithTheReasonBelow)
 {
-    loginItem.refusal = QStringLiteral("the autostart folder is read-only");
+    autostart.refusal = QStringLiteral("the autostart folder is read-only");
     openSettings();
     click("openAtLoginSwitch");
     ASSERT_TRUE(waitUntil([&] { return !model->settings()->launchAtLoginErrorText().isEmpty(); }));
@@ -93,10 +93,10 @@ TEST_F(SettingsWindowTest, ARefusedOpenAtLoginLeavesTheSwitchOffWithTheReasonBel
     ASSERT_TRUE(settle());
     shoot(QStringLiteral("settings-open-at-login-refused"));
 
-    loginItem.refusal.reset();
+    autostart.refusal.reset();
     click("openAtLoginSwitch");
     ASSERT_TRUE(waitUntil([&] { return find("openAtLoginSwitch")->property("on").toBool(); }));
-    EXPECT_EQ(loginItem.current, Platform::LoginItem::Status::enabled);
+    EXPECT_TRUE(autostart.on);
     EXPECT_TRUE(model->settings()->launchAtLoginErrorText().isEmpty());
 }
 

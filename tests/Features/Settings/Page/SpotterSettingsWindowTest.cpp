@@ -28,7 +28,7 @@ protected:
         // A user who finished the guided tour: it does not offer itself at
         // each activation, over the settings this test is about.
         services.defaults->set(QStringLiteral("cueLearned"), true);
-        model = std::make_unique<AppModel>(services, notifications, loginItemForModel());
+        model = std::make_unique<AppModel>(services, notifications, autostartForModel());
         Design::PlatformIcons::lendTo(engine, model->icons());
     }
     void openSpotterTab()

@@ -2,7 +2,7 @@
 #include "Features/Settings/Store/Settings.h"
 
 #include "Design/ScreenCapture.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/Sim/SimTrayHost.h"
 #include "Platform/Sim/SimWindowSharing.h"
 #include "Platform/UserDefaults.h"
@@ -35,9 +35,9 @@ private:
 
 class SettingsTest : public ::testing::Test {
 protected:
-    std::unique_ptr<Settings> make() { return std::make_unique<Settings>(&defaults, &loginItem); }
+    std::unique_ptr<Settings> make() { return std::make_unique<Settings>(&defaults, &autostart); }
     CountingDefaults defaults;
-    Platform::Sim::SimLoginItem loginItem;
+    Platform::Sim::SimAutostart autostart;
 };
 
 TEST_F(SettingsTest, AFirstLaunchGivesTheDefaultsAndWritesNothing)
@@ -104,7 +104,7 @@ TEST_F(SettingsTest, OlderLanguageKeysMigrateWithoutBeingWrittenBack)
             d.set(QStringLiteral("dictationLanguages"), *row.languages);
         if (row.scripts)
             d.set(QStringLiteral("dictationScripts"), *row.scripts);
-        Settings s(&d, &loginItem);
+        Settings s(&d, &autostart);
         EXPECT_EQ(s.dictationHindi(), row.hindi);
         EXPECT_EQ(s.dictationWriting(), row.writing);
         EXPECT_EQ(s.dictationSpeaks(), row.speaks);
@@ -200,16 +200,16 @@ TEST_F(SettingsTest, KeepingRunningFollowsTheTrayHost)
     EXPECT_FALSE(settings.keepsRunningWhenClosed());
 }
 
-TEST_F(SettingsTest, ALoginItemRefusalIsKeptUntilTheNextSuccess)
+TEST_F(SettingsTest, AAutostartRefusalIsKeptUntilTheNextSuccess)
 {
     auto s = make();
-    loginItem.refusal = QStringLiteral("The folder can't be created.");
+    autostart.refusal = QStringLiteral("The folder can't be created.");
     s->setLaunchAtLogin(true);
     EXPECT_EQ(s->launchAtLoginError(), QStringLiteral("Linux didn't allow that: The folder can't be created."));
-    loginItem.refusal.reset();
+    autostart.refusal.reset();
     s->setLaunchAtLogin(true);
     EXPECT_FALSE(s->launchAtLoginError());
-    EXPECT_EQ(loginItem.status(), Platform::LoginItem::Status::enabled);
+    EXPECT_TRUE(autostart.enabled());
 }
 
 TEST_F(SettingsTest, TheDefaultDictationKeyFollowsTheLayoutUntilTheUserChoosesOne)
@@ -230,4 +230,16 @@ TEST_F(SettingsTest, TheDefaultDictationKeyFollowsTheLayoutUntilTheUserChoosesOn
     auto later = make();
     later->setDefaultDictationKey(DictationKey::rightControl);
     EXPECT_EQ(later->dictationKey(), DictationKey::rightAlt);
+}
+
+// "fn" names a key no Linux keyboard delivers: a stored one counts as no
+// choice, so the layout's default arms, and the file keeps what it holds.
+TEST_F(SettingsTest, AStoredFnKeyReadsAsNoChoice)
+{
+    defaults.set(QStringLiteral("dictationKey"), QStringLiteral("fn"));
+    auto s = make();
+    EXPECT_EQ(s->dictationKey(), DictationKeys::platformDefault());
+    s->setDefaultDictationKey(DictationKey::rightControl);
+    EXPECT_EQ(s->dictationKey(), DictationKey::rightControl);
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("dictationKey")), QStringLiteral("fn"));
 }

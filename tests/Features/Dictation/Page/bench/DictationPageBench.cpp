@@ -10,7 +10,7 @@
 #include "Features/Settings/Store/Settings.h"
 #include "Platform/Paths.h"
 #include "Platform/Sim/FakeLocalKeyMonitor.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/UserDefaults.h"
 #include "Support/OffscreenWindow.h"
 
@@ -88,8 +88,8 @@ DictationStats yearStats()
 /// model over it.
 struct LoadedPage {
     Platform::UserDefaults defaults;
-    Platform::Sim::SimLoginItem loginItem;
-    Settings settings{&defaults, &loginItem};
+    Platform::Sim::SimAutostart autostart;
+    Settings settings{&defaults, &autostart};
     Platform::Keys::FakeLocalKeyMonitor monitor;
     KeyPickerActivity pickers{monitor};
     std::unique_ptr<DictationStore> store;

@@ -11,7 +11,7 @@
 #include "Features/Settings/Store/Settings.h"
 #include "Platform/Sim/FakeClock.h"
 #include "Platform/Sim/FakeKeySource.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/Sim/SimServices.h"
 
 #include <benchmark/benchmark.h>
@@ -31,8 +31,8 @@ void landing(benchmark::State &state, bool markup)
     QTemporaryDir dir;
     auto services = Platform::Sim::makeServices(dir.path());
     Platform::Sim::FakeKeySource keys;
-    Platform::Sim::SimLoginItem loginItem;
-    Settings settings(services.defaults.get(), &loginItem);
+    Platform::Sim::SimAutostart autostart;
+    Settings settings(services.defaults.get(), &autostart);
     settings.setDictationOutput(Settings::DictationOutput::instant);
     DictationController::Deps deps{DictationFiles(Platform::Paths::under(dir.path()), dir.filePath("Dictation"))};
     DictationLog log(dir.filePath("dictation.log"));

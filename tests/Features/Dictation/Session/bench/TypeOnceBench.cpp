@@ -31,7 +31,7 @@
 #include "Platform/Sim/MemoryKeychain.h"
 #include "Platform/Sim/ScriptedSpeech.h"
 #include "Platform/Sim/SimAudio.h"
-#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimAutostart.h"
 #include "Platform/Sim/SimServices.h"
 #include "Platform/WebSocket/WebSocket.h"
 #include "SpeechPeer.h"
@@ -90,8 +90,8 @@ void BM_KeyUpToTypedOnce(benchmark::State &state)
 
     auto services = Platform::Sim::makeServices(dir.path());
     Platform::SystemClock clock;
-    Platform::Sim::SimLoginItem loginItem;
-    Settings settings(services.defaults.get(), &loginItem);
+    Platform::Sim::SimAutostart autostart;
+    Settings settings(services.defaults.get(), &autostart);
     settings.setDictationKey(DictationKey::rightAlt);
     settings.setDictationOutput(Settings::DictationOutput::accurate);
     settings.setSounds(false);

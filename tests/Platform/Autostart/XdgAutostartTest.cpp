@@ -1,7 +1,7 @@
 // The XDG autostart entry: its Exec line follows the desktop-entry quoting
 // rules, and desktop-file-validate accepts the written file.
 
-#include "Platform/LoginItem/LoginItem.h"
+#include "Platform/Autostart/Autostart.h"
 
 #include "Support/SystemTest.h"
 
@@ -12,8 +12,8 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 
-using Velto::Platform::LoginItem;
-using Velto::Platform::XdgAutostartLoginItem;
+using Velto::Platform::Autostart;
+using Velto::Platform::XdgAutostart;
 
 namespace {
 
@@ -31,13 +31,13 @@ TEST_P(AutostartExec, QuotesTheProgramAndTheFileValidates)
 {
     const ExecCase &c = GetParam();
     const QString program = QString::fromUtf8(c.program);
-    EXPECT_EQ(XdgAutostartLoginItem::execValue({program}), QString::fromUtf8(c.exec));
+    EXPECT_EQ(XdgAutostart::execValue({program}), QString::fromUtf8(c.exec));
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    XdgAutostartLoginItem item(dir.filePath(QStringLiteral("autostart")), program);
-    ASSERT_EQ(item.registerItem(), std::nullopt);
-    EXPECT_EQ(item.status(), LoginItem::Status::enabled);
+    XdgAutostart item(dir.filePath(QStringLiteral("autostart")), program);
+    ASSERT_EQ(item.enable(), std::nullopt);
+    EXPECT_TRUE(item.enabled());
     QFile file(item.entryPath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray entry = file.readAll();
@@ -68,16 +68,16 @@ INSTANTIATE_TEST_SUITE_P(
                       ExecCase{"line_break", "/opt/a\nHidden=true/velto", "\"/opt/a\\nHidden=true/velto\""}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(XdgAutostartLoginItem, RegistersAndUnregisters)
+TEST(XdgAutostart, RegistersAndUnregisters)
 {
     QTemporaryDir dir;
-    XdgAutostartLoginItem item(dir.filePath(QStringLiteral("autostart")), QStringLiteral("/usr/bin/velto"));
-    EXPECT_EQ(item.status(), LoginItem::Status::notRegistered);
-    ASSERT_EQ(item.registerItem(), std::nullopt);
-    EXPECT_EQ(item.status(), LoginItem::Status::enabled);
-    ASSERT_EQ(item.unregisterItem(), std::nullopt);
-    EXPECT_EQ(item.status(), LoginItem::Status::notRegistered);
-    EXPECT_EQ(item.unregisterItem(), std::nullopt) << "nothing to remove is no failure";
+    XdgAutostart item(dir.filePath(QStringLiteral("autostart")), QStringLiteral("/usr/bin/velto"));
+    EXPECT_FALSE(item.enabled());
+    ASSERT_EQ(item.enable(), std::nullopt);
+    EXPECT_TRUE(item.enabled());
+    ASSERT_EQ(item.disable(), std::nullopt);
+    EXPECT_FALSE(item.enabled());
+    EXPECT_EQ(item.disable(), std::nullopt) << "nothing to remove is no failure";
 }
 
 } // namespace

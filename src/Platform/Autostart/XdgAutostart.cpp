@@ -1,4 +1,4 @@
-#include "Platform/LoginItem/LoginItem.h"
+#include "Platform/Autostart/Autostart.h"
 
 #include "Platform/Files/SaveFile.h"
 
@@ -10,36 +10,36 @@
 
 namespace Velto::Platform {
 
-XdgAutostartLoginItem::XdgAutostartLoginItem(QString autostartDir, QString command)
+XdgAutostart::XdgAutostart(QString autostartDir, QString command)
     : m_dir(std::move(autostartDir)), m_command(std::move(command))
 {
 }
 
-QString XdgAutostartLoginItem::defaultAutostartDir()
+QString XdgAutostart::defaultAutostartDir()
 {
     return QStandardPaths::writableLocation(QStandardPaths::ConfigLocation) + QStringLiteral("/autostart");
 }
 
-QString XdgAutostartLoginItem::entryPath() const
+QString XdgAutostart::entryPath() const
 {
     return m_dir + QStringLiteral("/velto.desktop");
 }
 
-LoginItem::Status XdgAutostartLoginItem::status() const
+bool XdgAutostart::enabled() const
 {
     QFile file(entryPath());
     if (!file.open(QIODevice::ReadOnly))
-        return Status::notRegistered;
+        return false;
     const QList<QByteArray> lines = file.readAll().split('\n');
     for (const QByteArray &line : lines) {
         const QByteArray t = line.trimmed();
         if (t == "Hidden=true" || t == "X-GNOME-Autostart-enabled=false")
-            return Status::notRegistered;
+            return false;
     }
-    return Status::enabled;
+    return true;
 }
 
-QString XdgAutostartLoginItem::execValue(const QStringList &arguments)
+QString XdgAutostart::execValue(const QStringList &arguments)
 {
     // The characters that make the Exec rules ask for quotes.
     static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
@@ -75,7 +75,7 @@ QString XdgAutostartLoginItem::execValue(const QStringList &arguments)
     return value;
 }
 
-std::optional<QString> XdgAutostartLoginItem::registerItem()
+std::optional<QString> XdgAutostart::enable()
 {
     if (!QDir().mkpath(m_dir))
         return QStringLiteral("The folder %1 can't be created.").arg(m_dir);
@@ -86,7 +86,7 @@ std::optional<QString> XdgAutostartLoginItem::registerItem()
     return saveFile(entryPath(), entry);
 }
 
-std::optional<QString> XdgAutostartLoginItem::unregisterItem()
+std::optional<QString> XdgAutostart::disable()
 {
     QFile file(entryPath());
     if (file.exists() && !file.remove())

@@ -8,29 +8,27 @@
 namespace Velto::Platform {
 
 /// Starting the app when the user logs in.
-class LoginItem {
+class Autostart {
 public:
-    enum class Status { enabled, notRegistered, requiresApproval, notFound };
-
-    virtual ~LoginItem() = default;
-    /// Read afresh on every call; only `enabled` counts as on.
-    virtual Status status() const = 0;
-    /// Turns starting at login on; nullopt on success, else the reason.
-    virtual std::optional<QString> registerItem() = 0;
-    virtual std::optional<QString> unregisterItem() = 0;
+    virtual ~Autostart() = default;
+    /// Whether the app starts at login; read afresh on every call.
+    virtual bool enabled() const = 0;
+    /// Turns starting at login on or off; nullopt on success, else the reason.
+    virtual std::optional<QString> enable() = 0;
+    virtual std::optional<QString> disable() = 0;
 };
 
 /// An XDG autostart entry, "<config>/autostart/velto.desktop", that runs
 /// `command` at login. On when the entry exists and is not hidden.
-class XdgAutostartLoginItem final : public LoginItem {
+class XdgAutostart final : public Autostart {
 public:
     /// `autostartDir`: $XDG_CONFIG_HOME/autostart; `command`: the program to run.
-    XdgAutostartLoginItem(QString autostartDir, QString command);
+    XdgAutostart(QString autostartDir, QString command);
     static QString defaultAutostartDir();
 
-    Status status() const override;
-    std::optional<QString> registerItem() override;
-    std::optional<QString> unregisterItem() override;
+    bool enabled() const override;
+    std::optional<QString> enable() override;
+    std::optional<QString> disable() override;
 
     QString entryPath() const;
 

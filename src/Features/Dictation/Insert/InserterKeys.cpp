@@ -1,8 +1,10 @@
-// Select-all after the words (a spoken "select all"): Ctrl+A on the key
-// poster that presses Return, so the key source drops it as the app's own.
+// The keys pressed after the words: select-all (a spoken "select all",
+// Ctrl+A) and Return, on the key poster, so the key source drops them as
+// the app's own.
 
 #include "Features/Dictation/Insert/Inserter.h"
 
+#include "Features/Dictation/Insert/InsertStrategies.h"
 #include "Platform/Clock.h"
 #include "Platform/Keys/KeyPoster.h"
 
@@ -33,18 +35,30 @@ QCoro::Task<bool> Inserter::postSelectAll(CancelToken cancel)
     co_return down;
 }
 
+bool Inserter::mayPressAfterWords(const FocusTarget &target) const
+{
+    if (AppClass::blocksActions(target.appClass, target.app.appId) || !m_s.keys.canPost())
+        return false;
+    // Only the application the words went to: a key in another one would
+    // act on text the user never dictated.
+    const std::optional<qint32> front = m_s.probe.frontmostPid();
+    return front && *front == target.app.pid;
+}
+
 QCoro::Task<bool> Inserter::selectAll(FocusTarget target, CancelToken cancel)
 {
-    if (AppClass::blocksActions(target.appClass, target.app.appId))
-        co_return false;
-    if (!m_s.keys.canPost())
-        co_return false;
-    // Only the application the words went to: select-all in another one
-    // would act on text the user never dictated.
-    const std::optional<qint32> front = m_s.probe.frontmostPid();
-    if (!front || *front != target.app.pid)
+    if (!mayPressAfterWords(target))
         co_return false;
     co_return co_await postSelectAll(cancel);
+}
+
+QCoro::Task<bool> Inserter::pressReturn(FocusTarget target)
+{
+    if (!mayPressAfterWords(target))
+        co_return false;
+    auto press = InsertStrategies::pressKey(m_s.keys, m_s.clock, Platform::Keys::Keysym::returnKey, 8);
+    const bool ok = co_await std::move(press);
+    co_return ok;
 }
 
 } // namespace Velto
