@@ -51,7 +51,6 @@ class NotesStore;
 class NotesPageHost;
 class AskPageHost;
 class DictationPageHost;
-class DictationShortcut;
 class TypingConsent;
 class OnboardingSync;
 struct OnboardingFlowDeps;
@@ -215,8 +214,6 @@ public:
     Platform::PermissionProbe *permissionProbe() const { return m_shared->permissionProbe.get(); }
     AskPageHost *askHost() const { return m_askUnit->host.get(); }
     DictationPageHost *dictationPageHost() const { return m_dictationUnit->pageHost.get(); }
-    /// The desktop's keyboard shortcut for dictation (the Dictation page's and the first run's).
-    DictationShortcut *dictationShortcut() const { return m_dictationUnit->shortcut.get(); }
     /// When the desktop is asked to lend its keyboard; null on X11 and
     /// without this computer's hardware.
     TypingConsent *typingConsent() const { return m_dictationUnit->consent.get(); }
