@@ -58,7 +58,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
                                                         *m_askUnit, *m_updatesUnit, navigation);
     // The palette reads every feature, so it comes after them.
     m_paletteUnit = std::make_unique<PaletteAssembly>(*m_shared, *m_captureUnit, *m_notesUnit, *m_dictationUnit,
-                                                      *m_askUnit, navigation, *this);
+                                                      *m_askUnit, navigation);
     launch();
 }
 
