@@ -197,7 +197,7 @@ TEST_F(AppModelTest, AReadyNoteIsAnnouncedAndOpensFromItsNotification)
     QObject::connect(model->navigation(), &Navigation::mainWindowWanted, [&] { ++opened; });
     server.on("GET", QStringLiteral("/v1/users/me"), Reply::json(user(QStringLiteral("u3"))));
     model->uploads()->done()->uploaded(QStringLiteral("n1"));
-    EXPECT_TRUE(model->noteReady()->watching.contains(QStringLiteral("n1")));
+    EXPECT_TRUE(model->noteReady()->watched().contains(QStringLiteral("n1")));
 
     server.on("GET", QStringLiteral("/v1/notes"),
               Reply::json(QJsonObject{{QStringLiteral("items"), QJsonArray{note(QStringLiteral("n1"), QStringLiteral("ready"))}}}));
@@ -216,7 +216,7 @@ TEST_F(AppModelTest, AReadyNoteIsAnnouncedAndOpensFromItsNotification)
 
     // Once told, an upload of the same note is not watched again.
     model->uploads()->done()->uploaded(QStringLiteral("n1"));
-    EXPECT_FALSE(model->noteReady()->watching.contains(QStringLiteral("n1")));
+    EXPECT_FALSE(model->noteReady()->watched().contains(QStringLiteral("n1")));
 }
 
 TEST_F(AppModelTest, NavigationStateAndActions)

@@ -26,8 +26,8 @@ void AppHandovers::recordingSaved(const QString &id)
 
 void AppHandovers::uploaded(const QString &noteId)
 {
-    if (m_notifier && !m_notifier->told.contains(noteId))
-        m_notifier->watching.insert(noteId);
+    if (m_notifier)
+        m_notifier->watchUpload(noteId);
     if (m_notes)
         spawn(m_notes->refresh());
 }
