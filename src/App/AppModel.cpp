@@ -2,7 +2,7 @@
 
 #include "App/Assembly/Handovers.h"
 #include "App/Assembly/SessionSteps.h"
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 #include "App/ObservationLoop.h"
 #include "App/SelfTestLaunch.h"
 #include "Auth/SessionStore.h"

@@ -130,7 +130,7 @@ class AppModel : public QObject {
     Q_PROPERTY(QObject *applicationHost READ applicationHostObject NOTIFY applicationHostChanged)
     // --- Integrations page (end)
     /// The page shown, the note open and the settings tab.
-    Q_MOC_INCLUDE("App/Navigation.h")
+    Q_MOC_INCLUDE("Features/Shell/Navigation.h")
     Q_PROPERTY(Velto::Navigation *navigation READ navigation CONSTANT)
     /// What every settings page works with.
     Q_MOC_INCLUDE("Features/Settings/Page/SettingsPageHost.h")

@@ -1,7 +1,7 @@
 #include "App/ShellModel.h"
 
 #include "App/AppModel.h"
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 #include "Features/Ask/AskStore.h"
 #include "Features/Command/CommandStore.h"
 #include "Features/Settings/Store/Settings.h"

@@ -1,7 +1,7 @@
 #include "App/TrayMenuModel.h"
 
 #include "App/AppModel.h"
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 #include "Auth/SessionStore.h"
 #include "Features/Capture/CaptureStore.h"
 #include "Features/Capture/RecordingFiles.h"

@@ -4,7 +4,7 @@
 #include "App/QuitQuestion.h"
 #include "App/Capabilities.h"
 #include "App/TrayMenuModel.h"
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 #include "App/TrayMenu.h"
 #include "Auth/SessionStore.h"
 #include "Design/ControlsStyle.h"

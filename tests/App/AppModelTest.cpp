@@ -1,5 +1,5 @@
 #include "App/AppModel.h"
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 
 #include "App/NoteReadyNotifier.h"
 #include "Auth/SessionStore.h"

@@ -4,7 +4,7 @@
 // the Qt fixture's fields over AT-SPI and XTest, and the report reaches the
 // check's log and the HUD.
 
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 #include "AppOnDesktop.h"
 #include "App/TrayMenuModel.h"
 

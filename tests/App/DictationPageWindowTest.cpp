@@ -3,7 +3,7 @@
 // and its retry, and with the key picker recording; each state saved to
 // shell-shots/dictation-*.png in this build folder.
 
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 #include "Features/Dictation/Page/DictationPageHost.h"
 #include "Features/Dictation/Records/DictationStore.h"
 #include "Platform/Sim/SimServices.h"

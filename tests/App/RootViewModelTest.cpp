@@ -1,5 +1,5 @@
 #include "App/RootViewModel.h"
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 #include "App/ShellModel.h"
 
 #include "Features/Onboarding/OnboardingSync.h"

@@ -1,5 +1,5 @@
 #include "App/ShellModel.h"
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 
 #include "Features/Command/CommandStore.h"
 #include "Features/Notes/NotesPage.h"

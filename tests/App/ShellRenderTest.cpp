@@ -2,7 +2,7 @@
 // the real window file over a root object, to look at in the build folder
 // (shell-shots/). Each state must build without a single warning.
 
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 #include "Features/Ask/AskPageHost.h"
 #include "Features/Command/CommandStore.h"
 #include "Features/Dictation/Page/DictationPageHost.h"

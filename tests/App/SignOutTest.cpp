@@ -3,7 +3,7 @@
 // last one in any store, and a recording waiting to upload waits for the
 // account it was made in. Runs the whole app against the seeded stand-in.
 
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 #include "Features/Ask/AskStore.h"
 #include "App/AppModel.h"
 

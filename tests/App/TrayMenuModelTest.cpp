@@ -1,5 +1,5 @@
 #include "App/TrayMenuModel.h"
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 
 #include "App/TrayMenu.h"
 #include "Features/Capture/CaptureStore.h"

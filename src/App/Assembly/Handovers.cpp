@@ -1,6 +1,6 @@
 #include "App/Assembly/Handovers.h"
 
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 #include "Core/Async/Tasks.h"
 #include "Features/Notes/NotesStore.h"
 #include "Features/Uploads/UploadCenter.h"

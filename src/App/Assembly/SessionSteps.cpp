@@ -1,6 +1,6 @@
 #include "App/Assembly/SessionSteps.h"
 
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 #include "App/NoteReadyNotifier.h"
 #include "App/ObservationLoop.h"
 #include "Auth/SessionStore.h"
