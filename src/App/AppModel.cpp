@@ -98,7 +98,7 @@ void AppModel::launch()
                             dictationController()->files(), services.environment->arguments(), {}};
     selfTests.settings = settings();
     selfTests.draft = m_dictationUnit->localDraft.get();
-    selfTests.permissions = permissionProbe();
+    selfTests.permissions = m_shared->permissionProbe.get();
     selfTests.typing = dictationTyping();
     // The quit path is given by main after this constructor, so a self-test
     // that ends at once quits from the event loop, once main has given it.
@@ -154,18 +154,11 @@ int AppModel::sessionLoopRuns() const { return m_sessionSteps->runs(); }
 int AppModel::updateLoopRuns() const { return m_updatesUnit->loop->runs(); }
 int AppModel::notesLoopRuns() const { return m_notesUnit->loop->runs(); }
 
-// --- Tasks board (begin)
-QObject *AppModel::tasksStoreObject() const
-{
-    return tasks();
-}
-
 QObject *AppModel::cursorsObject() const
 {
     return cursors();
 }
 
-// --- Integrations page (begin)
 void AppModel::setApplicationHost(Platform::ApplicationHost *host)
 {
     QObject *held = host;
@@ -180,13 +173,6 @@ QObject *AppModel::applicationHostObject() const
 {
     return m_applicationHost.data();
 }
-// --- Integrations page (end)
-
-QObject *AppModel::tasksHostObject() const
-{
-    return tasksHost();
-}
-// --- Tasks board (end)
 
 bool AppModel::dictateFromShortcut()
 {

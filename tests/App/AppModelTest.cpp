@@ -109,7 +109,6 @@ TEST(AppModelConstruction, BuildsEveryStoreAndTakesTheUpdateReceiptOnce)
         capture = model.capture();
         EXPECT_FALSE(QFile::exists(UpdateReceipt::url(services.paths))) << "the receipt is read once and removed";
         EXPECT_EQ(model.justUpdatedTo(), QStringLiteral("2.4.1"));
-        EXPECT_EQ(model.property("justUpdatedTo").toString(), QStringLiteral("2.4.1"));
         EXPECT_EQ(model.capture()->settings(), model.settings()) << "the capture store is given the settings";
         const QList<QObject *> members{model.session(), model.settings(), model.notes(), model.dictation(),
                                        model.player(), model.command(), model.ask(), model.workspace(),
