@@ -5,6 +5,7 @@
 #include "Features/Shell/Navigation.h"
 #include "App/ObservationLoop.h"
 #include "App/SelfTestLaunch.h"
+#include "App/ShellModel.h"
 #include "Auth/SessionStore.h"
 #include "Design/ReadableTexts.h"
 #include "Features/Capture/CallSource.h"
@@ -59,6 +60,27 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     // The palette reads every feature, so it comes after them.
     m_paletteUnit = std::make_unique<PaletteAssembly>(*m_shared, *m_captureUnit, *m_notesUnit, *m_dictationUnit,
                                                       *m_askUnit, navigation);
+    ShellModel::Parts shell;
+    shell.navigation = &navigation;
+    shell.settings = settings();
+    shell.workspace = workspace();
+    shell.command = command();
+    shell.updates = updates();
+    shell.ask = ask();
+    shell.session = session();
+    shell.capture = capture();
+    shell.integrations = integrations();
+    shell.updateWelcome = updateWelcome();
+    shell.notesHost = notesHost();
+    shell.askHost = askHost();
+    shell.dictationPageHost = dictationPageHost();
+    shell.settingsHost = settingsHost();
+    shell.tasksHost = tasksHost();
+    shell.cursors = cursors();
+    shell.recording = m_captureUnit.get();
+    shell.memberNotes = m_notesUnit.get();
+    m_shell = std::make_unique<ShellModel>(shell);
+    m_shell->setObjectName(QStringLiteral("shellModel"));
     launch();
 }
 
@@ -130,11 +152,6 @@ void AppModel::buildIsland()
     m_dictationUnit->buildIsland();
 }
 
-void AppModel::openMemberNote(const QString &id)
-{
-    m_notesUnit->openMemberNote(id);
-}
-
 void AppModel::startRecording()
 {
     m_captureUnit->startRecording();
@@ -145,33 +162,16 @@ void AppModel::stopRecording()
     m_captureUnit->stopRecording();
 }
 
-void AppModel::toggleSidebar()
-{
-    settings()->setSidebarCollapsed(!settings()->sidebarCollapsed());
-}
-
 int AppModel::sessionLoopRuns() const { return m_sessionSteps->runs(); }
 int AppModel::updateLoopRuns() const { return m_updatesUnit->loop->runs(); }
 int AppModel::notesLoopRuns() const { return m_notesUnit->loop->runs(); }
 
-QObject *AppModel::cursorsObject() const
-{
-    return cursors();
-}
-
 void AppModel::setApplicationHost(Platform::ApplicationHost *host)
 {
-    QObject *held = host;
-    if (m_applicationHost == held)
+    if (m_shell->applicationHost() == host)
         return;
-    m_applicationHost = held;
     spotter()->setHost(host);
-    emit applicationHostChanged();
-}
-
-QObject *AppModel::applicationHostObject() const
-{
-    return m_applicationHost.data();
+    m_shell->setApplicationHost(host);
 }
 
 bool AppModel::dictateFromShortcut()

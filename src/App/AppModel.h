@@ -57,6 +57,7 @@ class SessionStore;
 class SessionSteps;
 class Settings;
 class SettingsPageHost;
+class ShellModel;
 class ShapesStore;
 class SpotterController;
 class TasksStore;
@@ -85,47 +86,12 @@ class AppModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made once by main")
-    Q_MOC_INCLUDE("Auth/SessionStore.h")
-    Q_MOC_INCLUDE("Features/Capture/CaptureStore.h")
-    Q_MOC_INCLUDE("Features/Notes/NotesPage.h")
-    Q_MOC_INCLUDE("Features/Command/CommandStore.h")
-    Q_MOC_INCLUDE("Features/Workspace/WorkspaceStore.h")
-    Q_MOC_INCLUDE("Features/Integrations/IntegrationsStore.h")
-    Q_PROPERTY(Velto::SessionStore *session READ session CONSTANT)
-    Q_PROPERTY(Velto::CaptureStore *capture READ capture CONSTANT)
-    Q_MOC_INCLUDE("Features/Update/UpdateWelcomeModel.h")
-    /// What the update welcome shows in the page area.
-    Q_PROPERTY(Velto::UpdateWelcomeModel *updateWelcome READ updateWelcome CONSTANT)
-    /// The command palette's store.
-    Q_PROPERTY(Velto::CommandStore *command READ command CONSTANT)
-    /// What every notes page works with.
-    Q_PROPERTY(Velto::NotesPageHost *notesHost READ notesHost CONSTANT)
-    // The Ask page's conversation as its views show it.
-    Q_MOC_INCLUDE("Features/Ask/AskPageHost.h")
-    Q_PROPERTY(Velto::AskPageHost *askHost READ askHost CONSTANT)
-    // The dictation page's model.
-    Q_MOC_INCLUDE("Features/Dictation/Page/DictationPageHost.h")
-    Q_PROPERTY(Velto::DictationPageHost *dictationPageHost READ dictationPageHost CONSTANT)
+    /// The signed-in shell's model, and what its pages are given.
+    Q_MOC_INCLUDE("App/ShellModel.h")
+    Q_PROPERTY(Velto::ShellModel *shell READ shell CONSTANT)
     Q_MOC_INCLUDE("Features/Dictation/Keys/TypingConsent.h")
     /// When the desktop lends its keyboard (null on X11): the window shows its line.
     Q_PROPERTY(Velto::TypingConsent *typingConsent READ typingConsent CONSTANT)
-    Q_PROPERTY(Velto::WorkspaceStore *workspace READ workspace CONSTANT)
-    /// What every Tasks page works with.
-    Q_MOC_INCLUDE("Features/Tasks/TasksPage.h")
-    Q_PROPERTY(Velto::TasksPageHost *tasksHost READ tasksHost CONSTANT)
-    /// The cursor stack the Tasks board's drags push onto; a platform type
-    /// no QML module declares, so given as an object.
-    Q_PROPERTY(QObject *cursors READ cursorsObject CONSTANT)
-    Q_PROPERTY(Velto::IntegrationsStore *integrations READ integrations CONSTANT)
-    /// The application as the windowing system sees it (the Integrations
-    /// page follows it); a platform type, given as an object.
-    Q_PROPERTY(QObject *applicationHost READ applicationHostObject NOTIFY applicationHostChanged)
-    /// The page shown, the note open and the settings tab.
-    Q_MOC_INCLUDE("Features/Shell/Navigation.h")
-    Q_PROPERTY(Velto::Navigation *navigation READ navigation CONSTANT)
-    /// What every settings page works with.
-    Q_MOC_INCLUDE("Features/Settings/Page/SettingsPageHost.h")
-    Q_PROPERTY(Velto::SettingsPageHost *settingsHost READ settingsHost CONSTANT)
     /// The question quitting asks while a recording runs, over the main window.
     Q_MOC_INCLUDE("App/QuitQuestion.h")
     Q_PROPERTY(Velto::QuitQuestion *quitQuestion READ quitQuestion CONSTANT)
@@ -164,11 +130,9 @@ public:
     /// The application (main's): pages that act when it becomes active
     /// follow its signals. None in tests that don't give one.
     void setApplicationHost(Platform::ApplicationHost *host);
-    QObject *applicationHostObject() const;
     TasksStore *tasks() const { return m_tasksUnit->store.get(); }
     /// The app's cursor stack (Qt's override cursor).
     Platform::CursorStack *cursors() const { return m_shared->cursors.get(); }
-    QObject *cursorsObject() const;
     TasksPageHost *tasksHost() const { return m_tasksUnit->host.get(); }
     ShapesStore *shapes() const { return m_notesUnit->shapes.get(); }
     CaptureStore *capture() const { return m_captureUnit->capture.get(); }
@@ -217,21 +181,18 @@ public:
     Navigation *navigation() const { return m_shared->navigation.get(); }
     SettingsPageHost *settingsHost() const { return m_settingsUnit->host.get(); }
 
-    /// The admin dashboard's member note (NotesAssembly::openMemberNote).
-    Q_INVOKABLE void openMemberNote(const QString &id);
+    /// The signed-in shell's model (the record button, the sidebar, the
+    /// pages' hosts).
+    ShellModel *shell() const { return m_shell.get(); }
 
-    /// The record button's and the menu's actions (CaptureAssembly's).
-    Q_INVOKABLE void startRecording();
-    Q_INVOKABLE void stopRecording();
-    Q_INVOKABLE void toggleSidebar();
+    /// The menu's record actions (CaptureAssembly's).
+    void startRecording();
+    void stopRecording();
 
     /// How many times each loop has run (diagnostics and tests).
     int sessionLoopRuns() const;
     int updateLoopRuns() const;
     int notesLoopRuns() const;
-
-signals:
-    void applicationHostChanged();
 
 private:
     void launch();
@@ -252,12 +213,13 @@ private:
     // The palette reads every feature, so it is made after them and gone
     // before them.
     std::unique_ptr<PaletteAssembly> m_paletteUnit;
+    // The shell's model reads the palette and every page's host.
+    std::unique_ptr<ShellModel> m_shell;
     // Keeps every feature (the palette among them) in step with the
     // session, so made at launch, after every unit, and gone before them.
     std::unique_ptr<SessionSteps> m_sessionSteps;
     // Every window's texts for a screen reader, the floating ones included.
     std::unique_ptr<Design::ReadableWindows> m_readableWindows;
-    QPointer<QObject> m_applicationHost;
     std::function<void()> m_quit;
 };
 

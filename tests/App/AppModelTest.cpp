@@ -1,4 +1,5 @@
 #include "App/AppModel.h"
+#include "App/ShellModel.h"
 #include "Features/Shell/Navigation.h"
 
 #include "App/NoteReadyNotifier.h"
@@ -240,7 +241,7 @@ TEST_F(AppModelTest, NavigationStateAndActions)
     EXPECT_EQ(model->settings()->dictationKey(), DictationKey::leftSuper) << "the key picker writes the setting";
 
     const bool collapsed = model->settings()->sidebarCollapsed();
-    model->toggleSidebar();
+    model->shell()->toggleSidebar();
     EXPECT_EQ(model->settings()->sidebarCollapsed(), !collapsed);
     EXPECT_EQ(services.defaults->object(QStringLiteral("sidebarCollapsed")), Platform::DefaultsValue(!collapsed));
 }

@@ -219,7 +219,5 @@ TEST_F(RootViewTest, ThePageALaunchOpensWaitsForTheEndOfTheFirstRun)
     setOnboardingDone(true);
     signIn(QStringLiteral("u1"));
     ASSERT_TRUE(view.showsShell());
-    ShellModel shell;
-    shell.setApp(model.get());
-    EXPECT_TRUE(shell.showsWelcome()) << "the home screen shows the page that waited";
+    EXPECT_TRUE(model->shell()->showsWelcome()) << "the home screen shows the page that waited";
 }
