@@ -152,14 +152,22 @@ void AppModel::buildIsland()
     m_dictationUnit->buildIsland();
 }
 
-void AppModel::startRecording()
+TrayMenuModel::Parts AppModel::trayMenuParts() const
 {
-    m_captureUnit->startRecording();
-}
-
-void AppModel::stopRecording()
-{
-    m_captureUnit->stopRecording();
+    TrayMenuModel::Parts parts;
+    parts.navigation = navigation();
+    parts.session = session();
+    parts.settings = settings();
+    parts.capture = capture();
+    parts.recording = m_captureUnit.get();
+    parts.meetings = meetings();
+    parts.uploads = uploads();
+    parts.updates = updates();
+    parts.spotter = spotter();
+    parts.dictationController = dictationController();
+    parts.dictationTyping = dictationTyping();
+    parts.dictationLog = &dictationLog();
+    return parts;
 }
 
 int AppModel::sessionLoopRuns() const { return m_sessionSteps->runs(); }

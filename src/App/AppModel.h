@@ -10,6 +10,7 @@
 #include "App/Assembly/TasksAssembly.h"
 #include "App/Assembly/UpdatesAssembly.h"
 #include "App/Capabilities.h"
+#include "App/TrayMenuModel.h"
 #include "Backend/Backend.h"
 #include "Core/Async/Tasks.h"
 
@@ -185,9 +186,8 @@ public:
     /// pages' hosts).
     ShellModel *shell() const { return m_shell.get(); }
 
-    /// The menu's record actions (CaptureAssembly's).
-    void startRecording();
-    void stopRecording();
+    /// What the tray menu reads and acts on.
+    TrayMenuModel::Parts trayMenuParts() const;
 
     /// How many times each loop has run (diagnostics and tests).
     int sessionLoopRuns() const;

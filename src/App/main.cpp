@@ -210,7 +210,7 @@ int main(int argc, char **argv)
     bool firstFrameDone = false;
     // The tray icon and its menu, available while the window is closed.
     const std::unique_ptr<Permissions> permissions = model.makePermissions();
-    TrayMenuModel menuModel(&model, permissions.get(), services.clock.get(), &loginItem);
+    TrayMenuModel menuModel(model.trayMenuParts(), permissions.get(), services.clock.get(), &loginItem);
     menuModel.open = showMain;
     menuModel.quit = [&delegate] { delegate.requestQuit(); };
     model.paletteHost()->setQuit([&delegate] { delegate.requestQuit(); });

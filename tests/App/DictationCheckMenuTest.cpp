@@ -59,7 +59,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_NE(app->dictationTyping(), nullptr);
-        menu = std::make_unique<TrayMenuModel>(app.get(), nullptr, services.clock.get(), loginItem.get());
+        menu = std::make_unique<TrayMenuModel>(app->trayMenuParts(), nullptr, services.clock.get(), loginItem.get());
     }
 
     void TearDown() override

@@ -172,7 +172,7 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        menu = std::make_unique<TrayMenuModel>(model.get(), nullptr, services.clock.get(), &loginItem);
+        menu = std::make_unique<TrayMenuModel>(model->trayMenuParts(), nullptr, services.clock.get(), &loginItem);
         menu->open = [this] { ++opened; };
         menu->quit = [this] { ++quits; };
     }
