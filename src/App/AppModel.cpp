@@ -75,8 +75,8 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     shell.askHost = askHost();
     shell.dictationPageHost = dictationPageHost();
     shell.settingsHost = settingsHost();
-    shell.tasksHost = tasksHost();
-    shell.cursors = cursors();
+    shell.tasksHost = m_tasksUnit->host.get();
+    shell.cursors = m_shared->cursors.get();
     shell.recording = m_captureUnit.get();
     shell.memberNotes = m_notesUnit.get();
     m_shell = std::make_unique<ShellModel>(shell);

@@ -62,7 +62,6 @@ class ShellModel;
 class ShapesStore;
 class SpotterController;
 class TasksStore;
-class TasksPageHost;
 class UpdateIslandController;
 class UpdateStore;
 class UpdateWelcomeModel;
@@ -72,7 +71,6 @@ class WorkspaceStore;
 namespace Platform {
 class ApplicationHost;
 struct Services;
-class CursorStack;
 class LoginItem;
 class Notifications;
 class UserDefaults;
@@ -132,9 +130,6 @@ public:
     /// follow its signals. None in tests that don't give one.
     void setApplicationHost(Platform::ApplicationHost *host);
     TasksStore *tasks() const { return m_tasksUnit->store.get(); }
-    /// The app's cursor stack (Qt's override cursor).
-    Platform::CursorStack *cursors() const { return m_shared->cursors.get(); }
-    TasksPageHost *tasksHost() const { return m_tasksUnit->host.get(); }
     ShapesStore *shapes() const { return m_notesUnit->shapes.get(); }
     CaptureStore *capture() const { return m_captureUnit->capture.get(); }
     DictationLog &dictationLog() const { return *m_shared->dictationLog; }
