@@ -2,9 +2,10 @@
 
 #include "App/Assembly/Handovers.h"
 #include "App/Assembly/SessionSteps.h"
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 #include "App/ObservationLoop.h"
 #include "App/SelfTestLaunch.h"
+#include "App/ShellModel.h"
 #include "Auth/SessionStore.h"
 #include "Design/ReadableTexts.h"
 #include "Features/Capture/CallSource.h"
@@ -58,7 +59,28 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
                                                         *m_askUnit, *m_updatesUnit, navigation);
     // The palette reads every feature, so it comes after them.
     m_paletteUnit = std::make_unique<PaletteAssembly>(*m_shared, *m_captureUnit, *m_notesUnit, *m_dictationUnit,
-                                                      *m_askUnit, navigation, *this);
+                                                      *m_askUnit, navigation);
+    ShellModel::Parts shell;
+    shell.navigation = &navigation;
+    shell.settings = settings();
+    shell.workspace = workspace();
+    shell.command = command();
+    shell.updates = updates();
+    shell.ask = ask();
+    shell.session = session();
+    shell.capture = capture();
+    shell.integrations = integrations();
+    shell.updateWelcome = updateWelcome();
+    shell.notesHost = notesHost();
+    shell.askHost = askHost();
+    shell.dictationPageHost = dictationPageHost();
+    shell.settingsHost = settingsHost();
+    shell.tasksHost = m_tasksUnit->host.get();
+    shell.cursors = m_shared->cursors.get();
+    shell.recording = m_captureUnit.get();
+    shell.memberNotes = m_notesUnit.get();
+    m_shell = std::make_unique<ShellModel>(shell);
+    m_shell->setObjectName(QStringLiteral("shellModel"));
     launch();
 }
 
@@ -98,7 +120,7 @@ void AppModel::launch()
                             dictationController()->files(), services.environment->arguments(), {}};
     selfTests.settings = settings();
     selfTests.draft = m_dictationUnit->localDraft.get();
-    selfTests.permissions = permissionProbe();
+    selfTests.permissions = m_shared->permissionProbe.get();
     selfTests.typing = dictationTyping();
     // The quit path is given by main after this constructor, so a self-test
     // that ends at once quits from the event loop, once main has given it.
@@ -130,63 +152,35 @@ void AppModel::buildIsland()
     m_dictationUnit->buildIsland();
 }
 
-void AppModel::openMemberNote(const QString &id)
+TrayMenuModel::Parts AppModel::trayMenuParts() const
 {
-    m_notesUnit->openMemberNote(id);
-}
-
-void AppModel::startRecording()
-{
-    m_captureUnit->startRecording();
-}
-
-void AppModel::stopRecording()
-{
-    m_captureUnit->stopRecording();
-}
-
-void AppModel::toggleSidebar()
-{
-    settings()->setSidebarCollapsed(!settings()->sidebarCollapsed());
+    TrayMenuModel::Parts parts;
+    parts.navigation = navigation();
+    parts.session = session();
+    parts.settings = settings();
+    parts.capture = capture();
+    parts.recording = m_captureUnit.get();
+    parts.meetings = meetings();
+    parts.uploads = uploads();
+    parts.updates = updates();
+    parts.spotter = spotter();
+    parts.dictationController = dictationController();
+    parts.dictationTyping = dictationTyping();
+    parts.dictationLog = &dictationLog();
+    return parts;
 }
 
 int AppModel::sessionLoopRuns() const { return m_sessionSteps->runs(); }
 int AppModel::updateLoopRuns() const { return m_updatesUnit->loop->runs(); }
 int AppModel::notesLoopRuns() const { return m_notesUnit->loop->runs(); }
 
-// --- Tasks board (begin)
-QObject *AppModel::tasksStoreObject() const
-{
-    return tasks();
-}
-
-QObject *AppModel::cursorsObject() const
-{
-    return cursors();
-}
-
-// --- Integrations page (begin)
 void AppModel::setApplicationHost(Platform::ApplicationHost *host)
 {
-    QObject *held = host;
-    if (m_applicationHost == held)
+    if (m_shell->applicationHost() == host)
         return;
-    m_applicationHost = held;
     spotter()->setHost(host);
-    emit applicationHostChanged();
+    m_shell->setApplicationHost(host);
 }
-
-QObject *AppModel::applicationHostObject() const
-{
-    return m_applicationHost.data();
-}
-// --- Integrations page (end)
-
-QObject *AppModel::tasksHostObject() const
-{
-    return tasksHost();
-}
-// --- Tasks board (end)
 
 bool AppModel::dictateFromShortcut()
 {

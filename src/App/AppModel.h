@@ -10,6 +10,7 @@
 #include "App/Assembly/TasksAssembly.h"
 #include "App/Assembly/UpdatesAssembly.h"
 #include "App/Capabilities.h"
+#include "App/TrayMenuModel.h"
 #include "Backend/Backend.h"
 #include "Core/Async/Tasks.h"
 
@@ -43,7 +44,6 @@ class PlatformIcons;
 class ReadableWindows;
 }
 class MeetingDetector;
-class MeetingLog;
 class DictationLog;
 class Navigation;
 class NoteReadyNotifier;
@@ -51,7 +51,6 @@ class NotesStore;
 class NotesPageHost;
 class AskPageHost;
 class DictationPageHost;
-class DictationShortcut;
 class TypingConsent;
 class OnboardingSync;
 struct OnboardingFlowDeps;
@@ -59,10 +58,10 @@ class SessionStore;
 class SessionSteps;
 class Settings;
 class SettingsPageHost;
+class ShellModel;
 class ShapesStore;
 class SpotterController;
 class TasksStore;
-class TasksPageHost;
 class UpdateIslandController;
 class UpdateStore;
 class UpdateWelcomeModel;
@@ -72,8 +71,6 @@ class WorkspaceStore;
 namespace Platform {
 class ApplicationHost;
 struct Services;
-class CursorStack;
-class PermissionProbe;
 class Autostart;
 class Notifications;
 class UserDefaults;
@@ -88,57 +85,12 @@ class AppModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made once by main")
-    Q_MOC_INCLUDE("Auth/SessionStore.h")
-    Q_MOC_INCLUDE("Features/Settings/Store/Settings.h")
-    Q_MOC_INCLUDE("Features/Notes/NotesStore.h")
-    Q_MOC_INCLUDE("Features/Capture/CaptureStore.h")
-    Q_MOC_INCLUDE("Features/Dictation/Keys/KeyPicker.h")
-    Q_MOC_INCLUDE("Features/Notes/NotesPage.h")
-    Q_MOC_INCLUDE("Features/Command/CommandStore.h")
-    Q_MOC_INCLUDE("Features/Workspace/WorkspaceStore.h")
-    Q_MOC_INCLUDE("Features/Integrations/IntegrationsStore.h")
-    Q_PROPERTY(Velto::SessionStore *session READ session CONSTANT)
-    Q_PROPERTY(Velto::Settings *settings READ settings CONSTANT)
-    Q_PROPERTY(Velto::NotesStore *notes READ notes CONSTANT)
-    Q_PROPERTY(Velto::CaptureStore *capture READ capture CONSTANT)
-    Q_MOC_INCLUDE("Features/Update/UpdateWelcomeModel.h")
-    /// What the update welcome shows in the page area.
-    Q_PROPERTY(Velto::UpdateWelcomeModel *updateWelcome READ updateWelcome CONSTANT)
-    /// The command palette's store.
-    Q_PROPERTY(Velto::CommandStore *command READ command CONSTANT)
-    /// Where key pickers write the chosen dictation key.
-    Q_PROPERTY(Velto::KeyPickerTarget *keyTarget READ keyTarget CONSTANT)
-    /// What every notes page works with.
-    Q_PROPERTY(Velto::NotesPageHost *notesHost READ notesHost CONSTANT)
-    // The Ask page's conversation as its views show it.
-    Q_MOC_INCLUDE("Features/Ask/AskPageHost.h")
-    Q_PROPERTY(Velto::AskPageHost *askHost READ askHost CONSTANT)
-    // The dictation page's model.
-    Q_MOC_INCLUDE("Features/Dictation/Page/DictationPageHost.h")
-    Q_PROPERTY(Velto::DictationPageHost *dictationPageHost READ dictationPageHost CONSTANT)
+    /// The signed-in shell's model, and what its pages are given.
+    Q_MOC_INCLUDE("App/ShellModel.h")
+    Q_PROPERTY(Velto::ShellModel *shell READ shell CONSTANT)
     Q_MOC_INCLUDE("Features/Dictation/Keys/TypingConsent.h")
     /// When the desktop lends its keyboard (null on X11): the window shows its line.
     Q_PROPERTY(Velto::TypingConsent *typingConsent READ typingConsent CONSTANT)
-    Q_PROPERTY(Velto::WorkspaceStore *workspace READ workspace CONSTANT)
-    // --- Tasks board (begin): the tasks store and the cursor stack its drags push onto.
-    Q_PROPERTY(QObject *tasksStore READ tasksStoreObject CONSTANT)
-    Q_PROPERTY(QObject *cursors READ cursorsObject CONSTANT)
-    /// What every Tasks page works with.
-    Q_PROPERTY(QObject *tasksHost READ tasksHostObject CONSTANT)
-    // --- Tasks board (end)
-    Q_PROPERTY(Velto::IntegrationsStore *integrations READ integrations CONSTANT)
-    // --- Integrations page (begin): the application as the windowing system sees it.
-    Q_PROPERTY(QObject *applicationHost READ applicationHostObject NOTIFY applicationHostChanged)
-    // --- Integrations page (end)
-    /// The page shown, the note open and the settings tab.
-    Q_MOC_INCLUDE("App/Navigation.h")
-    Q_PROPERTY(Velto::Navigation *navigation READ navigation CONSTANT)
-    /// What every settings page works with.
-    Q_MOC_INCLUDE("Features/Settings/Page/SettingsPageHost.h")
-    Q_PROPERTY(Velto::SettingsPageHost *settingsHost READ settingsHost CONSTANT)
-    /// The version an update just installed (the receipt taken at launch),
-    /// empty otherwise; only the onboarding's welcome shows it.
-    Q_PROPERTY(QString justUpdatedTo READ justUpdatedToText CONSTANT)
     /// The question quitting asks while a recording runs, over the main window.
     Q_MOC_INCLUDE("App/QuitQuestion.h")
     Q_PROPERTY(Velto::QuitQuestion *quitQuestion READ quitQuestion CONSTANT)
@@ -174,22 +126,12 @@ public:
     OnboardingSync *onboarding() const { return m_settingsUnit->onboarding.get(); }
     NoteReadyNotifier *noteReady() const { return m_notesUnit->noteReady.get(); }
     IntegrationsStore *integrations() const { return m_shared->integrations.get(); }
-    // --- Integrations page (begin)
     /// The application (main's): pages that act when it becomes active
     /// follow its signals. None in tests that don't give one.
     void setApplicationHost(Platform::ApplicationHost *host);
-    QObject *applicationHostObject() const;
-    // --- Integrations page (end)
     TasksStore *tasks() const { return m_tasksUnit->store.get(); }
-    QObject *tasksStoreObject() const;
-    /// The app's cursor stack (Qt's override cursor).
-    Platform::CursorStack *cursors() const { return m_shared->cursors.get(); }
-    QObject *cursorsObject() const;
-    TasksPageHost *tasksHost() const { return m_tasksUnit->host.get(); }
-    QObject *tasksHostObject() const;
     ShapesStore *shapes() const { return m_notesUnit->shapes.get(); }
     CaptureStore *capture() const { return m_captureUnit->capture.get(); }
-    MeetingLog *meetingLog() const { return m_shared->meetingLog.get(); }
     DictationLog &dictationLog() const { return *m_shared->dictationLog; }
     UploadCenter *uploads() const { return m_captureUnit->uploads.get(); }
     MeetingDetector *meetings() const { return m_captureUnit->meetings.get(); }
@@ -202,7 +144,6 @@ public:
     UpdateIslandController *updateIsland() const { return m_updatesUnit->island.get(); }
     UpdateWelcomeModel *updateWelcome() const { return m_updatesUnit->welcome.get(); }
     const std::optional<QString> &justUpdatedTo() const { return m_updatesUnit->justUpdatedTo; }
-    QString justUpdatedToText() const { return m_updatesUnit->justUpdatedTo.value_or(QString()); }
     KeyPickerTarget *keyTarget() const { return m_dictationUnit->keyTarget.get(); }
     NotesPageHost *notesHost() const { return m_notesUnit->host.get(); }
     /// What a first-run flow is made with; the root view makes a new flow
@@ -211,12 +152,8 @@ public:
     /// A fresh permissions holder over this session's permission probe and
     /// the remembered system-audio grant, for a screen or a one-off request.
     std::unique_ptr<Permissions> makePermissions() const;
-    /// What this session allows; none without the system's hardware (tests).
-    Platform::PermissionProbe *permissionProbe() const { return m_shared->permissionProbe.get(); }
     AskPageHost *askHost() const { return m_askUnit->host.get(); }
     DictationPageHost *dictationPageHost() const { return m_dictationUnit->pageHost.get(); }
-    /// The desktop's keyboard shortcut for dictation (the Dictation page's and the first run's).
-    DictationShortcut *dictationShortcut() const { return m_dictationUnit->shortcut.get(); }
     /// When the desktop is asked to lend its keyboard; null on X11 and
     /// without this computer's hardware.
     TypingConsent *typingConsent() const { return m_dictationUnit->consent.get(); }
@@ -240,21 +177,17 @@ public:
     Navigation *navigation() const { return m_shared->navigation.get(); }
     SettingsPageHost *settingsHost() const { return m_settingsUnit->host.get(); }
 
-    /// The admin dashboard's member note (NotesAssembly::openMemberNote).
-    Q_INVOKABLE void openMemberNote(const QString &id);
+    /// The signed-in shell's model (the record button, the sidebar, the
+    /// pages' hosts).
+    ShellModel *shell() const { return m_shell.get(); }
 
-    /// The record button's and the menu's actions (CaptureAssembly's).
-    Q_INVOKABLE void startRecording();
-    Q_INVOKABLE void stopRecording();
-    Q_INVOKABLE void toggleSidebar();
+    /// What the tray menu reads and acts on.
+    TrayMenuModel::Parts trayMenuParts() const;
 
     /// How many times each loop has run (diagnostics and tests).
     int sessionLoopRuns() const;
     int updateLoopRuns() const;
     int notesLoopRuns() const;
-
-signals:
-    void applicationHostChanged();
 
 private:
     void launch();
@@ -275,12 +208,13 @@ private:
     // The palette reads every feature, so it is made after them and gone
     // before them.
     std::unique_ptr<PaletteAssembly> m_paletteUnit;
+    // The shell's model reads the palette and every page's host.
+    std::unique_ptr<ShellModel> m_shell;
     // Keeps every feature (the palette among them) in step with the
     // session, so made at launch, after every unit, and gone before them.
     std::unique_ptr<SessionSteps> m_sessionSteps;
     // Every window's texts for a screen reader, the floating ones included.
     std::unique_ptr<Design::ReadableWindows> m_readableWindows;
-    QPointer<QObject> m_applicationHost;
     std::function<void()> m_quit;
 };
 

@@ -9,17 +9,13 @@ import Velto.Shell
 // window's keys.
 Item {
     id: root
-    required property AppModel app
+    /// The shell's model: its state and actions, and what its pages are given.
+    required property ShellModel shell
     /// Who is signed in, as the root view shows it.
     required property RootViewModel rootModel
     /// The room the record button takes at the panel's corner, margins
     /// included; the pages keep it free.
     readonly property real fabRoom: recordFab.width + 32
-
-    readonly property ShellModel shell: ShellModel {
-        objectName: "shellModel"
-        app: root.app
-    }
 
     objectName: "appShell"
 
@@ -51,10 +47,10 @@ Item {
                 Loader {
                     id: welcome
                     anchors.fill: parent
-                    active: root.shell.showsWelcome
+                    active: !!root.shell && root.shell.showsWelcome
                     opacity: active ? 1 : 0
                     Behavior on opacity { NumberAnimation { duration: 250; easing.type: Easing.InOutQuad } }
-                    Component.onCompleted: setSource("ShellUpdateWelcome.qml", { shellApp: root.app })
+                    Component.onCompleted: setSource("ShellUpdateWelcome.qml", { shellModel: root.shell })
                 }
                 // Each page is its own file, named here only by its address,
                 // so its types compile when it is first shown rather than
@@ -65,10 +61,10 @@ Item {
                     id: pageView
                     objectName: "pageView"
                     anchors.fill: parent
-                    active: !root.shell.showsWelcome
+                    active: !root.shell || !root.shell.showsWelcome
                     readonly property url page: ["ShellNotesPage.qml", "ShellAskPage.qml", "ShellDictationPage.qml",
                                                  "ShellTasksPage.qml", "ShellMembersPage.qml", "ShellAdminPage.qml",
-                                                 "ShellIntegrationsPage.qml", "ShellSettingsPage.qml"][root.shell.page]
+                                                 "ShellIntegrationsPage.qml", "ShellSettingsPage.qml"][root.shell ? root.shell.page : 0]
                     function follow() { setSource(page, { appShell: root }) }
                     onPageChanged: follow()
                     Component.onCompleted: follow()
@@ -80,9 +76,9 @@ Item {
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
                 anchors.margins: 20
-                capture: root.app ? root.app.capture : null
-                onStart: if (root.app) root.app.startRecording()
-                onStop: if (root.app) root.app.stopRecording()
+                capture: root.shell ? root.shell.capture : null
+                onStart: if (root.shell) root.shell.startRecording()
+                onStop: if (root.shell) root.shell.stopRecording()
             }
 
             // A refused recording says why, at the bottom of the page.
@@ -102,9 +98,9 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: 124
-                line: root.app && root.app.capture.recovered !== "" ? root.app.capture.recovered : null
+                line: root.shell && root.shell.capture.recovered !== "" ? root.shell.capture.recovered : null
                 isError: true
-                onClear: root.app.capture.clearRecovered()
+                onClear: root.shell.capture.clearRecovered()
             }
 
             // A sign-in the keyring couldn't keep says so once, above where a
@@ -114,9 +110,9 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: 72
-                line: root.app && root.app.session.keyringNotice !== "" ? root.app.session.keyringNotice : null
+                line: root.shell && root.shell.session.keyringNotice !== "" ? root.shell.session.keyringNotice : null
                 isError: true
-                onClear: root.app.session.clearKeyringNotice()
+                onClear: root.shell.session.clearKeyringNotice()
             }
         }
     }
@@ -126,8 +122,8 @@ Item {
     Item {
         id: paletteLayer
         anchors.fill: parent
-        opacity: root.shell.paletteOpen ? 1 : 0
-        scale: root.shell.paletteOpen ? 1 : 0.985
+        opacity: root.shell && root.shell.paletteOpen ? 1 : 0
+        scale: root.shell && root.shell.paletteOpen ? 1 : 0.985
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
         Behavior on scale { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
@@ -135,7 +131,7 @@ Item {
             id: palette
             anchors.fill: parent
             active: paletteLayer.visible
-            Component.onCompleted: setSource("ShellCommandPalette.qml", { shellApp: root.app })
+            Component.onCompleted: setSource("ShellCommandPalette.qml", { shellModel: root.shell })
         }
     }
 
@@ -150,7 +146,7 @@ Item {
     // Escape closes the open palette wherever the focus is.
     Shortcut {
         sequence: "Escape"
-        enabled: root.shell.paletteOpen
+        enabled: !!root.shell && root.shell.paletteOpen
         onActivated: root.shell.togglePalette()
     }
     Shortcut { sequence: "Ctrl+J"; onActivated: root.shell.focusAsk() }

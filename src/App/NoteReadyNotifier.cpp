@@ -48,23 +48,29 @@ QCoro::Task<> NoteReadyNotifier::askIfNeeded()
     co_await center->requestAuthorization();
 }
 
+void NoteReadyNotifier::watchUpload(const QString &id)
+{
+    if (!m_told.contains(id))
+        m_watching.insert(id);
+}
+
 QStringList NoteReadyNotifier::notesChanged(const QList<NoteSummary> &notes, const QSet<QString> &unheard)
 {
     QStringList ready;
-    if (watching.isEmpty())
+    if (m_watching.isEmpty())
         return ready;
-    watching -= unheard;
+    m_watching -= unheard;
     for (const NoteSummary &note : notes) {
-        if (!watching.contains(note.id))
+        if (!m_watching.contains(note.id))
             continue;
         const auto status = noteStatusFromRaw(note.status);
         if (status == NoteStatus::ready) {
-            watching.remove(note.id);
-            told.insert(note.id);
+            m_watching.remove(note.id);
+            m_told.insert(note.id);
             ready << note.id;
             post(note);
         } else if (status == NoteStatus::failed) {
-            watching.remove(note.id);
+            m_watching.remove(note.id);
         }
     }
     return ready;

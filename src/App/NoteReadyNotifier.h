@@ -51,8 +51,14 @@ public:
     QString showingText() const { return m_showing.value_or(QString()); }
     void setShowing(std::optional<QString> id);
 
-    QSet<QString> watching;
-    QSet<QString> told;
+    /// Watches note `id`, whose recording this process uploaded, until it
+    /// is ready or failed; one already told of is not watched again.
+    void watchUpload(const QString &id);
+    /// Stops watching every note (leaving the user); those told of stay told.
+    void forgetWatched() { m_watching.clear(); }
+    /// The notes watched, and those already told of.
+    const QSet<QString> &watched() const { return m_watching; }
+    const QSet<QString> &toldOf() const { return m_told; }
 
     /// Whether a notification for `id` is shown while the app is active.
     bool shouldBanner(const QString &id) const;
@@ -66,6 +72,8 @@ private:
     QPointer<Platform::Notifications> m_center;
     NoteScreen *m_screen = nullptr;
     std::optional<QString> m_showing;
+    QSet<QString> m_watching;
+    QSet<QString> m_told;
     bool m_started = false;
 };
 

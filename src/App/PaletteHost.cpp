@@ -1,7 +1,7 @@
 #include "App/PaletteHost.h"
 
 #include "App/Assembly/CaptureAssembly.h"
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 #include "Auth/SessionStore.h"
 #include "Core/Async/Tasks.h"
 #include "Features/Ask/AskStore.h"

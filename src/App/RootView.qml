@@ -45,7 +45,7 @@ Item {
     // the rest from.
     function follow() {
         show(onboarding, root.model.showsOnboarding, "RootFirstRun.qml", { rootModel: root.model })
-        show(shell, root.model.showsShell, "AppShell.qml", { app: root.app, rootModel: root.model })
+        show(shell, root.model.showsShell, "AppShell.qml", { shell: root.app ? root.app.shell : null, rootModel: root.model })
     }
     // Made with its inputs in place, so it never starts without them.
     function show(loader, shown, url, properties) {
@@ -84,7 +84,7 @@ Item {
             id: update
             anchors.fill: parent
             active: root.model.showsUpdate
-            Component.onCompleted: setSource("ShellUpdateWelcome.qml", { shellApp: root.app })
+            Component.onCompleted: setSource("ShellUpdateWelcome.qml", { shellModel: root.app ? root.app.shell : null })
         }
     }
 }

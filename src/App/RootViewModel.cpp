@@ -1,7 +1,7 @@
 #include "App/RootViewModel.h"
 
 #include "App/AppModel.h"
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 #include "App/ShellModel.h"
 #include "Features/Update/UpdateStore.h"
 #include "Features/Onboarding/OnboardingSync.h"

@@ -5,8 +5,8 @@ import Velto.Dictation.Page
 // The Dictation page in the shell, made by the page Loader the first time it
 // is shown (its types compile then) with its shell in place.
 DictationPage {
-    /// The shell showing this page: the app and the record button's room.
+    /// The shell showing this page: its model and the record button's room.
     required property AppShell appShell
-    readonly property AppModel shellApp: appShell ? appShell.app : null
-    host: shellApp ? shellApp.dictationPageHost : null
+    readonly property ShellModel shellModel: appShell ? appShell.shell : null
+    host: shellModel ? shellModel.dictationPageHost : null
 }

@@ -5,8 +5,8 @@ import Velto.Settings
 // The Settings page in the shell, made by the page Loader the first time it
 // is shown (its types compile then) with its shell in place.
 SettingsPage {
-    /// The shell showing this page: the app and the record button's room.
+    /// The shell showing this page: its model and the record button's room.
     required property AppShell appShell
-    readonly property AppModel shellApp: appShell ? appShell.app : null
-    host: shellApp ? shellApp.settingsHost : null
+    readonly property ShellModel shellModel: appShell ? appShell.shell : null
+    host: shellModel ? shellModel.settingsHost : null
 }

@@ -1,7 +1,7 @@
 #include "App/TrayMenuModel.h"
 
-#include "App/AppModel.h"
-#include "App/Navigation.h"
+#include "App/Assembly/CaptureAssembly.h"
+#include "Features/Shell/Navigation.h"
 #include "Auth/SessionStore.h"
 #include "Features/Capture/CaptureStore.h"
 #include "Features/Capture/RecordingFiles.h"
@@ -39,13 +39,12 @@ MenuItem toggle(const QString &title, Action action, bool on) { return {Kind::to
 MenuItem separator() { return {Kind::separator, {}, Action::none, false, {}}; }
 } // namespace
 
-TrayMenuModel::TrayMenuModel(AppModel *app, Permissions *permissions, Platform::Clock *clock,
-                         Platform::Autostart *autostart, QObject *parent)
-    : QObject(parent), m_app(app), m_permissions(permissions), m_clock(clock), m_autostart(autostart)
+TrayMenuModel::TrayMenuModel(Parts parts, Permissions *permissions, Platform::Clock *clock,
+                             Platform::Autostart *autostart, QObject *parent)
+    : QObject(parent), m_parts(parts), m_permissions(permissions), m_clock(clock), m_autostart(autostart)
 {
     // The palette and the Dictation settings ask the app; the check runs here.
-    if (m_app)
-        connect(m_app->navigation(), &Navigation::dictationCheckRequested, this, &TrayMenuModel::checkDictation);
+    connect(m_parts.navigation, &Navigation::dictationCheckRequested, this, &TrayMenuModel::checkDictation);
 }
 
 QList<MenuItem> TrayMenuModel::build(const MenuInputs &in)
@@ -116,50 +115,46 @@ MenuInputs TrayMenuModel::inputs(bool alternateHeld) const
 {
     MenuInputs in;
     in.alternateHeld = alternateHeld;
-    if (!m_app)
-        return in;
-    const CaptureStore *capture = m_app->capture();
-    const MeetingDetector *meetings = m_app->meetings();
+    const CaptureStore *capture = m_parts.capture;
+    const MeetingDetector *meetings = m_parts.meetings;
     in.recording = capture->active();
     in.paused = capture->state() == CaptureStore::State::paused;
     in.status = meetings->statusLine(RecordingFiles::clock(qint64(capture->elapsedSeconds()) * 1000), in.paused);
-    in.uploadsLine = m_app->uploads()->menuLine();
+    in.uploadsLine = m_parts.uploads->menuLine();
     in.permissionFix = permissionFix(in.recording, int(meetings->watch()), meetings->accessibilityOn());
     if (const auto offer = meetings->offer())
         in.offerLabel = offer->recordLabel();
 
-    const UpdateStore *updates = m_app->updates();
+    const UpdateStore *updates = m_parts.updates;
     in.updateLine = updates->menuLine();
     using K = UpdateStore::Phase::Kind;
     const K kind = updates->phase().kind;
     in.updateInstalling = kind == K::downloading || kind == K::verifying || kind == K::unpacking || kind == K::restarting;
 
-    const SpotterController *spotter = m_app->spotter();
-    in.signedIn = m_app->session()->state() == SessionStore::State::SignedIn;
+    const SpotterController *spotter = m_parts.spotter;
+    in.signedIn = m_parts.session->state() == SessionStore::State::SignedIn;
     in.spotterAllowed = spotter->allowed();
-    in.spotterOn = m_app->settings()->spotterOn();
+    in.spotterOn = m_parts.settings->spotterOn();
     in.spotterVisible = spotter->visible();
     in.spotterLearned = spotter->learned();
     // The key as bound: the desktop's words on Wayland, none when it bound none.
     in.spotterShortcut = spotter->hasKey(SpotterAction::toggle) ? spotter->label(SpotterAction::toggle) : QString();
 
-    in.noticeCalls = m_app->settings()->noticeCalls();
-    in.recordWithoutAsking = m_app->settings()->recordWithoutAsking();
+    in.noticeCalls = m_parts.settings->noticeCalls();
+    in.recordWithoutAsking = m_parts.settings->recordWithoutAsking();
     in.openAtLogin = m_autostart && m_autostart->enabled();
     return in;
 }
 
 void TrayMenuModel::choose(MenuItem::Action action)
 {
-    if (!m_app)
-        return;
-    Settings *settings = m_app->settings();
+    Settings *settings = m_parts.settings;
     switch (action) {
     case Action::none:
         return;
     case Action::permissionFix: {
-        const MeetingDetector *meetings = m_app->meetings();
-        const auto fix = permissionFix(m_app->capture()->active(), int(meetings->watch()), meetings->accessibilityOn());
+        const MeetingDetector *meetings = m_parts.meetings;
+        const auto fix = permissionFix(m_parts.capture->active(), int(meetings->watch()), meetings->accessibilityOn());
         if (!fix || !m_permissions)
             return;
         // The desktop has no trust prompt of its own: the microphone's fix
@@ -172,16 +167,16 @@ void TrayMenuModel::choose(MenuItem::Action action)
         // No settings program answered: say what to do by hand, where the
         // menu's other reports appear.
         if (!m_permissions->help().isEmpty())
-            m_app->dictationController()->widget()->set(WidgetState::Error{m_permissions->help(), std::nullopt});
+            m_parts.dictationController->widget()->set(WidgetState::Error{m_permissions->help(), std::nullopt});
         return;
     }
     case Action::recordOffer:
-        if (const auto offer = m_app->meetings()->offer())
-            m_app->meetings()->record(*offer, true);
+        if (const auto offer = m_parts.meetings->offer())
+            m_parts.meetings->record(*offer, true);
         return;
     case Action::recordNow: {
-        CaptureStore *capture = m_app->capture();
-        m_app->startRecording();
+        CaptureStore *capture = m_parts.capture;
+        m_parts.recording->startRecording();
         // A refused start says why in the main window, so the sentence
         // reaches the screen from the tray too; the refusal may come at once
         // or once the microphone has been tried.
@@ -202,31 +197,31 @@ void TrayMenuModel::choose(MenuItem::Action action)
         return;
     }
     case Action::togglePause:
-        m_app->capture()->togglePause();
+        m_parts.capture->togglePause();
         return;
     case Action::stop:
-        m_app->stopRecording();
+        m_parts.recording->stopRecording();
         return;
     case Action::update:
-        m_app->updates()->openWelcome();
+        m_parts.updates->openWelcome();
         if (open)
             open();
         return;
     case Action::spotter:
-        if (m_app->spotter()->visible())
-            m_app->spotter()->hide();
+        if (m_parts.spotter->visible())
+            m_parts.spotter->hide();
         else
-            m_app->spotter()->show();
+            m_parts.spotter->show();
         return;
     case Action::learnSpotter:
-        m_app->spotter()->startLearning();
+        m_parts.spotter->startLearning();
         return;
     case Action::open:
         if (open)
             open();
         return;
     case Action::testCallCard:
-        m_app->meetings()->showTestPrompt();
+        m_parts.meetings->showTestPrompt();
         return;
     case Action::checkDictation:
         checkDictation();
@@ -272,12 +267,12 @@ QCoro::Task<> TrayMenuModel::runCheck(QPointer<TrayMenuModel> self)
         } catch (...) {
         }
     }
-    if (!self || !self->m_app)
+    if (!self)
         co_return;
-    DictationTyping *typing = self->m_app->dictationTyping();
+    DictationTyping *typing = self->m_parts.dictationTyping;
     Platform::Clock *clock = self->m_clock;
     // The island, looked for again after every wait: it goes with the app.
-    const QPointer<DictationWidget> hud = self->m_app->dictationController()->widget();
+    const QPointer<DictationWidget> hud = self->m_parts.dictationController->widget();
     const auto show = [hud](const QString &text, bool stays = false) {
         if (hud)
             hud->set(WidgetState::Error{text, std::nullopt, stays});
@@ -289,7 +284,7 @@ QCoro::Task<> TrayMenuModel::runCheck(QPointer<TrayMenuModel> self)
         co_return;
     }
     if (!self->m_checkLog)
-        self->m_checkLog = std::make_shared<DictationLog>(DictationCheck::logFile(self->m_app->dictationLog().file()));
+        self->m_checkLog = std::make_shared<DictationLog>(DictationCheck::logFile(self->m_parts.dictationLog->file()));
     const std::shared_ptr<DictationLog> log = self->m_checkLog;
     DictationCheck::Seams seams = DictationCheck::seams(*typing->inserter(), *typing->probe());
     seams.tell = [show](const QString &text) { show(text, true); };
@@ -300,7 +295,7 @@ QCoro::Task<> TrayMenuModel::runCheck(QPointer<TrayMenuModel> self)
         show(DictationCheck::clickPrompt(!self->m_permissions || self->m_permissions->accessibility()), true);
         auto waiting = DictationCheck::awaitAnotherApp(seams, *clock);
         const bool clicked = co_await std::move(waiting);
-        if (!self || !self->m_app)
+        if (!self)
             co_return;
         if (!clicked) {
             show(DictationCheck::noClickText());
@@ -309,7 +304,7 @@ QCoro::Task<> TrayMenuModel::runCheck(QPointer<TrayMenuModel> self)
     }
     auto check = DictationCheck::run(seams, *clock, *log);
     const DictationCheck::Answer answer = co_await std::move(check);
-    if (!self || !self->m_app)
+    if (!self)
         co_return;
     show(answer.sentence);
 }

@@ -16,10 +16,20 @@ class QWindow;
 
 namespace Velto {
 
-class AppModel;
+class CaptureAssembly;
+class CaptureStore;
+class DictationController;
 class DictationLog;
+class DictationTyping;
+class MeetingDetector;
+class Navigation;
 class Permissions;
+class SessionStore;
+class Settings;
+class SpotterController;
 struct SpotterShortcut;
+class UpdateStore;
+class UploadCenter;
 
 namespace Platform {
 class Clock;
@@ -83,10 +93,29 @@ struct MenuInputs {
 class TrayMenuModel : public QObject {
     Q_OBJECT
 public:
+    /// What the menu reads and acts on, the root object's.
+    struct Parts {
+        Navigation *navigation = nullptr;
+        SessionStore *session = nullptr;
+        Settings *settings = nullptr;
+        CaptureStore *capture = nullptr;
+        /// Starts and stops a recording by hand, as the record button does.
+        CaptureAssembly *recording = nullptr;
+        MeetingDetector *meetings = nullptr;
+        UploadCenter *uploads = nullptr;
+        UpdateStore *updates = nullptr;
+        SpotterController *spotter = nullptr;
+        DictationController *dictationController = nullptr;
+        /// The typing stack "Check dictation here" runs on; null without
+        /// this computer's hardware.
+        DictationTyping *dictationTyping = nullptr;
+        DictationLog *dictationLog = nullptr;
+    };
+
     /// `permissions`, `clock` and `autostart` may be null (then their items
     /// do nothing or read as off).
-    TrayMenuModel(AppModel *app, Permissions *permissions, Platform::Clock *clock, Platform::Autostart *autostart,
-                QObject *parent = nullptr);
+    TrayMenuModel(Parts parts, Permissions *permissions, Platform::Clock *clock, Platform::Autostart *autostart,
+                  QObject *parent = nullptr);
 
     /// The items for `in`, top to bottom.
     static QList<MenuItem> build(const MenuInputs &in);
@@ -125,7 +154,7 @@ private:
     /// How long "Check dictation here" waits for the menu to close.
     static constexpr int checkDelayMs = 400;
 
-    QPointer<AppModel> m_app;
+    Parts m_parts;
     QPointer<Permissions> m_permissions;
     Platform::Clock *m_clock;
     Platform::Autostart *m_autostart;

@@ -4,7 +4,7 @@
 #include "App/QuitQuestion.h"
 #include "App/Capabilities.h"
 #include "App/TrayMenuModel.h"
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 #include "App/TrayMenu.h"
 #include "Auth/SessionStore.h"
 #include "Design/ControlsStyle.h"
@@ -214,7 +214,7 @@ int main(int argc, char **argv)
     bool firstFrameDone = false;
     // The tray icon and its menu, available while the window is closed.
     const std::unique_ptr<Permissions> permissions = model.makePermissions();
-    TrayMenuModel menuModel(&model, permissions.get(), services.clock.get(), &autostart);
+    TrayMenuModel menuModel(model.trayMenuParts(), permissions.get(), services.clock.get(), &autostart);
     menuModel.open = showMain;
     menuModel.quit = [&delegate] { delegate.requestQuit(); };
     model.paletteHost()->setQuit([&delegate] { delegate.requestQuit(); });

@@ -1,5 +1,6 @@
 #include "App/AppModel.h"
-#include "App/Navigation.h"
+#include "App/ShellModel.h"
+#include "Features/Shell/Navigation.h"
 
 #include "App/NoteReadyNotifier.h"
 #include "Auth/SessionStore.h"
@@ -109,7 +110,6 @@ TEST(AppModelConstruction, BuildsEveryStoreAndTakesTheUpdateReceiptOnce)
         capture = model.capture();
         EXPECT_FALSE(QFile::exists(UpdateReceipt::url(services.paths))) << "the receipt is read once and removed";
         EXPECT_EQ(model.justUpdatedTo(), QStringLiteral("2.4.1"));
-        EXPECT_EQ(model.property("justUpdatedTo").toString(), QStringLiteral("2.4.1"));
         EXPECT_EQ(model.capture()->settings(), model.settings()) << "the capture store is given the settings";
         const QList<QObject *> members{model.session(), model.settings(), model.notes(), model.dictation(),
                                        model.player(), model.command(), model.ask(), model.workspace(),
@@ -197,7 +197,7 @@ TEST_F(AppModelTest, AReadyNoteIsAnnouncedAndOpensFromItsNotification)
     QObject::connect(model->navigation(), &Navigation::mainWindowWanted, [&] { ++opened; });
     server.on("GET", QStringLiteral("/v1/users/me"), Reply::json(user(QStringLiteral("u3"))));
     model->uploads()->done()->uploaded(QStringLiteral("n1"));
-    EXPECT_TRUE(model->noteReady()->watching.contains(QStringLiteral("n1")));
+    EXPECT_TRUE(model->noteReady()->watched().contains(QStringLiteral("n1")));
 
     server.on("GET", QStringLiteral("/v1/notes"),
               Reply::json(QJsonObject{{QStringLiteral("items"), QJsonArray{note(QStringLiteral("n1"), QStringLiteral("ready"))}}}));
@@ -216,7 +216,7 @@ TEST_F(AppModelTest, AReadyNoteIsAnnouncedAndOpensFromItsNotification)
 
     // Once told, an upload of the same note is not watched again.
     model->uploads()->done()->uploaded(QStringLiteral("n1"));
-    EXPECT_FALSE(model->noteReady()->watching.contains(QStringLiteral("n1")));
+    EXPECT_FALSE(model->noteReady()->watched().contains(QStringLiteral("n1")));
 }
 
 TEST_F(AppModelTest, NavigationStateAndActions)
@@ -241,7 +241,7 @@ TEST_F(AppModelTest, NavigationStateAndActions)
     EXPECT_EQ(model->settings()->dictationKey(), DictationKey::leftSuper) << "the key picker writes the setting";
 
     const bool collapsed = model->settings()->sidebarCollapsed();
-    model->toggleSidebar();
+    model->shell()->toggleSidebar();
     EXPECT_EQ(model->settings()->sidebarCollapsed(), !collapsed);
     EXPECT_EQ(services.defaults->object(QStringLiteral("sidebarCollapsed")), Platform::DefaultsValue(!collapsed));
 }

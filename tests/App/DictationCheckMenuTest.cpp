@@ -4,7 +4,7 @@
 // the Qt fixture's fields over AT-SPI and XTest, and the report reaches the
 // check's log and the HUD.
 
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 #include "AppOnDesktop.h"
 #include "App/TrayMenuModel.h"
 
@@ -59,7 +59,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_NE(app->dictationTyping(), nullptr);
-        menu = std::make_unique<TrayMenuModel>(app.get(), nullptr, services.clock.get(), autostart.get());
+        menu = std::make_unique<TrayMenuModel>(app->trayMenuParts(), nullptr, services.clock.get(), autostart.get());
     }
 
     void TearDown() override

@@ -3,7 +3,8 @@
 // and its retry, and with the key picker recording; each state saved to
 // shell-shots/dictation-*.png in this build folder.
 
-#include "App/Navigation.h"
+#include "App/ShellModel.h"
+#include "Features/Shell/Navigation.h"
 #include "Features/Dictation/Page/DictationPageHost.h"
 #include "Features/Dictation/Records/DictationStore.h"
 #include "Platform/Sim/SimServices.h"
@@ -77,9 +78,7 @@ protected:
     /// What the sidebar's Dictation row does.
     void openFromSidebar()
     {
-        QObject *shell = window->findChild<QObject *>(QStringLiteral("shellModel"));
-        ASSERT_TRUE(shell);
-        ASSERT_TRUE(QMetaObject::invokeMethod(shell, "go", Q_ARG(int, int(Page::dictation))));
+        model->shell()->go(int(Page::dictation));
         ASSERT_TRUE(Testing::waitUntil([&] { return named("DictationPage") != nullptr; }));
     }
 

@@ -4,7 +4,7 @@
 // computer's history by the real writer show in the apps card. Its own
 // program, because the xcb platform has to be chosen before Qt starts.
 
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 #include "Features/Dictation/Keys/DictationKey.h"
 #include "Features/Dictation/Keys/KeySensor.h"
 #include "Features/Dictation/Page/DictationPageHost.h"

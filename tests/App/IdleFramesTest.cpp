@@ -2,7 +2,7 @@
 // for two seconds. A recording redraws the window when its clock moves, and
 // only while the window can be seen.
 
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 #include "Features/Shell/RecordButtonModel.h"
 #include "Features/Workspace/WorkspaceStore.h"
 #include "MainWindowFixture.h"

@@ -2,7 +2,7 @@
 // integrations service: what a user reaches from the sidebar and does
 // there, with pictures of each state in the build folder (shell-shots/).
 
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 #include "Features/Integrations/IntegrationsStore.h"
 #include "Features/Integrations/Page/ConnectFormView.h"
 #include "Features/Integrations/Page/IntegrationDetailView.h"

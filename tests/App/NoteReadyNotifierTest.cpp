@@ -37,8 +37,8 @@ TEST_F(NoteReadyNotifierTest, AnnouncesWatchedNotesOnceWhenReadyInListOrder)
 {
     EXPECT_TRUE(notifier.notesChanged({summary(QStringLiteral("a"), QStringLiteral("ready"))}, {QStringLiteral("a")}).isEmpty());
 
-    notifier.watching = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
-                         QStringLiteral("e")};
+    for (const char *id : {"a", "b", "c", "d", "e"})
+        notifier.watchUpload(QString::fromLatin1(id));
     const QStringList ready = notifier.notesChanged(
         {summary(QStringLiteral("b"), QStringLiteral("ready"), QStringLiteral("  Weekly sync ")),
          summary(QStringLiteral("c"), QStringLiteral("failed")), summary(QStringLiteral("d"), QStringLiteral("transcribing")),
@@ -46,8 +46,8 @@ TEST_F(NoteReadyNotifierTest, AnnouncesWatchedNotesOnceWhenReadyInListOrder)
          summary(QStringLiteral("e"), QStringLiteral("ready"))},
         {QStringLiteral("e")});
     EXPECT_EQ(ready, (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
-    EXPECT_EQ(notifier.watching, QSet<QString>{QStringLiteral("d")});
-    EXPECT_EQ(notifier.told, (QSet<QString>{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(notifier.watched(), QSet<QString>{QStringLiteral("d")});
+    EXPECT_EQ(notifier.toldOf(), (QSet<QString>{QStringLiteral("a"), QStringLiteral("b")}));
     ASSERT_EQ(center.posted.size(), 2);
     EXPECT_EQ(center.posted[0].identifier, QStringLiteral("note-ready-b"));
     EXPECT_EQ(center.posted[0].title, QStringLiteral("Your note is ready"));
@@ -65,13 +65,14 @@ TEST_F(NoteReadyNotifierTest, StaysQuietForTheNoteOnScreenAndOpensOnClick)
     const QString &opened = screen.opened;
     center.appActive = true;
 
-    notifier.watching = {QStringLiteral("a"), QStringLiteral("b")};
+    notifier.watchUpload(QStringLiteral("a"));
+    notifier.watchUpload(QStringLiteral("b"));
     notifier.setShowing(QStringLiteral("b"));
     notifier.notesChanged({summary(QStringLiteral("a"), QStringLiteral("ready")), summary(QStringLiteral("b"), QStringLiteral("ready"))}, {});
     EXPECT_TRUE(center.posted.isEmpty()) << "the open note and the one shown in-app are not presented";
 
     center.appActive = false; // in the background every note is shown
-    notifier.watching = {QStringLiteral("c")};
+    notifier.watchUpload(QStringLiteral("c"));
     notifier.notesChanged({summary(QStringLiteral("c"), QStringLiteral("ready"))}, {});
     ASSERT_EQ(center.posted.size(), 1);
 
@@ -92,7 +93,7 @@ TEST_F(NoteReadyNotifierTest, AsksForPermissionOnlyWhileNeverAsked)
     center.isAvailable = false;
     center.status = Platform::NotificationAuthorization::notDetermined;
     Testing::runTask(notifier.askIfNeeded());
-    notifier.watching = {QStringLiteral("x")};
+    notifier.watchUpload(QStringLiteral("x"));
     notifier.notesChanged({summary(QStringLiteral("x"), QStringLiteral("ready"))}, {});
     EXPECT_EQ(center.authorizationRequests, 1);
     EXPECT_TRUE(center.posted.isEmpty());

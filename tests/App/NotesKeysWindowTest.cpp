@@ -3,7 +3,7 @@
 // shows the focus ring) and opens one with Return or Space.
 
 #include "App/MainWindowFixture.h"
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 #include "Support/ModalKeys.h"
 
 #include "Features/Notes/NotesPage.h"

@@ -2,7 +2,7 @@
 // the arrows, hovering, Return, the ways it closes, and pictures of its
 // states (shell-shots/palette-*.png).
 
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 #include "PaletteWindowFixture.h"
 #include "Backend/Backend.h"
 

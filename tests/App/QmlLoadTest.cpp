@@ -2,6 +2,7 @@
 // on its own and, where it takes the root object, with the app's root object.
 
 #include "App/AppModel.h"
+#include "App/ShellModel.h"
 #include "Platform/Sim/SimAutostart.h"
 #include "Platform/Sim/SimNotifications.h"
 #include "Platform/Sim/SimServices.h"
@@ -59,6 +60,12 @@ TEST(QmlFiles, FilesThatTakeTheRootObjectLoadWithOne)
             if (object && object->metaObject()->indexOfProperty("app") >= 0) {
                 initial.insert(QStringLiteral("app"), QVariant::fromValue<QObject *>(&model));
                 ++given;
+            }
+            // The shell's files take the shell's model the root object makes.
+            for (const char *name : {"shell", "shellModel"}) {
+                const int at = object ? object->metaObject()->indexOfProperty(name) : -1;
+                if (at >= 0 && QByteArray(object->metaObject()->property(at).typeName()).contains("ShellModel"))
+                    initial.insert(QString::fromLatin1(name), QVariant::fromValue<QObject *>(model.shell()));
             }
             if (object) {
                 component.setInitialProperties(object.get(), initial);

@@ -1,5 +1,5 @@
 #include "App/RootViewModel.h"
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 #include "App/ShellModel.h"
 
 #include "Features/Onboarding/OnboardingSync.h"
@@ -219,7 +219,5 @@ TEST_F(RootViewTest, ThePageALaunchOpensWaitsForTheEndOfTheFirstRun)
     setOnboardingDone(true);
     signIn(QStringLiteral("u1"));
     ASSERT_TRUE(view.showsShell());
-    ShellModel shell;
-    shell.setApp(model.get());
-    EXPECT_TRUE(shell.showsWelcome()) << "the home screen shows the page that waited";
+    EXPECT_TRUE(model->shell()->showsWelcome()) << "the home screen shows the page that waited";
 }

@@ -4,7 +4,7 @@
 // must be there by its words: the first run's last page, the Dictation page
 // with its key card, and a confirmation over it.
 
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 #include "App/RootViewModel.h"
 #include "DesktopSession.h"
 #include "Features/Ask/AskPageHost.h"

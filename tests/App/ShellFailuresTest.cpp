@@ -137,7 +137,7 @@ TEST_F(ShellFailuresTest, ARefusedRecordingSaysWhyFromTheButtonAndFromTheTray)
     auto *button = find<RecordButtonModel>("recordButtonModel");
     button->clearNotice();
     EXPECT_FALSE(notice->isVisible());
-    TrayMenuModel menu(model.get(), nullptr, nullptr, nullptr);
+    TrayMenuModel menu(model->trayMenuParts(), nullptr, nullptr, nullptr);
     int opened = 0;
     menu.open = [&] { ++opened; };
     menu.choose(MenuItem::Action::recordNow);
@@ -176,7 +176,7 @@ TEST_F(ShellFailuresTest, WithoutABrowserTheSignInShowsItsAddressToCopy)
 TEST_F(ShellFailuresTest, CtrlQInTheWindowQuitsAsTheTraysQuitDoes)
 {
     openSignedIn();
-    TrayMenuModel menu(model.get(), nullptr, nullptr, nullptr);
+    TrayMenuModel menu(model->trayMenuParts(), nullptr, nullptr, nullptr);
     int quits = 0;
     menu.quit = [&] { ++quits; };
     menu.bindKeys(window.get());

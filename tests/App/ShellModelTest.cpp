@@ -1,5 +1,5 @@
 #include "App/ShellModel.h"
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 
 #include "Features/Command/CommandStore.h"
 #include "Features/Notes/NotesPage.h"
@@ -34,24 +34,24 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        shell.setApp(model.get());
+        shell = model->shell();
     }
     UpdateStore *updates() { return model->updates(); }
-    ShellModel shell;
+    ShellModel *shell = nullptr;
 };
 
 TEST_F(ShellModelTest, PageShortcutsWriteOnlyAChangeAndAnyChangeClosesTheWelcome)
 {
     updates()->setOffered(release());
     updates()->setWelcomeOpen(true);
-    EXPECT_TRUE(shell.showsWelcome());
+    EXPECT_TRUE(shell->showsWelcome());
 
     QSignalSpy pages(model->navigation(), &Navigation::pageChanged);
-    shell.goTo(int(Page::notes));
+    shell->goTo(int(Page::notes));
     EXPECT_EQ(pages.count(), 0) << "the shortcut of the page shown writes nothing";
     EXPECT_TRUE(updates()->welcomeOpen()) << "and leaves the welcome open";
 
-    shell.goTo(int(Page::settings));
+    shell->goTo(int(Page::settings));
     EXPECT_EQ(model->navigation()->page(), Page::settings);
     EXPECT_FALSE(updates()->welcomeOpen());
 
@@ -68,31 +68,31 @@ TEST_F(ShellModelTest, OpeningANoteClosesTheWelcomeOverIt)
     updates()->setWelcomeOpen(true);
     model->navigation()->setOpenNoteID(QStringLiteral("n1"));
     EXPECT_FALSE(updates()->welcomeOpen());
-    EXPECT_FALSE(shell.showsWelcome());
+    EXPECT_FALSE(shell->showsWelcome());
 }
 
 TEST_F(ShellModelTest, SidebarRowsCloseTheWelcomeEvenOnTheSamePage)
 {
     updates()->setOffered(release());
     updates()->setWelcomeOpen(true);
-    shell.go(int(Page::notes));
+    shell->go(int(Page::notes));
     EXPECT_FALSE(updates()->welcomeOpen());
     EXPECT_EQ(model->navigation()->page(), Page::notes);
-    shell.go(int(Page::members));
+    shell->go(int(Page::members));
     EXPECT_EQ(model->navigation()->page(), Page::members);
-    shell.go(42);
+    shell->go(42);
     EXPECT_EQ(model->navigation()->page(), Page::members);
 }
 
 TEST_F(ShellModelTest, ChoosingTheNotesPageItIsOnAsksItsListBack)
 {
     QSignalSpy list(model->notesHost(), &NotesPageHost::listRequested);
-    shell.goTo(int(Page::notes)); // Ctrl+1 on the notes page
-    shell.go(int(Page::notes));   // the sidebar's "Notes"
+    shell->goTo(int(Page::notes)); // Ctrl+1 on the notes page
+    shell->go(int(Page::notes));   // the sidebar's "Notes"
     EXPECT_EQ(list.count(), 2);
-    shell.goTo(int(Page::settings));
-    shell.goTo(int(Page::settings));
-    shell.goTo(int(Page::notes)); // arriving shows whatever the page holds
+    shell->goTo(int(Page::settings));
+    shell->goTo(int(Page::settings));
+    shell->goTo(int(Page::notes)); // arriving shows whatever the page holds
     EXPECT_EQ(list.count(), 2);
     EXPECT_EQ(model->navigation()->page(), Page::notes);
 }
@@ -100,36 +100,36 @@ TEST_F(ShellModelTest, ChoosingTheNotesPageItIsOnAsksItsListBack)
 TEST_F(ShellModelTest, PaletteAndAskKeys)
 {
     CommandStore *command = model->command();
-    shell.togglePalette();
+    shell->togglePalette();
     EXPECT_TRUE(command->isOpen());
-    EXPECT_TRUE(shell.paletteOpen());
-    shell.togglePalette();
+    EXPECT_TRUE(shell->paletteOpen());
+    shell->togglePalette();
     EXPECT_FALSE(command->isOpen());
 
     // Ctrl+Shift+O: closes the palette, goes to Ask, starts a new chat.
     command->open();
-    shell.newChat();
+    shell->newChat();
     EXPECT_FALSE(command->isOpen());
     EXPECT_EQ(model->navigation()->page(), Page::ask);
     QSignalSpy pages(model->navigation(), &Navigation::pageChanged);
-    shell.newChat();
+    shell->newChat();
     EXPECT_EQ(pages.count(), 0) << "on Ask already, no page change";
 
     // Ctrl+J: closes the palette and focuses Ask.
     command->open();
     model->navigation()->setPage(Page::tasks);
-    shell.focusAsk();
+    shell->focusAsk();
     EXPECT_FALSE(command->isOpen());
     EXPECT_EQ(model->navigation()->page(), Page::ask);
 }
 
 TEST_F(ShellModelTest, SidebarToggleFlipsTheStoredSetting)
 {
-    QSignalSpy collapsed(&shell, &ShellModel::sidebarCollapsedChanged);
-    shell.toggleSidebar();
-    EXPECT_TRUE(shell.sidebarCollapsed());
+    QSignalSpy collapsed(shell, &ShellModel::sidebarCollapsedChanged);
+    shell->toggleSidebar();
+    EXPECT_TRUE(shell->sidebarCollapsed());
     EXPECT_TRUE(services.defaults->boolValue(QStringLiteral("sidebarCollapsed")));
-    shell.toggleSidebar();
+    shell->toggleSidebar();
     EXPECT_FALSE(model->settings()->sidebarCollapsed());
     EXPECT_EQ(collapsed.count(), 2);
 }

@@ -2,7 +2,8 @@
 // the real window file over a root object, to look at in the build folder
 // (shell-shots/). Each state must build without a single warning.
 
-#include "App/Navigation.h"
+#include "App/ShellModel.h"
+#include "Features/Shell/Navigation.h"
 #include "Features/Ask/AskPageHost.h"
 #include "Features/Command/CommandStore.h"
 #include "Features/Dictation/Page/DictationPageHost.h"
@@ -70,7 +71,7 @@ TEST_F(ShellRenderTest, SignedInShowsEveryPageAndTheCollapsedSidebar)
     }
 
     model->navigation()->setPage(Page::notes);
-    model->toggleSidebar();
+    model->shell()->toggleSidebar();
     ASSERT_TRUE(Testing::waitForAnimations(window.get()));
     EXPECT_LT(find("sidebar")->width(), 100);
     shoot(QStringLiteral("sidebar-collapsed"));

@@ -3,7 +3,7 @@
 // last one in any store, and a recording waiting to upload waits for the
 // account it was made in. Runs the whole app against the seeded stand-in.
 
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 #include "Features/Ask/AskStore.h"
 #include "App/AppModel.h"
 
@@ -229,7 +229,7 @@ TEST_P(SecondUser, FindsNothingOfTheFirst)
     model->navigation()->setPage(Page::members);
     model->navigation()->setOpenNoteID(noteIds(*model->notes()).at(0));
     model->navigation()->setNoteRequest(NoteRequest{noteIds(*model->notes()).at(1), std::nullopt, std::nullopt});
-    model->noteReady()->watching.insert(noteIds(*model->notes()).at(0));
+    model->noteReady()->watchUpload(noteIds(*model->notes()).at(0));
     model->command()->open();
     model->command()->setQuery(QStringLiteral("Bernoulli"));
     model->onboarding()->setRole(QStringLiteral("engineering"));
@@ -275,7 +275,7 @@ TEST_P(SecondUser, FindsNothingOfTheFirst)
     EXPECT_EQ(model->navigation()->page(), Page::notes);
     EXPECT_FALSE(model->navigation()->openNoteID());
     EXPECT_FALSE(model->navigation()->noteRequest());
-    EXPECT_TRUE(model->noteReady()->watching.isEmpty());
+    EXPECT_TRUE(model->noteReady()->watched().isEmpty());
     EXPECT_FALSE(model->command()->isOpen());
     EXPECT_TRUE(model->command()->query().isEmpty());
     EXPECT_FALSE(model->onboarding()->role());

@@ -1,5 +1,5 @@
 #include "App/TrayMenuModel.h"
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 
 #include "App/TrayMenu.h"
 #include "Features/Capture/CaptureStore.h"
@@ -172,7 +172,7 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        menu = std::make_unique<TrayMenuModel>(model.get(), nullptr, services.clock.get(), &autostart);
+        menu = std::make_unique<TrayMenuModel>(model->trayMenuParts(), nullptr, services.clock.get(), &autostart);
         menu->open = [this] { ++opened; };
         menu->quit = [this] { ++quits; };
     }

@@ -2,7 +2,7 @@
 // stand-in's workspaces: what a user reaches from the sidebar and does
 // there, with pictures of each state in the build folder (shell-shots/).
 
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 #include "Features/Notes/NotesStore.h"
 #include "Features/Workspace/Pages/AdminView.h"
 #include "Features/Workspace/Pages/MembersView.h"

@@ -5,7 +5,7 @@
 #include "App/Assembly/NotesAssembly.h"
 #include "App/Assembly/PanelView.h"
 #include "App/Assembly/SharedParts.h"
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 #include "Auth/SessionStore.h"
 #include "Design/Theme.h"
 #include "Features/Ask/AskPageHost.h"
@@ -84,9 +84,7 @@ AskAssembly::AskAssembly(SharedParts &shared, CaptureAssembly &capture, NotesAss
             const auto user = session->user();
             return user ? user->initials() : QString();
         };
-        deps.openNote = [&navigation](const QString &noteId, std::optional<qint64> moment) {
-            navigation.showNote(noteId, moment);
-        };
+        deps.navigation = &navigation;
         host = std::make_unique<AskPageHost>(std::move(deps));
     }
     // Ctrl+J: the Ask box of the note on screen, or the Ask page's composer.

@@ -1,7 +1,7 @@
 #include "App/Assembly/DictationAssembly.h"
 
 #include "App/Assembly/SharedParts.h"
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 #include "Auth/SessionStore.h"
 #include "Backend/APIWarmth.h"
 #include "Features/Ask/AskStore.h"
@@ -183,7 +183,7 @@ void DictationAssembly::buildTyping(DictationDeps &deps, Navigation &navigation)
             const DictationController::Phase phase = controller->phase();
             return phase != DictationController::Phase::idle && phase != DictationController::Phase::done;
         };
-        consentDeps.showWindow = [&navigation] { navigation.bringMainForward(); };
+        consentDeps.navigation = &navigation;
         consent = std::make_unique<TypingConsent>(std::move(consentDeps));
         consent->setObjectName(QStringLiteral("typingConsent"));
         QObject::connect(shared.session.get(), &SessionStore::stateChanged, consent.get(), &TypingConsent::update);
@@ -231,17 +231,12 @@ void DictationAssembly::buildPage(Navigation &navigation)
         return keys->remoteKeyboard ? keys->poster->cantPost() : QString();
     };
     page.loadLocal = [store = store.get(), c] { return store->loadLocal(*c->history()); };
-    page.takeKeyPickerRequest = [&navigation] { return navigation.takeKeyPickerRequest(); };
-    page.openDictationSettings = [&navigation] {
-        navigation.setSettingsTab(SettingsTab::dictation);
-        navigation.setPage(Page::settings);
-    };
+    page.navigation = &navigation;
     page.now = [clock = shared.clock] { return clock->now().toLocalTime(); };
     page.clipboard = shared.clipboard.get();
     pageHost = std::make_unique<DictationPageHost>(std::move(page));
     DictationPageHost *host = pageHost.get();
     QObject::connect(c, &DictationController::phaseChanged, host, &DictationPageHost::phaseChanged);
-    QObject::connect(&navigation, &Navigation::wantsKeyPickerChanged, host, &DictationPageHost::keyPickerAsked);
     if (c->sync())
         QObject::connect(c->sync(), &DictationSync::stored, host, &DictationPageHost::synced);
     QObject::connect(c, &DictationController::draftUnavailableChanged, host, &DictationPageHost::update);
@@ -268,7 +263,7 @@ void DictationAssembly::buildPane(Navigation &navigation)
     paneDeps.files = DictationFiles(services.paths);
     paneDeps.urlOpener = services.urlOpener.get();
     paneDeps.web = shared.baseUrls.web;
-    paneDeps.checkDictation = [&navigation] { navigation.checkDictationHere(); };
+    paneDeps.navigation = &navigation;
     paneDeps.armedKey = [this] { return armedKey(); };
     pane = std::make_unique<DictationPane>(std::move(paneDeps));
     pane->setObjectName(QStringLiteral("dictationPane"));

@@ -1,6 +1,6 @@
 #include "App/Assembly/Handovers.h"
 
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 #include "Core/Async/Tasks.h"
 #include "Features/Notes/NotesStore.h"
 #include "Features/Uploads/UploadCenter.h"
@@ -26,8 +26,8 @@ void AppHandovers::recordingSaved(const QString &id)
 
 void AppHandovers::uploaded(const QString &noteId)
 {
-    if (m_notifier && !m_notifier->told.contains(noteId))
-        m_notifier->watching.insert(noteId);
+    if (m_notifier)
+        m_notifier->watchUpload(noteId);
     if (m_notes)
         spawn(m_notes->refresh());
 }

@@ -2,7 +2,7 @@
 
 #include "App/Assembly/CaptureAssembly.h"
 #include "App/Assembly/SharedParts.h"
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 #include "App/NoteReadyNotifier.h"
 #include "App/ObservationLoop.h"
 #include "Auth/SessionStore.h"
@@ -80,31 +80,12 @@ NotesAssembly::NotesAssembly(SharedParts &shared, CaptureAssembly &capture, Note
     deps.clock = shared.clock;
     deps.recordingsRoot = RecordingFiles(services.paths).root();
     deps.callSources = shared.callSources.get();
-    deps.page = [&navigation] { return navigation.page(); };
-    deps.setPage = [&navigation](Page page) { navigation.setPage(page); };
-    deps.setOpenNoteID = [&navigation](std::optional<QString> id) { navigation.setOpenNoteID(std::move(id)); };
-    deps.request = [&navigation]() -> std::optional<NoteOpenRequest> {
-        const auto request = navigation.noteRequest();
-        if (!request)
-            return std::nullopt;
-        return NoteOpenRequest{request->id, request->startMs, request->returnTo, request->token};
-    };
-    deps.setRequest = [&navigation](std::optional<NoteOpenRequest> r) {
-        navigation.setNoteRequest(r ? std::optional(NoteRequest{r->id, r->startMs, r->returnTo, r->token})
-                                    : std::nullopt);
-    };
+    deps.navigation = &navigation;
     deps.api = [parts = &shared] { return parts->api(); };
     deps.webBase = shared.baseUrls.web;
     deps.me = [session = shared.session.get()] { return session->user(); };
     deps.integrations = shared.integrations.get();
     host = std::make_unique<NotesPageHost>(std::move(deps));
-    // The notes page follows the main window's navigation: a note asked
-    // for opens; the notes page chosen again goes back to the list.
-    QObject::connect(&navigation, &Navigation::noteRequestChanged, host.get(), &NotesPageHost::requestChanged);
-    QObject::connect(&navigation, &Navigation::pageChosenAgain, host.get(), [host = host.get()](Page page) {
-        if (page == Page::notes)
-            emit host->listRequested();
-    });
 
     loop = std::make_unique<ObservationLoop>([this, session = shared.session.get()] {
         const QStringList ready = noteReady->notesChanged(notes->notes(), notes->unheard());

@@ -23,7 +23,7 @@
 namespace Velto {
 
 PaletteAssembly::PaletteAssembly(SharedParts &shared, CaptureAssembly &capture, NotesAssembly &notes,
-                                 DictationAssembly &dictation, AskAssembly &ask, Navigation &navigation, QObject &root)
+                                 DictationAssembly &dictation, AskAssembly &ask, Navigation &navigation)
 {
     // What the palette lists and reads; its keys go through the same
     // application-local filter as the key pickers.
@@ -55,7 +55,7 @@ PaletteAssembly::PaletteAssembly(SharedParts &shared, CaptureAssembly &capture, 
     deps.webBase = shared.baseUrls.web;
     deps.trace = [controller = dictation.controller.get()] { return controller ? controller->trace() : nullptr; };
     deps.fixtures = fixtures.get();
-    store = std::make_unique<CommandStore>(shared.api(), std::move(deps), &root);
+    store = std::make_unique<CommandStore>(shared.api(), std::move(deps));
 }
 
 PaletteAssembly::~PaletteAssembly() = default;

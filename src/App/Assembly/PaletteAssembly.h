@@ -24,9 +24,8 @@ class SharedParts;
 /// and gone before them.
 class PaletteAssembly {
 public:
-    /// `root` is the root object the store's groups are read against.
     PaletteAssembly(SharedParts &shared, CaptureAssembly &capture, NotesAssembly &notes, DictationAssembly &dictation,
-                    AskAssembly &ask, Navigation &navigation, QObject &root);
+                    AskAssembly &ask, Navigation &navigation);
     ~PaletteAssembly();
     PaletteAssembly(const PaletteAssembly &) = delete;
     PaletteAssembly &operator=(const PaletteAssembly &) = delete;

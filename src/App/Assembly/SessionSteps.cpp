@@ -1,6 +1,6 @@
 #include "App/Assembly/SessionSteps.h"
 
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 #include "App/NoteReadyNotifier.h"
 #include "App/ObservationLoop.h"
 #include "Auth/SessionStore.h"
@@ -85,7 +85,7 @@ void SessionSteps::forgetUser()
     // survives the restore.
     m_parts.notes.reset();
     m_parts.command.reset();
-    m_parts.noteReady.watching.clear();
+    m_parts.noteReady.forgetWatched();
     m_parts.noteReady.setShowing(std::nullopt);
     m_parts.navigation.forgetNote();
 }

@@ -6,7 +6,7 @@
 #include "App/Assembly/NotesAssembly.h"
 #include "App/Assembly/SharedParts.h"
 #include "App/Assembly/UpdatesAssembly.h"
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 #include "Features/Dictation/Keys/DictationShortcut.h"
 #include "App/NoteReadyNotifier.h"
 #include "Auth/SessionStore.h"
@@ -62,8 +62,7 @@ SettingsAssembly::SettingsAssembly(SharedParts &shared, CaptureAssembly &capture
         }(store, session && session->user().has_value());
     };
     deps.spotterAllowed = [spotter = ask.spotter.get()] { return spotter->allowed(); };
-    deps.tab = [&navigation] { return navigation.settingsTab(); };
-    deps.setTab = [&navigation](SettingsTab tab) { navigation.setSettingsTab(tab); };
+    deps.navigation = &navigation;
     deps.user = [session = shared.session.get()] { return session->user(); };
     deps.signOut = [session = QPointer<SessionStore>(shared.session.get())] {
         return [](QPointer<SessionStore> s) -> QCoro::Task<> {
@@ -76,7 +75,6 @@ SettingsAssembly::SettingsAssembly(SharedParts &shared, CaptureAssembly &capture
     deps.spotterPane = ask.spotterPane.get();
     deps.shareHidingWorks = shared.sharingLayer->supported();
     host = std::make_unique<SettingsPageHost>(std::move(deps));
-    QObject::connect(&navigation, &Navigation::settingsTabChanged, host.get(), &SettingsPageHost::tabChanged);
     QObject::connect(ask.spotter.get(), &SpotterController::allowedChanged, host.get(),
                      &SettingsPageHost::spotterAllowedChanged);
     QObject::connect(shared.session.get(), &SessionStore::stateChanged, host.get(), &SettingsPageHost::userChanged);

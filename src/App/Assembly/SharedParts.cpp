@@ -1,6 +1,6 @@
 #include "App/Assembly/SharedParts.h"
 
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 #include "Auth/SessionStore.h"
 #include "Design/PlatformIcons.h"
 #include "Design/ScreenCapture.h"

@@ -3,7 +3,7 @@
 #include "App/Assembly/CaptureAssembly.h"
 #include "App/Assembly/NotesAssembly.h"
 #include "App/Assembly/SharedParts.h"
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 #include "Auth/SessionStore.h"
 #include "Features/Notes/NotesStore.h"
 #include "Features/Tasks/TasksPage.h"
@@ -20,7 +20,7 @@ TasksAssembly::TasksAssembly(SharedParts &shared, CaptureAssembly &capture, Note
     host = std::make_unique<TasksPageHost>(TasksPageDeps{
         store.get(), notes.notes.get(), shared.services.urlOpener.get(), shared.clock,
         [session] { return session->user(); },
-        [&navigation](const QString &id) { navigation.openTaskNote(id); },
+        &navigation,
         [&capture] { capture.startRecording(); }, shared.baseUrls.web});
     QObject::connect(session, &SessionStore::stateChanged, host.get(), &TasksPageHost::userChanged);
 }

@@ -3,7 +3,7 @@
 #include "App/Assembly/CaptureAssembly.h"
 #include "App/Assembly/DictationAssembly.h"
 #include "App/Assembly/SharedParts.h"
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 #include "App/ObservationLoop.h"
 #include "Features/Capture/CaptureStore.h"
 #include "Features/Dictation/HUD/DictationWidget.h"

@@ -5,6 +5,7 @@
 #include "Features/Ask/AskStore.h"
 #include "Features/Ask/AskViews.h"
 #include "Features/Settings/Store/Settings.h"
+#include "Features/Shell/Navigation.h"
 #include "Platform/Clock.h"
 #include "Platform/UserDefaults.h"
 
@@ -458,8 +459,8 @@ AskDeskModel::Deps AskPageHost::deskDeps()
         return context;
     };
     deps.onOpenNote = [this](const QString &noteId, std::optional<qint64> moment) {
-        if (m_deps.openNote)
-            m_deps.openNote(noteId, moment);
+        if (m_deps.navigation)
+            m_deps.navigation->showNote(noteId, moment);
     };
     // The desk's turn, looked up by id when the card is used.
     auto turnId = [this] { return m_desk.turn() ? m_desk.turn()->id : QUuid(); };

@@ -18,6 +18,8 @@
 
 namespace Velto {
 
+class Navigation;
+
 class AskStore;
 class Settings;
 namespace Platform {
@@ -134,8 +136,8 @@ public:
         Settings *settings = nullptr;
         /// The signed-in user's initials.
         std::function<QString()> initials;
-        /// Opens a note at a moment (none: from the start) on the notes page.
-        std::function<void(const QString &noteId, std::optional<qint64> moment)> openNote;
+        /// The window's navigation: a cited note opens on the notes page.
+        Navigation *navigation = nullptr;
         /// The web app, whose task board the desk links to.
         QUrl webBase;
     };

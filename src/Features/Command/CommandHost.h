@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Settings/SettingsTab.h"
+#include "Features/Shell/SettingsTab.h"
 #include "Features/Shell/Page.h"
 
 #include <QtCore/QString>

@@ -86,20 +86,12 @@ CommandStore::CommandStore(APIClient api, QObject *parent) : QObject(parent), m_
         connect(this, signal, this, &CommandStore::itemsChanged);
 }
 
-CommandStore::CommandStore(APIClient api, Deps deps, QObject *model, QObject *parent)
-    : CommandStore(std::move(api), parent)
+CommandStore::CommandStore(APIClient api, Deps deps, QObject *parent) : CommandStore(std::move(api), parent)
 {
-    m_model = model;
     setDeps(std::move(deps));
 }
 
 CommandStore::~CommandStore() { removeKeys(); }
-
-void CommandStore::setModel(QObject *model)
-{
-    m_model = model;
-    emit itemsChanged();
-}
 
 void CommandStore::setDeps(Deps deps)
 {
@@ -196,8 +188,6 @@ CommandSources CommandStore::sources() const
 
 QList<CommandGroup> CommandStore::groups() const
 {
-    if (!m_model)
-        return {};
     return CommandItems::groups(sources(), state());
 }
 
@@ -219,7 +209,7 @@ std::optional<CommandItem> CommandStore::selected() const
 
 std::optional<CommandItems::MatchedLine> CommandStore::matchedLine(const CommandNote &note) const
 {
-    if (!m_model || !m_deps.notes)
+    if (!m_deps.notes)
         return std::nullopt;
     const QStringList words = CommandItems::words(m_query);
     if (words.isEmpty())
@@ -372,7 +362,7 @@ void CommandStore::selectId(const QString &id)
 void CommandStore::loadPreview()
 {
     m_previewTask.cancel();
-    if (!m_model || !m_deps.notes)
+    if (!m_deps.notes)
         return;
     const std::optional<CommandItem> item = selected();
     if (!item || !item->note())
@@ -418,8 +408,6 @@ void CommandStore::sayFor(const QString &text, std::chrono::milliseconds duratio
 
 void CommandStore::run(const CommandItem &item)
 {
-    if (!m_model)
-        return;
     emit runRequested(item.id());
     if (const CommandNote *note = item.note()) {
         openNote(*note);
@@ -530,8 +518,6 @@ void CommandStore::runAction(const CommandAction &action)
 
 void CommandStore::openNote(const CommandNote &note, std::optional<qint64> ms)
 {
-    if (!m_model)
-        return;
     close();
     if (note.inList) {
         if (m_deps.host) {
@@ -547,8 +533,6 @@ void CommandStore::openNote(const CommandNote &note, std::optional<qint64> ms)
 
 void CommandStore::copySummary(const CommandNote &note)
 {
-    if (!m_model)
-        return;
     std::optional<NoteDetail> detail = m_deps.notes ? m_deps.notes->detail(note.id) : std::nullopt;
     if (detail) {
         copy(NoteText::notes(*detail, m_deps.notes->speakers().value(note.id)));
@@ -601,8 +585,7 @@ void CommandStore::copySummaryId(const QString &id)
 void CommandStore::openInDictation()
 {
     close();
-    if (m_model)
-        setPageIfDifferent(Page::dictation);
+    setPageIfDifferent(Page::dictation);
 }
 
 void CommandStore::copy(const QString &text)

@@ -81,13 +81,10 @@ public:
     };
 
     explicit CommandStore(APIClient api, QObject *parent = nullptr);
-    /// Built whole: what it lists and acts through, and the root object.
-    CommandStore(APIClient api, Deps deps, QObject *model, QObject *parent = nullptr);
+    /// Built whole: what it lists and acts through.
+    CommandStore(APIClient api, Deps deps, QObject *parent = nullptr);
     ~CommandStore() override;
 
-    /// The root object, a weak link set once; without it there are no groups.
-    QObject *model() const { return m_model; }
-    void setModel(QObject *model);
     void setDeps(Deps deps);
     const Deps &deps() const { return m_deps; }
 
@@ -130,7 +127,7 @@ public:
     void say(const QString &text);
 
     /// Runs an item: a note opens, a dictation is copied, an action acts,
-    /// a setting's tab shows. Nothing without the root object.
+    /// a setting's tab shows.
     void run(const CommandItem &item);
     /// Opens a note on the notes page (at `ms` when given) when the notes
     /// list holds it, else its web page; closes the palette first.
@@ -187,7 +184,6 @@ private:
     void setPageIfDifferent(Page page);
 
     APIClient m_api;
-    QPointer<QObject> m_model;
     Deps m_deps;
     bool m_isOpen = false;
     QString m_query;

@@ -194,9 +194,8 @@ void NoteAskColumnModel::openInAsk()
     const auto thread = store()->conversation(noteKey()).threadID;
     if (!thread)
         return;
-    const NotesPageHost::Deps &deps = m_page->host()->deps();
-    if (deps.page && deps.setPage && deps.page() != Page::ask)
-        deps.setPage(Page::ask);
+    if (Navigation *navigation = m_page->host()->deps().navigation)
+        navigation->setPage(Page::ask);
     store()->openThread(*thread);
 }
 

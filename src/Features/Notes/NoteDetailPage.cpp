@@ -338,13 +338,13 @@ void NoteDetailPage::leave()
 
 void NoteDetailPage::openNoteAt(const QString &id, const QVariant &startMs)
 {
-    if (!m_host || !m_host->deps().setRequest)
+    if (!m_host || !m_host->deps().navigation)
         return;
-    NoteOpenRequest request;
+    NoteRequest request;
     request.id = id;
     if (startMs.isValid() && !startMs.isNull())
         request.startMs = startMs.toLongLong();
-    m_host->deps().setRequest(request);
+    m_host->deps().navigation->setNoteRequest(request);
 }
 
 // ---- the transcript tab, the player bar, find, key hints, export ----

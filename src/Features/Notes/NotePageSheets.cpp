@@ -147,9 +147,8 @@ void NotePageSheets::openIntegrations()
     NotesPageHost *host = m_page->host();
     if (!host)
         return;
-    const auto &deps = host->deps();
-    if (deps.setPage && (!deps.page || deps.page() != Page::integrations))
-        deps.setPage(Page::integrations);
+    if (Navigation *navigation = host->deps().navigation)
+        navigation->setPage(Page::integrations);
 }
 
 // ---- sharing ----

@@ -47,11 +47,7 @@ Hooks NotesPageHost::Deps::hooks() const
         VELTO_HOOK(*this, reveal),
         VELTO_HOOK(*this, saveDialog),
         VELTO_HOOK(*this, clock),
-        VELTO_HOOK(*this, page),
-        VELTO_HOOK(*this, setPage),
-        VELTO_HOOK(*this, setOpenNoteID),
-        VELTO_HOOK(*this, request),
-        VELTO_HOOK(*this, setRequest),
+        VELTO_HOOK(*this, navigation),
         VELTO_HOOK(*this, api),
         VELTO_HOOK(*this, me),
         VELTO_HOOK(*this, integrations),
@@ -75,6 +71,15 @@ NotesPageHost::NotesPageHost(Deps deps, QObject *parent)
     if (m_deps.player && m_deps.notes)
         connect(m_deps.player, &AudioPlayer::playbackFailed, m_deps.notes,
                 [notes = m_deps.notes](const QString &note, const QString &) { notes->forgetAudioURL(note); });
+    // A note asked for opens; the notes page chosen again goes back to the
+    // list.
+    if (m_deps.navigation) {
+        connect(m_deps.navigation, &Navigation::noteRequestChanged, this, &NotesPageHost::requestChanged);
+        connect(m_deps.navigation, &Navigation::pageChosenAgain, this, [this](Page page) {
+            if (page == Page::notes)
+                emit listRequested();
+        });
+    }
 }
 
 NotesPageHost::~NotesPageHost() = default;
@@ -508,8 +513,8 @@ void NotesPageModel::setOpenID(std::optional<QString> id)
 
 void NotesPageModel::followOpen()
 {
-    if (m_host && m_host->deps().setOpenNoteID)
-        m_host->deps().setOpenNoteID(m_openID);
+    if (m_host && m_host->deps().navigation)
+        m_host->deps().navigation->setOpenNoteID(m_openID);
     m_renaming = false;
     m_findOpen = false;
     m_find.clear();
@@ -536,8 +541,8 @@ void NotesPageModel::back()
     m_returnTo.reset();
     setOpenID(std::nullopt);
     emit stateChanged();
-    if (to && m_host && m_host->deps().page && m_host->deps().setPage && *to != m_host->deps().page())
-        m_host->deps().setPage(*to);
+    if (to && m_host && m_host->deps().navigation)
+        m_host->deps().navigation->setPage(*to);
 }
 
 void NotesPageModel::rename(const QString &id)
@@ -592,23 +597,22 @@ void NotesPageModel::disappear()
     m_refresh = {};
     m_detail = {};
     m_line = {};
-    if (m_host && m_host->deps().setOpenNoteID)
-        m_host->deps().setOpenNoteID(std::nullopt);
+    if (m_host && m_host->deps().navigation)
+        m_host->deps().navigation->setOpenNoteID(std::nullopt);
 }
 
 void NotesPageModel::takeRequest()
 {
-    if (!m_host || !m_host->deps().request)
+    if (!m_host || !m_host->deps().navigation)
         return;
-    if (const std::optional<NoteOpenRequest> request = m_host->deps().request())
+    if (const std::optional<NoteRequest> request = m_host->deps().navigation->noteRequest())
         open(*request);
 }
 
-void NotesPageModel::open(const NoteOpenRequest &request)
+void NotesPageModel::open(const NoteRequest &request)
 {
-    const NotesPageHost::Deps &d = m_host->deps();
-    if (d.setRequest)
-        d.setRequest(std::nullopt);
+    if (Navigation *navigation = m_host->deps().navigation)
+        navigation->setNoteRequest(std::nullopt);
     NotesStore *notes = store();
     if (!notes)
         return;
@@ -624,7 +628,7 @@ void NotesPageModel::open(const NoteOpenRequest &request)
     spawn(refreshThenRepost(request));
 }
 
-QCoro::Task<> NotesPageModel::refreshThenRepost(NoteOpenRequest request)
+QCoro::Task<> NotesPageModel::refreshThenRepost(NoteRequest request)
 {
     QPointer<NotesPageHost> host(m_host);
     QPointer<NotesStore> notes(store());
@@ -635,8 +639,8 @@ QCoro::Task<> NotesPageModel::refreshThenRepost(NoteOpenRequest request)
         co_return;
     for (const NoteSummary &n : notes->notes())
         if (n.id == request.id) {
-            if (host->deps().setRequest)
-                host->deps().setRequest(request);
+            if (Navigation *navigation = host->deps().navigation)
+                navigation->setNoteRequest(request);
             co_return;
         }
 }

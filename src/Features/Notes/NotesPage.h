@@ -4,7 +4,7 @@
 #include "Core/Wiring/Hooks.h"
 #include "Features/Capture/NoteFolders.h"
 #include "Features/Notes/NotesGrid.h"
-#include "Features/Shell/Page.h"
+#include "Features/Shell/Navigation.h"
 #include "Backend/APIClient.h"
 #include "Models/NoteSummary.h"
 #include "Models/User.h"
@@ -41,15 +41,6 @@ class SaveDialog;
 class UrlOpener;
 } // namespace Platform
 
-/// A note to open on the notes page, as the rest of the app asks for it.
-struct NoteOpenRequest {
-    QString id;
-    std::optional<qint64> startMs;
-    std::optional<Page> returnTo;
-    QUuid token = QUuid::createUuid();
-    bool operator==(const NoteOpenRequest &) const = default;
-};
-
 /// What the notes page works with, built once by the root object and shared
 /// by every notes page it creates: the stores, the platform services, and
 /// the window's navigation.
@@ -82,12 +73,9 @@ public:
         CallSource::Index *callSources = nullptr;
         /// The web app, for "Open on <host>" and a note's page.
         QUrl webBase;
-        // The window's navigation.
-        std::function<Page()> page;
-        std::function<void(Page)> setPage;
-        std::function<void(std::optional<QString>)> setOpenNoteID;
-        std::function<std::optional<NoteOpenRequest>()> request;
-        std::function<void(std::optional<NoteOpenRequest>)> setRequest;
+        /// The window's navigation: the page shown, the note open and the
+        /// one asked for; the page follows its requests.
+        Navigation *navigation = nullptr;
         // Sharing: a fresh client for each share dialog, and the signed-in
         // user it shows as the owner (none when signed out).
         std::function<APIClient()> api;
@@ -246,7 +234,7 @@ public:
     /// The page goes away.
     Q_INVOKABLE void disappear();
 
-    void open(const NoteOpenRequest &request);
+    void open(const NoteRequest &request);
     Q_INVOKABLE void show(const QString &id);
     Q_INVOKABLE void back();
     Q_INVOKABLE void rename(const QString &id);
@@ -310,7 +298,7 @@ private:
     /// Shown while the store was emptied and fetches nothing: fetch again.
     void refetchIfEmptied();
     QCoro::Task<> playAt(NoteSummary note, qint64 startMs);
-    QCoro::Task<> refreshThenRepost(NoteOpenRequest request);
+    QCoro::Task<> refreshThenRepost(NoteRequest request);
     QCoro::Task<> waitLine(std::chrono::milliseconds wait, CancelToken token);
     NotesStore *store() const;
 

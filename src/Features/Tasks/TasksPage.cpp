@@ -3,6 +3,7 @@
 #include "Core/Async/Tasks.h"
 #include "Features/Notes/NoteText.h"
 #include "Features/Notes/NotesStore.h"
+#include "Features/Shell/Navigation.h"
 #include "Features/Tasks/TaskBoard.h"
 #include "Features/Tasks/TaskViews.h"
 #include "Platform/Clock.h"
@@ -50,8 +51,8 @@ void TasksPageHost::openNote(const QString &noteId)
             m_deps.opener->open(NoteText::webURL(noteId, m_deps.webBase));
         return;
     }
-    if (m_deps.openInApp)
-        m_deps.openInApp(noteId);
+    if (m_deps.navigation)
+        m_deps.navigation->openTaskNote(noteId);
 }
 
 void TasksPageHost::record()

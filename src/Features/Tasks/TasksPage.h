@@ -19,8 +19,10 @@
 
 namespace Velto {
 
+class Navigation;
 class NotesStore;
 class TaskBoard;
+
 namespace Platform {
 class Clock;
 class UrlOpener;
@@ -36,8 +38,9 @@ struct TasksPageDeps {
     Platform::Clock *clock = nullptr;
     /// The signed-in user, none otherwise.
     std::function<std::optional<User>()> user;
-    /// Shows the note on the notes page, with Tasks as the way back.
-    std::function<void(const QString &)> openInApp;
+    /// The window's navigation: a held note opens on the notes page, with
+    /// Tasks as the way back.
+    Navigation *navigation = nullptr;
     /// Starts a recording by hand.
     std::function<void()> record;
     /// The web app, where a note the app does not hold opens.

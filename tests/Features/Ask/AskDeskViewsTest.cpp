@@ -8,6 +8,7 @@
 #include "Features/Ask/AskConversationsModel.h"
 #include "Features/Ask/AskDeskModel.h"
 #include "Features/Ask/AskPageHost.h"
+#include "Features/Shell/Navigation.h"
 #include "Platform/Clock.h"
 #include "Platform/Sim/SimServices.h"
 #include "Support/Animations.h"
@@ -470,8 +471,8 @@ TEST_F(AskDeskHost, TheDeskFollowsTheLastAnswerAndItsCardsReachTheStore)
     deps.store = &store;
     deps.kit = {&clock, nullptr, &opener};
     deps.webBase = server.baseUrl();
-    QList<std::pair<QString, std::optional<qint64>>> opened;
-    deps.openNote = [&](const QString &id, std::optional<qint64> at) { opened << std::pair(id, at); };
+    Navigation navigation;
+    deps.navigation = &navigation;
     AskPageHost host(deps);
     AskDeskModel *desk = host.desk();
     EXPECT_TRUE(desk->counts().isEmpty());
@@ -499,8 +500,9 @@ TEST_F(AskDeskHost, TheDeskFollowsTheLastAnswerAndItsCardsReachTheStore)
         desk->toggle(0);
         EXPECT_TRUE(desk->tasks()->looks()[0]["done"].toBool());
         desk->openTask(0);
-        ASSERT_EQ(opened.size(), 1);
-        EXPECT_EQ(opened[0].second, std::nullopt);
+        ASSERT_TRUE(navigation.noteRequest());
+        EXPECT_EQ(navigation.noteRequest()->startMs, std::nullopt);
+        EXPECT_EQ(navigation.page(), Page::notes);
     }
     desk->openBoard();
     ASSERT_FALSE(opener.opened.isEmpty());

@@ -50,7 +50,6 @@ struct Rig : AskStoreTest {
         deps.kit = {&clock, &clipboard, nullptr};
         deps.defaults = &defaults;
         deps.webBase = server.baseUrl();
-        deps.openNote = [](const QString &, std::optional<qint64>) {};
         host = std::make_unique<AskPageHost>(deps);
     }
     ~Rig() override { TearDown(); }

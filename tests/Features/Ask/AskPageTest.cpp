@@ -247,14 +247,12 @@ protected:
         deps.kit = {&clock, &clipboard, nullptr};
         deps.defaults = &defaults;
         deps.webBase = server.baseUrl();
-        deps.openNote = [this](const QString &id, std::optional<qint64> at) { opened << std::pair(id, at); };
         return std::make_unique<AskPageHost>(deps);
     }
     QTemporaryDir dir;
     Platform::UserDefaults defaults{dir.filePath("defaults.json")};
     Platform::Sim::FakeClock clock;
     Platform::Sim::SimClipboard clipboard;
-    QList<std::pair<QString, std::optional<qint64>>> opened;
 };
 
 TEST_F(AskPageModel, WideOrNarrowKeepsItsOwnDeskFlagAndOnlyTheWideOnePersists)

@@ -3,6 +3,7 @@
 
 #include "Features/Command/CommandStore.h"
 #include "Platform/Keys/QtLocalKeyMonitor.h"
+#include "Platform/Sim/FakeClock.h"
 #include "Support/OffscreenWindow.h"
 #include "Support/RunTask.h"
 
@@ -61,9 +62,9 @@ protected:
         field->forceActiveFocus();
         ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); }));
 
-        store.setModel(&model);
         CommandStore::Deps deps;
         deps.keys = &monitor;
+        deps.clock = &clock;
         store.setDeps(deps);
     }
 
@@ -88,7 +89,7 @@ protected:
     QQuickItem *field = nullptr;
     std::unique_ptr<QQuickWindow> window;
     Platform::Keys::QtLocalKeyMonitor monitor;
-    QObject model;
+    Platform::Sim::FakeClock clock;
     CommandStore store{APIClient()};
 };
 
@@ -155,8 +156,9 @@ TEST_F(CommandKeysTest, PaletteKeysReachTheStoreNotTheField)
 TEST_F(CommandKeysTest, ReturnWithNothingListedAndEscape)
 {
     QSignalSpy runs(&store, &CommandStore::runRequested);
-    store.setModel(nullptr); // no groups: nothing is selected
     store.open();
+    store.setQuery(QStringLiteral("qqzzxxvv")); // matches nothing, and the fake clock starts no search
+    ASSERT_TRUE(store.groups().isEmpty());
     press(Qt::Key_Return);
     EXPECT_EQ(runs.size(), 0);
     EXPECT_TRUE(root->property("keysSeen").toString().isEmpty());

@@ -96,7 +96,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        store.setModel(&model);
         CommandStore::Deps deps;
         deps.dictation = &dictation;
         deps.settings = &settings;
@@ -129,7 +128,6 @@ protected:
     DictationTrace trace{files};
     DictationFixtureStore fixtures{files};
     RecordingHost host;
-    QObject model;
     CommandStore store{APIClient(Backend::BaseUrls::at(QUrl(QStringLiteral("http://127.0.0.1:9"))), nullptr,
                                  []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; })};
 };
@@ -228,14 +226,6 @@ TEST_F(CommandRunTest, NotesOpenHereOrOnTheWebAndSettingsShowTheirTab)
     EXPECT_FALSE(store.isOpen());
     EXPECT_EQ(host.tab, SettingsTab::meetings);
     EXPECT_EQ(host.shown, Page::settings);
-
-    // Without the root object nothing runs.
-    store.open();
-    store.setModel(nullptr);
-    host = RecordingHost{};
-    run(Kind::goAsk);
-    EXPECT_TRUE(store.isOpen());
-    EXPECT_TRUE(host.calls.isEmpty());
 }
 
 TEST_F(CommandRunTest, CopiesHoldCopiedForOneAndAHalfSecondsFromTheLastCopy)

@@ -69,7 +69,6 @@ protected:
         notes = std::make_unique<NotesStore>(api(), &clock);
         runTask(notes->refresh());
 
-        store.setModel(&model);
         CommandStore::Deps deps;
         deps.notes = notes.get();
         deps.dictation = &dictation;
@@ -117,7 +116,6 @@ protected:
     DictationStore dictation{QList<DictationSession>{
         {QStringLiteral("d1"), 0, QStringLiteral("inserted"), QStringLiteral("Slack"), 3,
          QStringLiteral("bernoulli again")}}};
-    QObject model;
     CommandStore store{api()};
 };
 
@@ -352,14 +350,6 @@ TEST_F(CommandStoreTest, KeysWhileOpen)
     EXPECT_TRUE(store.monitoring());
     EXPECT_FALSE(keys.send(key(LocalKey::escape)));
     EXPECT_FALSE(store.isOpen());
-}
-
-TEST_F(CommandStoreTest, NoModelNoGroups)
-{
-    store.setModel(nullptr);
-    store.open();
-    EXPECT_TRUE(store.groups().isEmpty());
-    EXPECT_FALSE(store.selected());
 }
 
 TEST(AskStore, NewChatAsksForTheComposerEveryTime)

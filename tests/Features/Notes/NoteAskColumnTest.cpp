@@ -134,7 +134,7 @@ TEST_F(NoteAskColumnTest, AskStopAgainNewConversationAndOpenInTheAskPage)
 
     // Open in Ask Velto hands only the thread id to the page.
     column.openInAsk();
-    EXPECT_EQ(page, Page::ask);
+    EXPECT_EQ(navigation.page(), Page::ask);
     ASSERT_TRUE(waitUntil([&] { return !ask->page().loading; }));
     EXPECT_EQ(ask->page().threadID, c.threadID);
     EXPECT_EQ(ask->conversation("note:note_ada_1").turns.size(), 2); // the column's chat is left as it was
@@ -177,11 +177,11 @@ TEST_F(NoteAskColumnTest, ACitationPlaysThisNoteAtItsMomentAndAnotherNoteOpens)
 
     // A capsule of another note opens it at its moment; none opens it from the start.
     column.openMoment("note_ada_2", 42'000);
-    ASSERT_TRUE(request);
-    EXPECT_EQ(request->id, "note_ada_2");
-    EXPECT_EQ(request->startMs, 42'000);
+    ASSERT_TRUE(navigation.noteRequest());
+    EXPECT_EQ(navigation.noteRequest()->id, "note_ada_2");
+    EXPECT_EQ(navigation.noteRequest()->startMs, 42'000);
     column.openMoment("note_ada_2", -1);
-    EXPECT_EQ(request->startMs, std::nullopt);
+    EXPECT_EQ(navigation.noteRequest()->startMs, std::nullopt);
 }
 
 TEST_F(NoteAskColumnTest, FocusRequestsReachTheBoxAndItsFocusReachesTheStore)

@@ -347,7 +347,7 @@ TEST_F(NoteDetailPageTest, DialogsAndDialogOpen)
     view->sheets()->sendChoseJira();
     EXPECT_EQ(view->sheets()->sheet(), "jira");
     view->sheets()->openIntegrations();
-    EXPECT_EQ(NotesPageTest::page, Page::integrations);
+    EXPECT_EQ(navigation.page(), Page::integrations);
     EXPECT_EQ(view->sheets()->sheet(), "jira");
     view->sheets()->jiraSent(1);
     EXPECT_EQ(store->noticeText(), "Sending 1 action item to Jira");

@@ -95,14 +95,7 @@ protected:
         d.webBase = server.baseUrl();
         d.api = [this] { return api(); };
         d.integrations = integrations.get();
-        d.page = [this] { return page; };
-        d.setPage = [this](Page p) { page = p; };
-        d.setOpenNoteID = [this](std::optional<QString> id) { openNoteID = id; };
-        d.request = [this] { return request; };
-        d.setRequest = [this](std::optional<NoteOpenRequest> r) {
-            request = r;
-            emit host->requestChanged();
-        };
+        d.navigation = &navigation;
         host = std::make_unique<NotesPageHost>(std::move(d));
         model = std::make_unique<NotesPageModel>();
         model->setHost(host.get());
@@ -138,11 +131,9 @@ protected:
     std::unique_ptr<AudioPlayer> player;
     std::unique_ptr<AskStore> ask;
     std::unique_ptr<IntegrationsStore> integrations;
+    Navigation navigation;
     std::unique_ptr<NotesPageHost> host;
     std::unique_ptr<NotesPageModel> model;
-    Page page = Page::notes;
-    std::optional<QString> openNoteID;
-    std::optional<NoteOpenRequest> request;
 };
 
 } // namespace Velto::Testing

@@ -263,27 +263,26 @@ TEST_F(NotesPageTest, RequestsOpenWithAWayBackAndAMoment)
     model->appear();
     model->setQuery("zz");
 
-    request = NoteOpenRequest{"a", 5000, Page::tasks};
-    emit host->requestChanged();
-    EXPECT_FALSE(request.has_value());
+    navigation.setNoteRequest(NoteRequest{"a", 5000, Page::tasks});
+    EXPECT_FALSE(navigation.noteRequest().has_value());
     EXPECT_EQ(model->query(), "");
     EXPECT_EQ(model->openID(), "a");
-    EXPECT_EQ(openNoteID, "a");
+    EXPECT_EQ(navigation.openNoteID(), "a");
     EXPECT_EQ(model->backLabel(), "Tasks");
     ASSERT_TRUE(waitUntil([&] { return player->noteId() == "a"; }));
     EXPECT_EQ(player->title(), QString::fromUtf8("Note a \u00B7 Zoom"));
 
     model->back();
-    EXPECT_EQ(page, Page::tasks);
-    EXPECT_EQ(openNoteID, std::nullopt);
+    EXPECT_EQ(navigation.page(), Page::tasks);
+    EXPECT_EQ(navigation.openNoteID(), std::nullopt);
     EXPECT_EQ(NotesPageModel::backLabelFor(std::nullopt), "All notes");
     EXPECT_EQ(NotesPageModel::backLabelFor(Page::admin), "Admin dashboard");
 
     // From the grid, back stays on the list.
-    page = Page::notes;
+    navigation.setPage(Page::notes);
     model->menuAction("a", "open");
     model->back();
-    EXPECT_EQ(page, Page::notes);
+    EXPECT_EQ(navigation.page(), Page::notes);
 }
 
 TEST_F(NotesPageTest, AnAddressThatFailedToPlayIsAskedForAgainNotKept)
@@ -298,8 +297,7 @@ TEST_F(NotesPageTest, AnAddressThatFailedToPlayIsAskedForAgainNotKept)
     const QUrl first = address("old.m4a");
     detail("a", noteJson("a", "ready"));
     model->appear();
-    request = NoteOpenRequest{"a", 0, std::nullopt};
-    emit host->requestChanged();
+    navigation.setNoteRequest(NoteRequest{"a", 0, std::nullopt});
     ASSERT_TRUE(waitUntil([&] { return mediaLog->loads.size() == 1; }));
     ASSERT_EQ(mediaLog->loads.last(), first);
     ASSERT_FALSE(mediaLog->made.isEmpty());
@@ -307,8 +305,7 @@ TEST_F(NotesPageTest, AnAddressThatFailedToPlayIsAskedForAgainNotKept)
     mediaLog->made.last()->fail("Not Found"); // the service moved its recordings meanwhile
 
     const QUrl fresh = address("new.m4a");
-    request = NoteOpenRequest{"a", 0, std::nullopt};
-    emit host->requestChanged();
+    navigation.setNoteRequest(NoteRequest{"a", 0, std::nullopt});
     ASSERT_TRUE(waitUntil([&] { return mediaLog->loads.size() == 2; }));
     EXPECT_EQ(mediaLog->loads.last(), fresh) << "the address that failed was used again";
 }
@@ -318,15 +315,14 @@ TEST_F(NotesPageTest, ChoosingTheNotesPageAgainReturnsToTheList)
     load({noteJson("a", "ready")});
     detail("a", noteJson("a", "ready"));
     model->appear();
-    request = NoteOpenRequest{"a", std::nullopt, Page::tasks};
-    emit host->requestChanged();
+    navigation.setNoteRequest(NoteRequest{"a", std::nullopt, Page::tasks});
     ASSERT_EQ(model->openID(), "a");
-    page = Page::notes;
+    navigation.setPage(Page::notes);
 
     emit host->listRequested();
     EXPECT_EQ(model->openID(), std::nullopt);
-    EXPECT_EQ(openNoteID, std::nullopt);
-    EXPECT_EQ(page, Page::notes) << "the list, not the page the note was opened from";
+    EXPECT_EQ(navigation.openNoteID(), std::nullopt);
+    EXPECT_EQ(navigation.page(), Page::notes) << "the list, not the page the note was opened from";
     emit host->listRequested(); // on the list already: nothing changes
     EXPECT_EQ(model->openID(), std::nullopt);
 }
@@ -337,13 +333,11 @@ TEST_F(NotesPageTest, ARequestForANoteNotListedYetOpensOnceTheRefreshUnderWayLan
     // The page's own refresh is under way (slowed) when the request comes.
     slowList({noteJson("a", "ready"), noteJson("n", "ready")}, 300);
     model->appear();
-    request = NoteOpenRequest{"n", std::nullopt, std::nullopt};
-    emit host->requestChanged();
+    navigation.setNoteRequest(NoteRequest{"n", std::nullopt, std::nullopt});
     ASSERT_TRUE(waitUntil([&] { return model->openID() == std::optional<QString>("n"); }));
 
     // A note that never comes is dropped without a word.
-    request = NoteOpenRequest{"ghost", std::nullopt, std::nullopt};
-    emit host->requestChanged();
+    navigation.setNoteRequest(NoteRequest{"ghost", std::nullopt, std::nullopt});
     ASSERT_TRUE(waitUntil([&] { return !store->loading(); }));
     EXPECT_EQ(model->openID(), "n");
     EXPECT_FALSE(store->lastError().has_value());
@@ -512,8 +506,8 @@ TEST_F(NotesPageTest, DeletingClosesThePlayerGoesBackAndRemovesTheLocalRecording
     detail("a", noteJson("a", "ready"));
     server.on("DELETE", "/v1/notes/a", Reply::json(QJsonObject{}));
     player->play("a", "A", QUrl(server.baseUrl().toString() + "/a.m4a"));
-    page = Page::notes;
-    request = NoteOpenRequest{"a", std::nullopt, Page::tasks};
+    navigation.setPage(Page::notes);
+    navigation.setNoteRequest(NoteRequest{"a", std::nullopt, Page::tasks});
     model->appear();
     ASSERT_EQ(model->openID(), "a");
 
@@ -525,7 +519,7 @@ TEST_F(NotesPageTest, DeletingClosesThePlayerGoesBackAndRemovesTheLocalRecording
     // Before the service answers: closed, back, player stopped.
     EXPECT_FALSE(model->deletePending());
     EXPECT_EQ(model->openID(), std::nullopt);
-    EXPECT_EQ(page, Page::tasks);
+    EXPECT_EQ(navigation.page(), Page::tasks);
     EXPECT_TRUE(player->noteId().isEmpty());
     ASSERT_TRUE(waitUntil([&] { return !QDir(root() + "/rec-a").exists(); }));
 

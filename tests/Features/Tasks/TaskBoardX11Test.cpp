@@ -314,7 +314,7 @@ protected:
                                              &server.clock);
         host = std::make_unique<TasksPageHost>(TasksPageDeps{
             store.get(), &notes, &opener, &server.clock, [] { return std::optional<User>(); },
-            [](const QString &) {}, [] {}, QUrl(QStringLiteral("https://web.velto.test"))});
+            nullptr, [] {}, QUrl(QStringLiteral("https://web.velto.test"))});
 
         prepareEngine(engine);
         messages.watch(engine);

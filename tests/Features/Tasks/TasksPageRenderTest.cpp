@@ -83,7 +83,7 @@ protected:
                                              &server.clock);
         pageHost = std::make_unique<TasksPageHost>(TasksPageDeps{
             store.get(), &notes, &opener, &server.clock, [] { return std::optional<User>(); },
-            [this](const QString &id) { openedInApp << id; }, [this] { ++recordings; }});
+            nullptr, [this] { ++recordings; }});
         if (!host.load(kPage, size,
                        {{"host", QVariant::fromValue<QObject *>(pageHost.get())},
                         {"cursors", QVariant::fromValue<QObject *>(&cursors)}}))
@@ -108,7 +108,6 @@ protected:
     Platform::Sim::RecordingUrlOpener opener;
     Platform::Sim::SimCursorStack cursors;
     std::unique_ptr<TasksPageHost> pageHost;
-    QStringList openedInApp;
     int recordings = 0;
     ViewHost host;
 };

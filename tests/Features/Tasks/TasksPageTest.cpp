@@ -6,6 +6,7 @@
 
 #include "AdaToken.h"
 #include "Features/Notes/NotesStore.h"
+#include "Features/Shell/Navigation.h"
 #include "Features/Tasks/AddTaskDialog.h"
 #include "Features/Tasks/TaskBoard.h"
 #include "Features/Tasks/TasksPage.h"
@@ -281,7 +282,7 @@ protected:
         if (!m_host)
             m_host = std::make_unique<TasksPageHost>(TasksPageDeps{
                 store.get(), &notes, &opener, &server.clock, [] { return std::optional<User>(); },
-                [this](const QString &id) { openedInApp << id; }, [this] { ++recordings; }, QUrl("https://web.example")});
+                &navigation, [this] { ++recordings; }, QUrl("https://web.example")});
         return m_host.get();
     }
 
@@ -289,7 +290,7 @@ protected:
     std::unique_ptr<TasksStore> store;
     NotesStore notes{APIClient(Backend::BaseUrls::at(server.server.baseUrl()), &server.transport, &adaToken)};
     Platform::Sim::RecordingUrlOpener opener;
-    QStringList openedInApp;
+    Navigation navigation;
     int recordings = 0;
     std::unique_ptr<TasksPageHost> m_host;
 };
@@ -371,12 +372,16 @@ TEST_F(TasksPageLive, ANoteOpensInTheAppOnlyWhenTheNotesStoreHoldsIt)
     held.status = QStringLiteral("ready");
     notes.remember(held);
     host()->openNote("wk");
-    EXPECT_EQ(openedInApp, (QStringList{"wk"}));
+    ASSERT_TRUE(navigation.noteRequest());
+    EXPECT_EQ(navigation.noteRequest()->id, "wk");
+    EXPECT_EQ(navigation.noteRequest()->returnTo, Page::tasks);
+    EXPECT_EQ(navigation.page(), Page::notes);
+    navigation.setNoteRequest(std::nullopt);
     EXPECT_TRUE(opener.opened.isEmpty());
     host()->openNote("ops/../x");
     EXPECT_EQ(opener.opened, (QList<QUrl>{QUrl("https://web.example/dashboard/notes/ops%2F..%2Fx")}))
         << "the id stays one path segment";
-    EXPECT_EQ(openedInApp.size(), 1);
+    EXPECT_FALSE(navigation.noteRequest());
 }
 
 TEST_F(TasksPageLive, TheDialogAddsATaskAndClosesOnlyOnSuccess)

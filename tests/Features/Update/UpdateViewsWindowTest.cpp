@@ -4,7 +4,7 @@
 // shell-shots/update-*.png.
 
 #include "App/MainWindowFixture.h"
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 
 #include "Features/Update/UpdateIslandModel.h"
 #include "Features/Update/UpdateStore.h"

@@ -1,6 +1,7 @@
 #include "Features/Dictation/Keys/TypingConsent.h"
 
 #include "Core/Async/Tasks.h"
+#include "Features/Shell/Navigation.h"
 #include "Platform/Clock.h"
 #include "Platform/Keys/RemoteKeyboard.h"
 
@@ -70,8 +71,8 @@ void TypingConsent::askAgain()
         return;
     m_again = true;
     // The desktop's dialog shows over Velto's window, after Velto's line.
-    if (!m_windowActive && m_deps.showWindow)
-        m_deps.showWindow();
+    if (!m_windowActive && m_deps.navigation)
+        m_deps.navigation->bringMainForward();
     update();
 }
 

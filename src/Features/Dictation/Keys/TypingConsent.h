@@ -12,6 +12,8 @@
 
 namespace Velto {
 
+class Navigation;
+
 namespace Platform {
 class Clock;
 namespace Keys {
@@ -45,8 +47,9 @@ public:
         std::function<bool()> signedIn;
         /// A dictation is under way (from its key-down to its words typed).
         std::function<bool()> dictating;
-        /// Brings Velto's window forward (an "Ask again" from the island).
-        std::function<void()> showWindow;
+        /// The window's navigation, which brings Velto's window forward (an
+        /// "Ask again" from the island).
+        Navigation *navigation = nullptr;
     };
 
     /// How long Velto's line shows before the desktop's dialog.

@@ -5,6 +5,7 @@
 #include "Features/Dictation/Records/DictationStore.h"
 #include "Features/Dictation/Keys/DictationKey.h"
 #include "Features/Settings/Store/Settings.h"
+#include "Features/Shell/Navigation.h"
 
 #include <QtCore/QPointer>
 
@@ -23,6 +24,8 @@ DictationPageHost::DictationPageHost(Deps deps, QObject *parent)
     connect(&m_picker, &KeyPicker::hintChanged, this, &DictationPageHost::changed);
     if (m_deps.shortcut)
         connect(m_deps.shortcut, &DictationShortcut::changed, this, &DictationPageHost::changed);
+    if (m_deps.navigation)
+        connect(m_deps.navigation, &Navigation::wantsKeyPickerChanged, this, &DictationPageHost::keyPickerAsked);
     if (m_deps.consent)
         connect(m_deps.consent, &TypingConsent::changed, this, &DictationPageHost::changed);
     if (m_deps.phase)
@@ -194,8 +197,10 @@ void DictationPageHost::keyButtonClicked()
 
 void DictationPageHost::openSettings()
 {
-    if (m_deps.openDictationSettings)
-        m_deps.openDictationSettings();
+    if (!m_deps.navigation)
+        return;
+    m_deps.navigation->setSettingsTab(SettingsTab::dictation);
+    m_deps.navigation->setPage(Page::settings);
 }
 
 void DictationPageHost::retry()
@@ -251,7 +256,7 @@ void DictationPageHost::synced()
 
 void DictationPageHost::keyPickerAsked()
 {
-    if (!m_onScreen || !m_deps.takeKeyPickerRequest || !m_deps.takeKeyPickerRequest())
+    if (!m_onScreen || !m_deps.navigation || !m_deps.navigation->takeKeyPickerRequest())
         return;
     if (!m_picker.recording())
         startPicker();

@@ -23,6 +23,7 @@
 namespace Velto {
 
 class DictationStore;
+class Navigation;
 class Settings;
 
 /// The dictation page's model: what each part of the page shows (the
@@ -129,10 +130,9 @@ public:
         TypingConsent *consent = nullptr;
         /// Reads this computer's history into the store.
         std::function<QCoro::Task<>()> loadLocal;
-        /// True once when the key picker was asked for; it is then cleared.
-        std::function<bool()> takeKeyPickerRequest;
-        /// Settings, on its Dictation tab.
-        std::function<void()> openDictationSettings;
+        /// The window's navigation: a key picker asked for (taken once), and
+        /// Settings on its Dictation tab. May be null.
+        Navigation *navigation = nullptr;
         /// Where a history row's Copy puts its text.
         Platform::Clipboard *clipboard = nullptr;
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };

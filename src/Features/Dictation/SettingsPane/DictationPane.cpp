@@ -5,6 +5,7 @@
 #include "Features/Dictation/Keys/DictationKey.h"
 #include "Features/Dictation/Keys/DictationShortcut.h"
 #include "Features/Dictation/Records/DictationStore.h"
+#include "Features/Shell/Navigation.h"
 #include "Models/Dictation/OutputRuleStore.h"
 #include "Platform/Apps/AppAliases.h"
 #include "Platform/UrlOpener.h"
@@ -476,8 +477,8 @@ void DictationPane::keyButtonClicked()
 
 void DictationPane::checkHere()
 {
-    if (m_deps.checkDictation)
-        m_deps.checkDictation();
+    if (m_deps.navigation)
+        m_deps.navigation->checkDictationHere();
 }
 
 void DictationPane::leave()

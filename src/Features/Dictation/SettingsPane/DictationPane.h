@@ -25,6 +25,7 @@ namespace Velto {
 
 
 class DictationStore;
+class Navigation;
 namespace Platform {
 namespace Apps {
 class AppIcons;
@@ -111,8 +112,9 @@ public:
         Platform::UrlOpener *urlOpener = nullptr;
         /// The web application's address, named in the privacy note.
         QUrl web;
-        /// Runs "Check dictation here" on the field that has the focus.
-        std::function<void()> checkDictation;
+        /// The window's navigation, which runs "Check dictation here" on the
+        /// field that has the focus.
+        Navigation *navigation = nullptr;
         /// The key armed now; unset reads as the chosen key, held.
         std::function<ArmedKey()> armedKey;
     };

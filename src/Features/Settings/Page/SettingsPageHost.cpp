@@ -4,7 +4,11 @@
 
 namespace Velto {
 
-SettingsPageHost::SettingsPageHost(Deps deps, QObject *parent) : QObject(parent), m_deps(std::move(deps)) {}
+SettingsPageHost::SettingsPageHost(Deps deps, QObject *parent) : QObject(parent), m_deps(std::move(deps))
+{
+    if (m_deps.navigation)
+        connect(m_deps.navigation, &Navigation::settingsTabChanged, this, &SettingsPageHost::tabChanged);
+}
 
 SettingsPageHost::~SettingsPageHost() = default;
 
@@ -17,8 +21,8 @@ QString SettingsPageHost::shareHidingNote() const
 
 void SettingsPageHost::setTab(SettingsTab tab)
 {
-    if (m_deps.setTab)
-        m_deps.setTab(tab);
+    if (m_deps.navigation)
+        m_deps.navigation->setSettingsTab(tab);
 }
 
 } // namespace Velto

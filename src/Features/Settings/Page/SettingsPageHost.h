@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Settings/SettingsTab.h"
+#include "Features/Shell/Navigation.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Models/User.h"
 
@@ -34,8 +34,9 @@ struct SettingsForeign {
 /// What every settings page works with, made once by the root object: the
 /// settings, the autostart entry, a way to make a permissions holder, the view
 /// models other features make for the panes (as objects, so the page
-/// includes none of them), and the root object's selected tab, Spotter
-/// access and signed-in user as callbacks with their change signals.
+/// includes none of them), the window's navigation (the selected tab), and
+/// Spotter access and the signed-in user as callbacks with their change
+/// signals.
 class SettingsPageHost : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(SettingsPageHost)
@@ -72,8 +73,8 @@ public:
         /// The dictation store's refresh, run each time the page shows.
         std::function<QCoro::Task<>()> refreshDictation;
         std::function<bool()> spotterAllowed;
-        std::function<SettingsTab()> tab;
-        std::function<void(SettingsTab)> setTab;
+        /// The window's navigation, which holds the selected tab.
+        Navigation *navigation = nullptr;
         std::function<std::optional<User>()> user;
         /// Ends in the signed-out state whatever the service says.
         std::function<QCoro::Task<>()> signOut;
@@ -95,12 +96,12 @@ public:
     QObject *spotterPane() const { return m_deps.spotterPane; }
     QString shareHidingNote() const;
     bool spotterAllowed() const { return m_deps.spotterAllowed && m_deps.spotterAllowed(); }
-    SettingsTab tab() const { return m_deps.tab ? m_deps.tab() : SettingsTab::general; }
+    SettingsTab tab() const { return m_deps.navigation ? m_deps.navigation->settingsTab() : SettingsTab::general; }
     void setTab(SettingsTab tab);
     std::optional<User> user() const { return m_deps.user ? m_deps.user() : std::nullopt; }
 
 signals:
-    /// The root object's selected tab changed.
+    /// The selected tab changed.
     void tabChanged();
     void spotterAllowedChanged();
     void userChanged();

@@ -2,7 +2,7 @@
 
 #include "Core/Async/Tasks.h"
 #include "Core/Rows/RowsModel.h"
-#include "Features/Settings/SettingsTab.h"
+#include "Features/Shell/SettingsTab.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>

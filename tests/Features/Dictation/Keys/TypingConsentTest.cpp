@@ -4,6 +4,7 @@
 // a refusal is asked again on the user's word, not before.
 
 #include "Features/Dictation/Keys/TypingConsent.h"
+#include "Features/Shell/Navigation.h"
 
 #include "Platform/Sim/FakeClock.h"
 #include "Platform/Sim/FakeRemoteKeyboard.h"
@@ -24,6 +25,7 @@ struct Desk {
     bool signedIn = false;
     bool dictating = false;
     int windowsShown = 0;
+    Navigation navigation;
     std::unique_ptr<TypingConsent> consent;
 
     Desk()
@@ -34,7 +36,8 @@ struct Desk {
         deps.clock = &clock;
         deps.signedIn = [this] { return signedIn; };
         deps.dictating = [this] { return dictating; };
-        deps.showWindow = [this] { ++windowsShown; };
+        deps.navigation = &navigation;
+        QObject::connect(&navigation, &Navigation::mainWindowWanted, [this] { ++windowsShown; });
         consent = std::make_unique<TypingConsent>(std::move(deps));
     }
     void signIn()

@@ -8,6 +8,7 @@
 #include "Features/Dictation/Page/DictationPageHost.h"
 #include "Features/Dictation/Records/DictationStore.h"
 #include "Features/Settings/Store/Settings.h"
+#include "Features/Shell/Navigation.h"
 #include "Platform/Http/QtHttpTransport.h"
 #include "Features/Dictation/Keys/KeySensor.h"
 #include "Platform/Keys/KeyEvent.h"
@@ -79,8 +80,7 @@ protected:
             calls << QStringLiteral("local");
             co_return;
         };
-        deps.takeKeyPickerRequest = [this] { return std::exchange(wantsKeyPicker, false); };
-        deps.openDictationSettings = [this] { ++settingsOpened; };
+        deps.navigation = &navigation;
         deps.now = [] { return now; };
         deps.locale = us;
         deps.zone = QTimeZone::utc();
@@ -123,8 +123,7 @@ protected:
     std::unique_ptr<KeySensor> sensor;
     Platform::Sim::SimDesktopShortcut desktopShortcut;
     DictationShortcut shortcut{&desktopShortcut, [this] { return sensor && sensor->watching(); }};
-    bool wantsKeyPicker = false;
-    int settingsOpened = 0;
+    Navigation navigation;
     QStringList calls;
     std::unique_ptr<DictationStore> store;
     std::unique_ptr<DictationPageHost> host;
@@ -389,11 +388,16 @@ TEST_F(DictationPageHostTest, EmptyCardsSayWhatWillShow)
 TEST_F(DictationPageHostTest, BothButtonsOpenDictationSettings)
 {
     host->openSettings();
+    EXPECT_EQ(navigation.page(), Page::settings);
+    EXPECT_EQ(navigation.settingsTab(), SettingsTab::dictation);
+    navigation.setPage(Page::dictation);
+    navigation.setSettingsTab(SettingsTab::general);
     load();
     answers->terms = {{"1", "Velto", std::nullopt, std::nullopt}};
     load();
     host->openSettings();
-    EXPECT_EQ(settingsOpened, 2);
+    EXPECT_EQ(navigation.page(), Page::settings);
+    EXPECT_EQ(navigation.settingsTab(), SettingsTab::dictation);
 }
 
 TEST_F(DictationPageHostTest, ShowingLoadsLocalHistoryThenRefreshes)
@@ -424,18 +428,16 @@ TEST_F(DictationPageHostTest, ShowingLoadsLocalHistoryThenRefreshes)
 
 TEST_F(DictationPageHostTest, AKeyPickerAskedForIsHonouredFromTheFirstShowing)
 {
-    wantsKeyPicker = true;
-    host->keyPickerAsked();
+    navigation.setWantsKeyPicker(true);
     EXPECT_FALSE(host->recording()) << "not before the page shows";
-    EXPECT_TRUE(wantsKeyPicker);
+    EXPECT_TRUE(navigation.wantsKeyPicker());
     host->appear();
     EXPECT_TRUE(host->recording());
-    EXPECT_FALSE(wantsKeyPicker);
+    EXPECT_FALSE(navigation.wantsKeyPicker());
 
     // Asked again while recording: reset, and the recording goes on.
-    wantsKeyPicker = true;
-    host->keyPickerAsked();
-    EXPECT_FALSE(wantsKeyPicker);
+    navigation.setWantsKeyPicker(true);
+    EXPECT_FALSE(navigation.wantsKeyPicker());
     EXPECT_TRUE(host->recording());
     EXPECT_EQ(pickers.active(), 1);
 

@@ -2,7 +2,7 @@
 // pane's person, "Manage" and "Sign out", and the rail writing the root
 // object's tab.
 
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 #include "App/ShellFixture.h"
 #include "Auth.h"
 #include "NotesBook.h"

@@ -8,7 +8,7 @@
 #include "Features/Settings/Page/MeetingsPane.h"
 #include "Features/Settings/Page/SettingsPageHost.h"
 #include "Features/Settings/Page/SettingsPageModel.h"
-#include "Features/Settings/SettingsTab.h"
+#include "Features/Shell/SettingsTab.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Platform/Autostart/Autostart.h"
 #include "Platform/Sim/FakeClock.h"
@@ -101,11 +101,7 @@ protected:
             co_return;
         };
         deps.spotterAllowed = [this] { return spotterAllowed; };
-        deps.tab = [this] { return tab; };
-        deps.setTab = [this](SettingsTab t) {
-            tab = t;
-            emit host->tabChanged();
-        };
+        deps.navigation = &navigation;
         host = std::make_unique<SettingsPageHost>(std::move(deps));
         page.setHost(host.get());
     }
@@ -126,7 +122,7 @@ protected:
     int taps = 0;
     int refreshes = 0;
     bool spotterAllowed = false;
-    SettingsTab tab = SettingsTab::general;
+    Navigation navigation;
     std::unique_ptr<SettingsPageHost> host;
     SettingsPageModel page;
 };
@@ -196,14 +192,13 @@ TEST_F(SettingsPageFixture, TheRailWritesTheTabAndASpotterSelectionShowsGeneralU
 {
     QSignalSpy changed(&page, &SettingsPageModel::changed);
     page.select(QStringLiteral("Meetings"));
-    EXPECT_EQ(tab, SettingsTab::meetings);
+    EXPECT_EQ(navigation.settingsTab(), SettingsTab::meetings);
     EXPECT_EQ(page.paneName(), QStringLiteral("meetings"));
     EXPECT_EQ(railSelection(), (QList<bool>{false, false, true, false}));
     page.select(QStringLiteral("account")); // not a raw value
-    EXPECT_EQ(tab, SettingsTab::meetings);
+    EXPECT_EQ(navigation.settingsTab(), SettingsTab::meetings);
 
-    tab = SettingsTab::spotter; // set by another feature
-    emit host->tabChanged();
+    navigation.setSettingsTab(SettingsTab::spotter); // set by another feature
     EXPECT_EQ(page.paneName(), QStringLiteral("general"));
     EXPECT_EQ(railSelection(), (QList<bool>{false, false, false, false}));
 

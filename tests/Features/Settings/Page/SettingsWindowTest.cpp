@@ -3,7 +3,7 @@
 // apps dimmed while calls are off. Pictures land in shell-shots/.
 
 #include "App/MainWindowFixture.h"
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 
 #include "Features/Dictation/Records/DictationStore.h"
 #include "Features/Dictation/SettingsPane/DictationPane.h"

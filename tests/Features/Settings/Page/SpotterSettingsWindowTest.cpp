@@ -4,7 +4,7 @@
 // window. Pictures land in shell-shots/.
 
 #include "App/MainWindowFixture.h"
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 
 #include "Features/Settings/Page/SettingsPageHost.h"
 #include "Features/Settings/Store/Settings.h"

@@ -1,4 +1,4 @@
-#include "App/Navigation.h"
+#include "Features/Shell/Navigation.h"
 
 namespace Velto {
 

@@ -1,4 +1,4 @@
-#include "Features/Settings/SettingsTab.h"
+#include "Features/Shell/SettingsTab.h"
 
 namespace Velto {
 
