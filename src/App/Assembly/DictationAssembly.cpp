@@ -195,7 +195,7 @@ void DictationAssembly::buildController(DictationDeps deps)
     SharedParts &shared = m_shared;
     Platform::Services &services = shared.services;
     // The controller and its stages are built together over these seams.
-    controller = assembleDictation(std::move(deps), shared.settings.get(), shared.ask.get(), shared.session.get());
+    controller = assembleDictation(std::move(deps), shared.settings.get(), shared.session.get());
     // Deletes on the dictation page erase this computer's copies too.
     store = std::make_unique<DictationStore>(
         shared.capabilities.sampleHistory()

@@ -35,8 +35,8 @@
 
 namespace Velto {
 
-DictationController::DictationController(Settings *settings, AskStore *ask, QObject *parent)
-    : QObject(parent), m_settings(settings), m_ask(ask)
+DictationController::DictationController(Settings *settings, QObject *parent)
+    : QObject(parent), m_settings(settings)
 {
 }
 

@@ -63,7 +63,6 @@
 
 namespace Velto {
 
-class AskStore;
 class AccessibilityWake;
 class DictationDictionary;
 class DictationShortcut;
@@ -135,7 +134,7 @@ public:
     using Deps = DictationDeps;
 
     /// Made by assembleDictation(), which hands it its stages (attach()).
-    DictationController(Settings *settings, AskStore *ask, QObject *parent = nullptr);
+    DictationController(Settings *settings, QObject *parent = nullptr);
     ~DictationController() override;
 
     /// What the stages ask of this controller, each by its interface.
@@ -326,7 +325,6 @@ private:
     // Set by attach(), with the stages' seams filled in.
     std::optional<Deps> m_deps;
     Settings *m_settings = nullptr;
-    AskStore *m_ask = nullptr;
     Phase m_phase = Phase::idle;
     int m_draftUnfinished = 0;
     QMetaObject::Connection m_activation;

@@ -73,10 +73,10 @@ DictationStages::DictationStages(DictationDeps &deps, Settings *settings, Sessio
 
 DictationStages::~DictationStages() = default;
 
-std::unique_ptr<DictationController> assembleDictation(DictationDeps deps, Settings *settings, AskStore *ask,
+std::unique_ptr<DictationController> assembleDictation(DictationDeps deps, Settings *settings,
                                                        SessionStore *session)
 {
-    auto controller = std::make_unique<DictationController>(settings, ask);
+    auto controller = std::make_unique<DictationController>(settings);
     // The widget is the controller's child, for QML's sake.
     auto stages = std::make_unique<DictationStages>(deps, settings, session, controller->owner(), controller.get());
     QObject::connect(controller.get(), &DictationController::sessionLiveChanged, stages->arming.get(),

@@ -9,7 +9,6 @@ class QObject;
 
 namespace Velto {
 
-class AskStore;
 class DictationAfterInsert;
 class DictationArming;
 class DictationCloudStream;
@@ -121,7 +120,7 @@ private:
 
 /// Builds dictation: the controller, and over `deps` the stages it runs,
 /// handed to it. The app's assembly and the tests build it this one way.
-std::unique_ptr<DictationController> assembleDictation(DictationDeps deps, Settings *settings, AskStore *ask,
+std::unique_ptr<DictationController> assembleDictation(DictationDeps deps, Settings *settings,
                                                        SessionStore *session);
 
 } // namespace Velto

@@ -84,7 +84,7 @@ protected:
         deps.startupSync = &startup;
         if (adjust)
             adjust(deps);
-        controller = assembleDictation(std::move(deps), settings.get(), nullptr, session.get());
+        controller = assembleDictation(std::move(deps), settings.get(), session.get());
         return *controller;
     }
 

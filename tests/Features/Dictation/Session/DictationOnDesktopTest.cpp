@@ -123,7 +123,7 @@ protected:
         };
         if (adjust)
             adjust(deps);
-        controller = assembleDictation(std::move(deps), settings.get(), nullptr, session.get());
+        controller = assembleDictation(std::move(deps), settings.get(), session.get());
         QObject::connect(controller->widget(), &DictationWidget::stateChanged, controller.get(), [this] {
             const QString name = controller->widget()->stateName();
             if (hud.isEmpty() || hud.last() != name)

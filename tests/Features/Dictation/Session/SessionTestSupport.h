@@ -203,7 +203,7 @@ protected:
         deps.typing = &typing;
         if (adjust)
             adjust(deps);
-        controller = assembleDictation(std::move(deps), settings.get(), nullptr, session.get());
+        controller = assembleDictation(std::move(deps), settings.get(), session.get());
         controller->widget()->lingerScale = 1.0;
         QObject::connect(controller->widget(), &DictationWidget::stateChanged, controller.get(), [this] {
             const QString name = controller->widget()->stateName();

@@ -49,7 +49,7 @@ void landing(benchmark::State &state, bool markup)
         ++calls;
         co_return InsertResult{InsertOutcome::Failed{QStringLiteral("bench")}, target, std::nullopt};
     };
-    const auto built = assembleDictation(std::move(deps), &settings, nullptr, nullptr);
+    const auto built = assembleDictation(std::move(deps), &settings, nullptr);
     DictationController &controller = *built;
     FocusTarget target;
     target.app = AppInfo{QStringLiteral("Text Editor"), QStringLiteral("org.gnome.TextEditor"), 42};

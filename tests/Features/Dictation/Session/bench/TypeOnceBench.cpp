@@ -147,7 +147,7 @@ void BM_KeyUpToTypedOnce(benchmark::State &state)
     };
     deps.streams = std::make_shared<Cloud::SocketStreams>(std::make_shared<Platform::SystemWebSockets>(), clock, peer.url(),
                                                           [log = &log](const QString &l) { log->append(l); });
-    const auto built = assembleDictation(std::move(deps), &settings, nullptr, &session);
+    const auto built = assembleDictation(std::move(deps), &settings, &session);
     DictationController &controller = *built;
 
     std::optional<Steady::time_point> forcedAt, finalAt;
