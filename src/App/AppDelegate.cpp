@@ -146,7 +146,7 @@ QCoro::Task<bool> AppDelegate::quit()
     m_quitting = false;
     if (go && m_host)
         m_host->terminate();
-    co_return go && m_host;
+    co_return (go && m_host);
 }
 
 } // namespace Velto

@@ -56,7 +56,7 @@ QCoro::Task<bool> LiveSocket::whenOpen()
     QPointer<LiveSocket> self(this);
     OpenAwaiter opening{this};
     co_await opening;
-    co_return self && m_open && !m_closed && !m_failed;
+    co_return (self && m_open && !m_closed && !m_failed);
 }
 
 QCoro::Task<bool> LiveSocket::sendText(QString text)

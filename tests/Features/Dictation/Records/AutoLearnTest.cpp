@@ -194,9 +194,11 @@ TEST(AutoLearnVerdict, MeaningCheckOnPhrases)
     };
     const QList<Case> cases = {
         {"twenty one", "twenty-one", u8("number")},
-        {"one", "one", std::nullopt}, // joined equals kept: not a number change
+        // joined equals kept: not a number change
+        {"one", "one", std::nullopt},
         {"I can't", "icant", u8("negation")},
-        {"did not", "didnt", std::nullopt}, // both sides negative
+        // both sides negative
+        {"did not", "didnt", std::nullopt},
         {"wed", "Thursday", u8("weekday")},
         {"sept", "oct", u8("month")},
         {"file", "fyle", std::nullopt},
