@@ -82,7 +82,10 @@ QCoro::Task<> AppDelegate::quitOrReopen()
         self->shouldHandleReopen();
 }
 
-void AppDelegate::setTray(Platform::TrayHost *tray) { m_tray = tray; }
+void AppDelegate::setTray(Platform::TrayHost *tray)
+{
+    m_tray = tray;
+}
 
 bool AppDelegate::shouldHandleReopen()
 {

@@ -115,9 +115,15 @@ void AppModel::launch()
         *tasks(), *shapes(), *ask(), *notes(), *command(), *noteReady(), *navigation(), defaults()});
 
     Platform::Services &services = m_shared->services;
-    SelfTestParts selfTests{dictationController(), m_dictationUnit->mic.get(), m_shared->systemKeys->poster.get(),
-                            m_shared->clock, m_shared->screens.get(), m_shared->dictationLog.get(),
-                            dictationController()->files(), services.environment->arguments(), {}};
+    SelfTestParts selfTests{dictationController(),
+                            m_dictationUnit->mic.get(),
+                            m_shared->systemKeys->poster.get(),
+                            m_shared->clock,
+                            m_shared->screens.get(),
+                            m_shared->dictationLog.get(),
+                            dictationController()->files(),
+                            services.environment->arguments(),
+                            {}};
     selfTests.settings = settings();
     selfTests.draft = m_dictationUnit->localDraft.get();
     selfTests.permissions = m_shared->permissionProbe.get();
@@ -170,9 +176,18 @@ TrayMenuModel::Parts AppModel::trayMenuParts() const
     return parts;
 }
 
-int AppModel::sessionLoopRuns() const { return m_sessionSteps->runs(); }
-int AppModel::updateLoopRuns() const { return m_updatesUnit->loop->runs(); }
-int AppModel::notesLoopRuns() const { return m_notesUnit->loop->runs(); }
+int AppModel::sessionLoopRuns() const
+{
+    return m_sessionSteps->runs();
+}
+int AppModel::updateLoopRuns() const
+{
+    return m_updatesUnit->loop->runs();
+}
+int AppModel::notesLoopRuns() const
+{
+    return m_notesUnit->loop->runs();
+}
 
 void AppModel::setApplicationHost(Platform::ApplicationHost *host)
 {

@@ -42,7 +42,7 @@ class KeyPickerTarget;
 namespace Design {
 class PlatformIcons;
 class ReadableWindows;
-}
+} // namespace Design
 class MeetingDetector;
 class DictationLog;
 class Navigation;

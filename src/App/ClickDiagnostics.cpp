@@ -106,7 +106,8 @@ QString ClickDiagnostics::keyKind(const QString &text, quint32 nativeCode)
 
 QString ClickDiagnostics::eventLine(const QString &kind, QWindow *window, QPointF position) const
 {
-    const QString windowClass = window ? QString::fromLatin1(window->metaObject()->className()) : QStringLiteral("no window");
+    const QString windowClass = window ? QString::fromLatin1(window->metaObject()->className())
+                                       : QStringLiteral("no window");
     const QString title = window ? window->title() : QString();
     const QString hit = window ? hitClass(window, position) : QStringLiteral("-");
     return QStringLiteral("event %1 in %2 '%3' at=%4,%5 hit=%6 active=%7 key='%8' modal=%9")
@@ -166,8 +167,7 @@ bool ClickDiagnostics::eventFilter(QObject *watched, QEvent *event)
         m_log.append(eventLine(keyKind(key->text(), key->nativeScanCode()), window, at));
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return false;
 }

@@ -2,8 +2,7 @@
 
 namespace Velto {
 
-ObservationLoop::ObservationLoop(std::function<void()> work, QObject *parent)
-    : QObject(parent), m_work(std::move(work))
+ObservationLoop::ObservationLoop(std::function<void()> work, QObject *parent) : QObject(parent), m_work(std::move(work))
 {
     changed();
 }

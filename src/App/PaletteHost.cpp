@@ -12,22 +12,52 @@
 
 namespace Velto {
 
-Page PaletteHost::page() const { return m_parts.navigation.page(); }
-void PaletteHost::setPage(Page page) { m_parts.navigation.setPage(page); }
-SettingsTab PaletteHost::settingsTab() const { return m_parts.navigation.settingsTab(); }
-void PaletteHost::setSettingsTab(SettingsTab tab) { m_parts.navigation.setSettingsTab(tab); }
+Page PaletteHost::page() const
+{
+    return m_parts.navigation.page();
+}
+void PaletteHost::setPage(Page page)
+{
+    m_parts.navigation.setPage(page);
+}
+SettingsTab PaletteHost::settingsTab() const
+{
+    return m_parts.navigation.settingsTab();
+}
+void PaletteHost::setSettingsTab(SettingsTab tab)
+{
+    m_parts.navigation.setSettingsTab(tab);
+}
 
 void PaletteHost::requestNote(const QString &id, std::optional<qint64> startMs)
 {
     m_parts.navigation.setNoteRequest(NoteRequest{id, startMs, std::nullopt, QUuid::createUuid()});
 }
 
-void PaletteHost::setWantsKeyPicker(bool wants) { m_parts.navigation.setWantsKeyPicker(wants); }
-void PaletteHost::startRecording() { m_parts.capture.startRecording(); }
-void PaletteHost::stopRecording() { m_parts.capture.stopRecording(); }
-void PaletteHost::toggleSidebar() { m_parts.settings.setSidebarCollapsed(!m_parts.settings.sidebarCollapsed()); }
-void PaletteHost::newAskChat() { m_parts.ask.newChat(); }
-void PaletteHost::checkDictation() { m_parts.navigation.checkDictationHere(); }
+void PaletteHost::setWantsKeyPicker(bool wants)
+{
+    m_parts.navigation.setWantsKeyPicker(wants);
+}
+void PaletteHost::startRecording()
+{
+    m_parts.capture.startRecording();
+}
+void PaletteHost::stopRecording()
+{
+    m_parts.capture.stopRecording();
+}
+void PaletteHost::toggleSidebar()
+{
+    m_parts.settings.setSidebarCollapsed(!m_parts.settings.sidebarCollapsed());
+}
+void PaletteHost::newAskChat()
+{
+    m_parts.ask.newChat();
+}
+void PaletteHost::checkDictation()
+{
+    m_parts.navigation.checkDictationHere();
+}
 
 CommandHost::SpotterState PaletteHost::spotter() const
 {
@@ -46,7 +76,10 @@ void PaletteHost::toggleSpotter()
         spotter.show();
 }
 
-bool PaletteHost::trayShown() const { return m_parts.settings.trayShown(); }
+bool PaletteHost::trayShown() const
+{
+    return m_parts.settings.trayShown();
+}
 
 void PaletteHost::signOut()
 {

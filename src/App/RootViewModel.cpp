@@ -22,18 +22,18 @@ RootViewModel::RootViewModel(QObject *parent) : QObject(parent) {}
 RootViewModel::Shown RootViewModel::choose(SessionStore::State state, bool onboardingDone)
 {
     switch (state) {
-    case SessionStore::State::Restoring:
-        return onboardingDone ? Shown::progress : Shown::onboarding;
-    case SessionStore::State::SignedIn:
-        return onboardingDone ? Shown::shell : Shown::onboarding;
+    case SessionStore::State::Restoring: return onboardingDone ? Shown::progress : Shown::onboarding;
+    case SessionStore::State::SignedIn: return onboardingDone ? Shown::shell : Shown::onboarding;
     case SessionStore::State::SignedOut:
-    case SessionStore::State::WaitingForBrowser:
-        break;
+    case SessionStore::State::WaitingForBrowser: break;
     }
     return Shown::onboarding;
 }
 
-AppModel *RootViewModel::app() const { return m_app; }
+AppModel *RootViewModel::app() const
+{
+    return m_app;
+}
 
 void RootViewModel::setApp(AppModel *app)
 {
@@ -78,7 +78,8 @@ bool RootViewModel::showsUpdate() const
 {
     // Only a page the user asked for shows over the first run; the one the
     // launch opens waits for the home screen.
-    return m_app && !showsShell() && ShellModel::showsWelcome(m_app->updates()->welcomeAsked(), m_app->updates()->hasOffer());
+    return m_app && !showsShell()
+           && ShellModel::showsWelcome(m_app->updates()->welcomeAsked(), m_app->updates()->hasOffer());
 }
 
 bool RootViewModel::onboardingDone() const
@@ -91,7 +92,10 @@ int RootViewModel::sessionState() const
     return int(m_app ? m_app->session()->state() : SessionStore::State::Restoring);
 }
 
-QString RootViewModel::sessionError() const { return m_app ? m_app->session()->error() : QString(); }
+QString RootViewModel::sessionError() const
+{
+    return m_app ? m_app->session()->error() : QString();
+}
 
 std::optional<User> RootViewModel::user() const
 {
@@ -105,14 +109,31 @@ QString RootViewModel::userName() const
     const auto u = user();
     return u && u->name ? *u->name : QString();
 }
-QString RootViewModel::userEmail() const { const auto u = user(); return u ? u->email : QString(); }
-QString RootViewModel::userInitials() const { const auto u = user(); return u ? u->initials() : QString(); }
+QString RootViewModel::userEmail() const
+{
+    const auto u = user();
+    return u ? u->email : QString();
+}
+QString RootViewModel::userInitials() const
+{
+    const auto u = user();
+    return u ? u->initials() : QString();
+}
 
-bool RootViewModel::spins() const { return showsProgress() && sessionError().isEmpty(); }
+bool RootViewModel::spins() const
+{
+    return showsProgress() && sessionError().isEmpty();
+}
 
-QString RootViewModel::progressLine() const { return showsProgress() ? sessionError() : QString(); }
+QString RootViewModel::progressLine() const
+{
+    return showsProgress() ? sessionError() : QString();
+}
 
-QString RootViewModel::waitingInBrowser() { return QStringLiteral("Finish signing in in your browser."); }
+QString RootViewModel::waitingInBrowser()
+{
+    return QStringLiteral("Finish signing in in your browser.");
+}
 
 QString RootViewModel::browserDidNotOpen()
 {
@@ -129,8 +150,8 @@ QString RootViewModel::waitingLine() const
 
 QString RootViewModel::signInAddress() const
 {
-    if (!m_app || m_app->session()->state() != SessionStore::State::WaitingForBrowser ||
-        !m_app->session()->browserFailed())
+    if (!m_app || m_app->session()->state() != SessionStore::State::WaitingForBrowser
+        || !m_app->session()->browserFailed())
         return {};
     return m_app->session()->signInPage().toString(QUrl::FullyEncoded);
 }

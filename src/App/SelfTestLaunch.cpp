@@ -55,7 +55,7 @@ std::shared_ptr<Kit> makeKit(const SelfTestParts &parts)
 bool scriptCanRun(const SelfTestParts &parts)
 {
     return parts.controller && parts.microphone && parts.clock && parts.dictationLog && parts.settings
-        && parts.permissions && parts.typing;
+           && parts.permissions && parts.typing;
 }
 
 QCoro::Task<> runScript(std::shared_ptr<Kit> kit, SelfTestParts parts)
@@ -71,8 +71,8 @@ QCoro::Task<> runScript(std::shared_ptr<Kit> kit, SelfTestParts parts)
     kit->host = std::make_unique<ControllerHost>(ControllerHost::Parts{
         kit->test.get(), kit->rig.get(), parts.controller, parts.microphone, parts.draft, parts.settings,
         parts.permissions, parts.typing, parts.keys, parts.clock, parts.dictationLog, kit->editor.get()});
-    kit->script = std::make_unique<SelfTestScript>(
-        SelfTestScript::Deps{kit->host.get(), kit->test.get(), parts.clock, {}});
+    kit->script =
+        std::make_unique<SelfTestScript>(SelfTestScript::Deps{kit->host.get(), kit->test.get(), parts.clock, {}});
     co_await kit->script->run();
 }
 

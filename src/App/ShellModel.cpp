@@ -31,20 +31,41 @@ ShellModel::ShellModel(Parts parts, QObject *parent) : QObject(parent), m_parts(
     connect(m_parts.updates, &UpdateStore::offeredChanged, this, &ShellModel::showsWelcomeChanged);
 }
 
-bool ShellModel::showsWelcome(bool welcomeOpen, bool offered) { return welcomeOpen && offered; }
+bool ShellModel::showsWelcome(bool welcomeOpen, bool offered)
+{
+    return welcomeOpen && offered;
+}
 
-int ShellModel::page() const { return int(m_parts.navigation->page()); }
-bool ShellModel::sidebarCollapsed() const { return m_parts.settings->sidebarCollapsed(); }
-bool ShellModel::inWorkspace() const { return m_parts.workspace->current().has_value(); }
-QString ShellModel::workspaceRole() const { return m_parts.workspace->role(); }
-bool ShellModel::paletteOpen() const { return m_parts.command->isOpen(); }
+int ShellModel::page() const
+{
+    return int(m_parts.navigation->page());
+}
+bool ShellModel::sidebarCollapsed() const
+{
+    return m_parts.settings->sidebarCollapsed();
+}
+bool ShellModel::inWorkspace() const
+{
+    return m_parts.workspace->current().has_value();
+}
+QString ShellModel::workspaceRole() const
+{
+    return m_parts.workspace->role();
+}
+bool ShellModel::paletteOpen() const
+{
+    return m_parts.command->isOpen();
+}
 
 bool ShellModel::showsWelcome() const
 {
     return showsWelcome(m_parts.updates->welcomeOpen(), m_parts.updates->hasOffer());
 }
 
-QObject *ShellModel::cursorsObject() const { return m_parts.cursors; }
+QObject *ShellModel::cursorsObject() const
+{
+    return m_parts.cursors;
+}
 
 void ShellModel::setApplicationHost(QObject *host)
 {
@@ -54,7 +75,10 @@ void ShellModel::setApplicationHost(QObject *host)
     emit applicationHostChanged();
 }
 
-void ShellModel::setPage(Page page) { m_parts.navigation->choosePage(page); }
+void ShellModel::setPage(Page page)
+{
+    m_parts.navigation->choosePage(page);
+}
 
 void ShellModel::go(int page)
 {
@@ -73,7 +97,10 @@ void ShellModel::goTo(int page)
         setPage(all[page]);
 }
 
-void ShellModel::toggleSidebar() { m_parts.settings->setSidebarCollapsed(!m_parts.settings->sidebarCollapsed()); }
+void ShellModel::toggleSidebar()
+{
+    m_parts.settings->setSidebarCollapsed(!m_parts.settings->sidebarCollapsed());
+}
 
 void ShellModel::togglePalette()
 {

@@ -84,8 +84,9 @@ void TrayMenu::rebuild()
         }
         const MenuItem::Action what = item.action;
         // Queued, so the menu is closed before the action runs.
-        connect(action, &QAction::triggered, m_model, [model = m_model, what] { model->choose(what); },
-                Qt::QueuedConnection);
+        connect(
+            action, &QAction::triggered, m_model, [model = m_model, what] { model->choose(what); },
+            Qt::QueuedConnection);
     }
 }
 

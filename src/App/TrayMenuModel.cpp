@@ -30,13 +30,22 @@ namespace {
 using Kind = MenuItem::Kind;
 using Action = MenuItem::Action;
 
-MenuItem text(const QString &title) { return {Kind::text, title, Action::none, false, {}}; }
+MenuItem text(const QString &title)
+{
+    return {Kind::text, title, Action::none, false, {}};
+}
 MenuItem button(const QString &title, Action action, const QString &shortcut = {})
 {
     return {Kind::button, title, action, false, shortcut};
 }
-MenuItem toggle(const QString &title, Action action, bool on) { return {Kind::toggle, title, action, on, {}}; }
-MenuItem separator() { return {Kind::separator, {}, Action::none, false, {}}; }
+MenuItem toggle(const QString &title, Action action, bool on)
+{
+    return {Kind::toggle, title, action, on, {}};
+}
+MenuItem separator()
+{
+    return {Kind::separator, {}, Action::none, false, {}};
+}
 } // namespace
 
 TrayMenuModel::TrayMenuModel(Parts parts, Permissions *permissions, Platform::Clock *clock,
@@ -57,7 +66,8 @@ QList<MenuItem> TrayMenuModel::build(const MenuInputs &in)
         out << button(*in.permissionFix, Action::permissionFix);
     out << separator();
     if (!in.recording) {
-        out << (in.offerLabel ? button(*in.offerLabel, Action::recordOffer) : button(QStringLiteral("Record now"), Action::recordNow));
+        out << (in.offerLabel ? button(*in.offerLabel, Action::recordOffer)
+                              : button(QStringLiteral("Record now"), Action::recordNow));
         out << separator();
     } else {
         out << button(in.paused ? QStringLiteral("Resume") : QStringLiteral("Pause"), Action::togglePause)
@@ -68,7 +78,8 @@ QList<MenuItem> TrayMenuModel::build(const MenuInputs &in)
         out << separator();
     }
     if (in.signedIn && in.spotterAllowed && in.spotterOn) {
-        const QString title = in.spotterVisible ? QStringLiteral("Hide Velto Spotter") : QStringLiteral("Velto Spotter");
+        const QString title = in.spotterVisible ? QStringLiteral("Hide Velto Spotter")
+                                                : QStringLiteral("Velto Spotter");
         // A key is named only when one is bound.
         out << button(in.spotterShortcut.isEmpty() ? title : title + QStringLiteral(" (") + in.spotterShortcut + u')',
                       Action::spotter);
@@ -107,9 +118,15 @@ QString TrayMenuModel::defaultSpotterShortcut()
     return SpotterShortcut{quint16(42), SpotterShortcut::super, QStringLiteral("\\")}.label();
 }
 
-QKeySequence TrayMenuModel::quitKeys() { return QKeySequence(Qt::CTRL | Qt::Key_Q); }
+QKeySequence TrayMenuModel::quitKeys()
+{
+    return QKeySequence(Qt::CTRL | Qt::Key_Q);
+}
 
-QString TrayMenuModel::keyLabel(const QKeySequence &keys) { return keys.toString(QKeySequence::NativeText); }
+QString TrayMenuModel::keyLabel(const QKeySequence &keys)
+{
+    return keys.toString(QKeySequence::NativeText);
+}
 
 MenuInputs TrayMenuModel::inputs(bool alternateHeld) const
 {
@@ -129,7 +146,8 @@ MenuInputs TrayMenuModel::inputs(bool alternateHeld) const
     in.updateLine = updates->menuLine();
     using K = UpdateStore::Phase::Kind;
     const K kind = updates->phase().kind;
-    in.updateInstalling = kind == K::downloading || kind == K::verifying || kind == K::unpacking || kind == K::restarting;
+    in.updateInstalling = kind == K::downloading || kind == K::verifying || kind == K::unpacking
+                          || kind == K::restarting;
 
     const SpotterController *spotter = m_parts.spotter;
     in.signedIn = m_parts.session->state() == SessionStore::State::SignedIn;
@@ -150,8 +168,7 @@ void TrayMenuModel::choose(MenuItem::Action action)
 {
     Settings *settings = m_parts.settings;
     switch (action) {
-    case Action::none:
-        return;
+    case Action::none: return;
     case Action::permissionFix: {
         const MeetingDetector *meetings = m_parts.meetings;
         const auto fix = permissionFix(m_parts.capture->active(), int(meetings->watch()), meetings->accessibilityOn());
@@ -196,12 +213,8 @@ void TrayMenuModel::choose(MenuItem::Action action)
         }
         return;
     }
-    case Action::togglePause:
-        m_parts.capture->togglePause();
-        return;
-    case Action::stop:
-        m_parts.recording->stopRecording();
-        return;
+    case Action::togglePause: m_parts.capture->togglePause(); return;
+    case Action::stop: m_parts.recording->stopRecording(); return;
     case Action::update:
         m_parts.updates->openWelcome();
         if (open)
@@ -213,28 +226,16 @@ void TrayMenuModel::choose(MenuItem::Action action)
         else
             m_parts.spotter->show();
         return;
-    case Action::learnSpotter:
-        m_parts.spotter->startLearning();
-        return;
+    case Action::learnSpotter: m_parts.spotter->startLearning(); return;
     case Action::open:
         if (open)
             open();
         return;
-    case Action::testCallCard:
-        m_parts.meetings->showTestPrompt();
-        return;
-    case Action::checkDictation:
-        checkDictation();
-        return;
-    case Action::noticeCalls:
-        settings->setNoticeCalls(!settings->noticeCalls());
-        return;
-    case Action::recordWithoutAsking:
-        settings->setRecordWithoutAsking(!settings->recordWithoutAsking());
-        return;
-    case Action::openAtLogin:
-        settings->setLaunchAtLogin(!(m_autostart && m_autostart->enabled()));
-        return;
+    case Action::testCallCard: m_parts.meetings->showTestPrompt(); return;
+    case Action::checkDictation: checkDictation(); return;
+    case Action::noticeCalls: settings->setNoticeCalls(!settings->noticeCalls()); return;
+    case Action::recordWithoutAsking: settings->setRecordWithoutAsking(!settings->recordWithoutAsking()); return;
+    case Action::openAtLogin: settings->setLaunchAtLogin(!(m_autostart && m_autostart->enabled())); return;
     case Action::quit:
         if (quit)
             quit();
@@ -252,9 +253,15 @@ void TrayMenuModel::bindKeys(QWindow *window)
     connect(window, SIGNAL(quitRequested()), this, SLOT(quitFromWindow()));
 }
 
-void TrayMenuModel::quitFromWindow() { choose(Action::quit); }
+void TrayMenuModel::quitFromWindow()
+{
+    choose(Action::quit);
+}
 
-void TrayMenuModel::checkDictation() { spawn(runCheck(this)); }
+void TrayMenuModel::checkDictation()
+{
+    spawn(runCheck(this));
+}
 
 QCoro::Task<> TrayMenuModel::runCheck(QPointer<TrayMenuModel> self)
 {

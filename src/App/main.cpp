@@ -86,13 +86,11 @@ int main(int argc, char **argv)
     // channel can't carry ends it too: a second app would fight the first
     // over the same settings and session.
     switch (Platform::InstanceChannel::forward(arguments)) {
-    case Platform::InstanceChannel::Forwarded::Taken:
-        return 0;
+    case Platform::InstanceChannel::Forwarded::Taken: return 0;
     case Platform::InstanceChannel::Forwarded::Refused:
         std::fprintf(stderr, "velto: Velto is already running and could not take this link (it may be too long).\n");
         return 1;
-    case Platform::InstanceChannel::Forwarded::NoInstance:
-        break;
+    case Platform::InstanceChannel::Forwarded::NoInstance: break;
     }
 
     // In a Wayland session with XWayland the app's windows are X clients,
@@ -125,7 +123,7 @@ int main(int argc, char **argv)
 
     Platform::FreedesktopNotifications notifications;
     Platform::XdgAutostart autostart(Platform::XdgAutostart::defaultAutostartDir(),
-                                              QCoreApplication::applicationFilePath());
+                                     QCoreApplication::applicationFilePath());
     Platform::QtApplicationHost host;
 
     // Outlives the model, whose capture store records with it.
@@ -152,12 +150,14 @@ int main(int argc, char **argv)
     qCInfo(launchSteps, "main view compiled");
     const Platform::GraphicsChoice graphics = renderLoop.choose();
     qCInfo(launchSteps, "render loop (%s%s%s)",
-           graphics.userChoice ? "as the environment sets it" : graphics.software ? "software" : "OpenGL",
+           graphics.userChoice ? "as the environment sets it"
+           : graphics.software ? "software"
+                               : "OpenGL",
            graphics.renderer.isEmpty() ? "" : ", ", qPrintable(graphics.renderer));
     // Goes before the model, whose engine made it.
-    const std::unique_ptr<QObject> root(mainView.createWithInitialProperties(
-        {{QStringLiteral("app"), QVariant::fromValue<QObject *>(&model)},
-         {QStringLiteral("legacy"), !model.capabilities().current()}}));
+    const std::unique_ptr<QObject> root(
+        mainView.createWithInitialProperties({{QStringLiteral("app"), QVariant::fromValue<QObject *>(&model)},
+                                              {QStringLiteral("legacy"), !model.capabilities().current()}}));
     if (!root) {
         std::fprintf(stderr, "velto: the main window did not load: %s\n", qPrintable(mainView.errorString()));
         return 1;
@@ -189,11 +189,11 @@ int main(int argc, char **argv)
         follow();
     }
     // Quitting while recording asks over the main window, brought forward.
-    delegate.setAsk([showMain, question = model.quitQuestion()](QString message, QString informative,
-                                                                 QStringList buttons) {
-        showMain();
-        return question->ask(std::move(message), std::move(informative), std::move(buttons));
-    });
+    delegate.setAsk(
+        [showMain, question = model.quitQuestion()](QString message, QString informative, QStringList buttons) {
+            showMain();
+            return question->ask(std::move(message), std::move(informative), std::move(buttons));
+        });
     QObject::connect(&delegate, &AppDelegate::reopenWindow, &app, showMain);
     QObject::connect(model.session(), &SessionStore::activationRequested, &app, showMain);
 
@@ -238,11 +238,12 @@ int main(int argc, char **argv)
         showMain();
     qCInfo(launchSteps, "window shown");
     if (auto *quick = qobject_cast<QQuickWindow *>(window.data())) {
-        QObject::connect(quick, &QQuickWindow::sceneGraphInitialized, quick,
-                         [] { qCInfo(launchSteps, "graphics context"); }, Qt::DirectConnection);
-        QObject::connect(quick, &QQuickWindow::beforeRendering, quick,
-                         [] { qCInfo(launchSteps, "first scene synchronised"); },
-                         static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::SingleShotConnection));
+        QObject::connect(
+            quick, &QQuickWindow::sceneGraphInitialized, quick, [] { qCInfo(launchSteps, "graphics context"); },
+            Qt::DirectConnection);
+        QObject::connect(
+            quick, &QQuickWindow::beforeRendering, quick, [] { qCInfo(launchSteps, "first scene synchronised"); },
+            static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::SingleShotConnection));
     }
     // The tray icon and the dictation island's window wait for the main
     // window's first frame (or a second, when no frame comes): launch shows

@@ -44,8 +44,8 @@ std::optional<QString> queryValue(const QUrl &url, const QString &name)
 SessionStore::SessionStore(APIClient api, Platform::Keychain &keychain, Platform::UrlOpener &opener,
                            Platform::SecureRandom &random, Platform::Clock &clock, Platform::LinkScheme *scheme,
                            QObject *parent)
-    : QObject(parent), m_api(std::move(api)), m_keychain(keychain), m_opener(opener), m_random(random),
-      m_clock(clock), m_scheme(scheme)
+    : QObject(parent), m_api(std::move(api)), m_keychain(keychain), m_opener(opener), m_random(random), m_clock(clock),
+      m_scheme(scheme)
 {
 }
 

@@ -86,7 +86,7 @@ QUrl APIClient::url(const EndpointBase &endpoint) const
 }
 
 QCoro::Task<Platform::HttpRequest> APIClient::makeRequest(EndpointBase endpoint, QByteArray accept,
-                                                         CancelToken cancel) const
+                                                          CancelToken cancel) const
 {
     Platform::HttpRequest request;
     request.method = rawValue(endpoint.method);
@@ -258,10 +258,8 @@ std::unique_ptr<ServerEventStream> APIClient::stream(const Endpoint<EventStream>
 {
     std::unique_ptr<ServerEventStream> stream(new ServerEventStream);
     stream->m_state = std::make_shared<ServerEventStream::State>();
-    stream->m_producer = Velto::start(
-        [client = *this, endpoint = EndpointBase(endpoint), state = stream->m_state](CancelToken cancel) {
-            return produce(client, endpoint, state, cancel);
-        });
+    stream->m_producer = Velto::start([client = *this, endpoint = EndpointBase(endpoint), state = stream->m_state](
+                                          CancelToken cancel) { return produce(client, endpoint, state, cancel); });
     return stream;
 }
 

@@ -60,7 +60,7 @@ public:
 
     /// The request as it goes out (URL, headers, body). Throws Cancelled.
     QCoro::Task<Platform::HttpRequest> makeRequest(EndpointBase endpoint, QByteArray accept,
-                                                  CancelToken cancel = {}) const;
+                                                   CancelToken cancel = {}) const;
     /// Maps an answer's status to an APIError; returns on 2xx.
     static void check(int status, const QByteArray &body, const QString &path);
     /// The server's own message in an error body, if it sends one; past

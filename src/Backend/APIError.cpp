@@ -52,16 +52,11 @@ void APIError::finish()
 QString APIError::description() const
 {
     switch (m_kind) {
-    case Kind::NotDeployed:
-        return QStringLiteral("This needs a newer Velto server. Try again after the next update.");
-    case Kind::Server:
-        return m_message ? *m_message : QStringLiteral("Velto had a problem. Try again.");
-    case Kind::Transport:
-        return QStringLiteral("Can't reach Velto. Check your connection.");
-    case Kind::Decoding:
-        return QStringLiteral("Velto sent something this version can't read.");
-    case Kind::Unauthorized:
-        return QStringLiteral("Your session has ended. Sign in again.");
+    case Kind::NotDeployed: return QStringLiteral("This needs a newer Velto server. Try again after the next update.");
+    case Kind::Server: return m_message ? *m_message : QStringLiteral("Velto had a problem. Try again.");
+    case Kind::Transport: return QStringLiteral("Can't reach Velto. Check your connection.");
+    case Kind::Decoding: return QStringLiteral("Velto sent something this version can't read.");
+    case Kind::Unauthorized: return QStringLiteral("Your session has ended. Sign in again.");
     }
     return {};
 }
@@ -72,8 +67,7 @@ QString words(const std::exception &error, const QString &fallback, const QHash<
     if (!api)
         return fallback;
     switch (api->kind()) {
-    case APIError::Kind::Decoding:
-        return fallback;
+    case APIError::Kind::Decoding: return fallback;
     case APIError::Kind::Server: {
         const auto message = api->message();
         if (!message)
@@ -85,8 +79,7 @@ QString words(const std::exception &error, const QString &fallback, const QHash<
     }
     case APIError::Kind::NotDeployed:
     case APIError::Kind::Transport:
-    case APIError::Kind::Unauthorized:
-        return api->description();
+    case APIError::Kind::Unauthorized: return api->description();
     }
     return fallback;
 }

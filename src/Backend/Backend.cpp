@@ -17,30 +17,28 @@ const QUrl &standinUrl()
 bool isLoopback(const QString &host)
 {
     const QHostAddress address(host);
-    return host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0 ||
-           (!address.isNull() && address.isLoopback());
+    return host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0
+           || (!address.isNull() && address.isLoopback());
 }
 
 /// Plain `plain` to a host other than this computer becomes `secure`, and
 /// `notices` says so, naming `variable`.
-void secureUnlessLoopback(QUrl &url, const char *plain, const char *secure, const char *variable,
-                          QStringList *notices)
+void secureUnlessLoopback(QUrl &url, const char *plain, const char *secure, const char *variable, QStringList *notices)
 {
     if (url.scheme() != QLatin1String(plain) || isLoopback(url.host()))
         return;
     const QString asked = url.toString();
     url.setScheme(QLatin1String(secure));
     if (notices)
-        *notices << QLatin1String(variable) + QStringLiteral(" names ") + asked +
-                        QStringLiteral(", but Velto reaches hosts other than this computer only over ") +
-                        QLatin1String(secure) + QStringLiteral(", so it uses ") + url.toString() + u'.';
+        *notices << QLatin1String(variable) + QStringLiteral(" names ") + asked
+                        + QStringLiteral(", but Velto reaches hosts other than this computer only over ")
+                        + QLatin1String(secure) + QStringLiteral(", so it uses ") + url.toString() + u'.';
 }
 
 QUrl usable(const QString &text, const char *variable, QStringList *notices)
 {
     QUrl url(text.trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty()
-        || (url.scheme() != u"http" && url.scheme() != u"https"))
+    if (!url.isValid() || url.host().isEmpty() || (url.scheme() != u"http" && url.scheme() != u"https"))
         return standinUrl();
     // Scheme and host only; a trailing slash would double up with the paths.
     QString path = url.path();
@@ -119,7 +117,8 @@ QUrl desktopSignUpURL(const QUrl &web, const QString &state)
 QString webPlace(const QUrl &web)
 {
     const QString host = web.host();
-    if (host.isEmpty() || !QHostAddress(host).isNull() || host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
+    if (host.isEmpty() || !QHostAddress(host).isNull()
+        || host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("the web");
     return host;
 }

@@ -54,7 +54,9 @@ struct Endpoint : EndpointBase {
     Endpoint() = default;
     Endpoint(HTTPMethod method_, QString path_, Backend::Host host_, QList<QueryItem> query_,
              std::optional<Json::OrderedObject> body_, bool sendsToken_)
-        : EndpointBase{method_, std::move(path_), host_, std::move(query_), std::move(body_), sendsToken_} {}
+        : EndpointBase{method_, std::move(path_), host_, std::move(query_), std::move(body_), sendsToken_}
+    {
+    }
     explicit Endpoint(EndpointBase base) : EndpointBase(std::move(base)) {}
 };
 

@@ -43,8 +43,8 @@ Endpoint<ExchangeResponse> exchangeDesktopCode(const QString &code)
 
 Endpoint<Empty> signOut()
 {
-    return Endpoint<Empty>(HTTPMethod::Post, QStringLiteral("/api/auth/sign-out"), Host::Web, {},
-                           EmptyBody{}.toJson(), true);
+    return Endpoint<Empty>(HTTPMethod::Post, QStringLiteral("/api/auth/sign-out"), Host::Web, {}, EmptyBody{}.toJson(),
+                           true);
 }
 
 Endpoint<NotesList> notes(int limit, const std::optional<QString> &cursor, bool includeFailed)
@@ -60,12 +60,14 @@ Endpoint<NotesList> notes(int limit, const std::optional<QString> &cursor, bool 
 
 Endpoint<Empty> resummarize(const QString &note)
 {
-    return Endpoint<Empty>(encoded(HTTPMethod::Post, notePath(note) + QStringLiteral("/resummarize"), EmptyBody{}.toJson()));
+    return Endpoint<Empty>(
+        encoded(HTTPMethod::Post, notePath(note) + QStringLiteral("/resummarize"), EmptyBody{}.toJson()));
 }
 
 Endpoint<Empty> noteUploaded(const QString &note)
 {
-    return Endpoint<Empty>(encoded(HTTPMethod::Post, notePath(note) + QStringLiteral("/uploaded"), EmptyBody{}.toJson()));
+    return Endpoint<Empty>(
+        encoded(HTTPMethod::Post, notePath(note) + QStringLiteral("/uploaded"), EmptyBody{}.toJson()));
 }
 
 Endpoint<Empty> renameNote(const QString &note, const QString &title)
@@ -102,7 +104,8 @@ Endpoint<AudioURL> noteAudio(const QString &note)
 
 Endpoint<Empty> revokeGrant(const QString &note, const QString &grant)
 {
-    return Endpoint<Empty>(encoded(HTTPMethod::Delete, notePath(note) + QStringLiteral("/grants/") + pathSegment(grant)));
+    return Endpoint<Empty>(
+        encoded(HTTPMethod::Delete, notePath(note) + QStringLiteral("/grants/") + pathSegment(grant)));
 }
 
 Endpoint<Empty> revokeShare(const QString &token)
@@ -130,13 +133,13 @@ Endpoint<Empty> deleteTask(const QString &note, int index)
 Endpoint<EventStream> generateSummary(const QString &note, const QString &shapeRef, bool regenerate)
 {
     return Endpoint<EventStream>(encoded(HTTPMethod::Post, notePath(note) + QStringLiteral("/summaries"),
-                                     GenerateSummaryBody{shapeRef, regenerate}.toJson()));
+                                         GenerateSummaryBody{shapeRef, regenerate}.toJson()));
 }
 
 Endpoint<Empty> updateSummary(const QString &note, const QString &summary, const SummaryChange &change)
 {
-    return Endpoint<Empty>(
-        encoded(HTTPMethod::Patch, notePath(note) + QStringLiteral("/summaries/") + pathSegment(summary), change.toJson()));
+    return Endpoint<Empty>(encoded(
+        HTTPMethod::Patch, notePath(note) + QStringLiteral("/summaries/") + pathSegment(summary), change.toJson()));
 }
 
 Endpoint<OnboardingState> updateOnboarding(const OnboardingBody &body)
@@ -152,36 +155,43 @@ Endpoint<Empty> inviteMember(const QString &email, const QString &role)
 
 Endpoint<Empty> setMemberRole(const QString &member, const QString &role)
 {
-    return Endpoint<Empty>(encoded(HTTPMethod::Patch, QStringLiteral("/v1/workspaces/members/") + pathSegment(member) + QStringLiteral("/role"),
-                               RoleBody{role}.toJson()));
+    return Endpoint<Empty>(encoded(
+        HTTPMethod::Patch, QStringLiteral("/v1/workspaces/members/") + pathSegment(member) + QStringLiteral("/role"),
+        RoleBody{role}.toJson()));
 }
 
 Endpoint<Empty> revokeInvitation(const QString &invitation)
 {
-    return Endpoint<Empty>(encoded(HTTPMethod::Post, QStringLiteral("/v1/workspaces/invitations/") + pathSegment(invitation) + QStringLiteral("/revoke"),
-                               EmptyBody{}.toJson()));
+    return Endpoint<Empty>(
+        encoded(HTTPMethod::Post,
+                QStringLiteral("/v1/workspaces/invitations/") + pathSegment(invitation) + QStringLiteral("/revoke"),
+                EmptyBody{}.toJson()));
 }
 
 Endpoint<Empty> removeMember(const QString &member)
 {
-    return Endpoint<Empty>(encoded(HTTPMethod::Delete, QStringLiteral("/v1/workspaces/members/") + pathSegment(member)));
+    return Endpoint<Empty>(
+        encoded(HTTPMethod::Delete, QStringLiteral("/v1/workspaces/members/") + pathSegment(member)));
 }
 
 Endpoint<Empty> refreshIntegration(const QString &integration)
 {
-    return Endpoint<Empty>(encoded(HTTPMethod::Post, QStringLiteral("/v1/integrations/") + pathSegment(integration) + QStringLiteral("/refresh-tools"),
-                               EmptyBody{}.toJson()));
+    return Endpoint<Empty>(
+        encoded(HTTPMethod::Post,
+                QStringLiteral("/v1/integrations/") + pathSegment(integration) + QStringLiteral("/refresh-tools"),
+                EmptyBody{}.toJson()));
 }
 
 Endpoint<Empty> updateIntegration(const QString &integration, const QMap<QString, QString> &config)
 {
-    return Endpoint<Empty>(
-        encoded(HTTPMethod::Patch, QStringLiteral("/v1/integrations/") + pathSegment(integration), ConfigBody{config}.toJson()));
+    return Endpoint<Empty>(encoded(HTTPMethod::Patch, QStringLiteral("/v1/integrations/") + pathSegment(integration),
+                                   ConfigBody{config}.toJson()));
 }
 
 Endpoint<Empty> setMeetingsAutoJoin(bool enabled)
 {
-    return Endpoint<Empty>(api(HTTPMethod::Patch, QStringLiteral("/v1/meetings/auto-join"), EnabledBody{enabled}.toJson()));
+    return Endpoint<Empty>(
+        api(HTTPMethod::Patch, QStringLiteral("/v1/meetings/auto-join"), EnabledBody{enabled}.toJson()));
 }
 
 namespace {
@@ -206,7 +216,8 @@ Endpoint<Empty> syncDictationEdits(const Json::OrderedObject &editMarkers)
 
 Endpoint<Empty> deleteDictationSession(const QString &session)
 {
-    return Endpoint<Empty>(encodedPath(HTTPMethod::Delete, QStringLiteral("/v1/dictation/sessions/") + pathSegment(session)));
+    return Endpoint<Empty>(
+        encodedPath(HTTPMethod::Delete, QStringLiteral("/v1/dictation/sessions/") + pathSegment(session)));
 }
 
 Endpoint<Empty> deleteAllDictationSessions()
@@ -216,7 +227,8 @@ Endpoint<Empty> deleteAllDictationSessions()
 
 Endpoint<Empty> removeDictionaryTerm(const QString &term)
 {
-    return Endpoint<Empty>(encodedPath(HTTPMethod::Delete, QStringLiteral("/v1/dictation/dictionary/") + pathSegment(term)));
+    return Endpoint<Empty>(
+        encodedPath(HTTPMethod::Delete, QStringLiteral("/v1/dictation/dictionary/") + pathSegment(term)));
 }
 
 Endpoint<Empty> reportDictionaryUsage(const Json::OrderedObject &terms)
@@ -303,14 +315,16 @@ EndpointBase presignUpload(const QString &note)
 
 EndpointBase chatAttachmentUploaded(const QString &attachment)
 {
-    return encoded(HTTPMethod::Post, QStringLiteral("/v1/chat/attachments/") + pathSegment(attachment) + QStringLiteral("/uploaded"),
-               EmptyBody{}.toJson());
+    return encoded(HTTPMethod::Post,
+                   QStringLiteral("/v1/chat/attachments/") + pathSegment(attachment) + QStringLiteral("/uploaded"),
+                   EmptyBody{}.toJson());
 }
 
 EndpointBase activateSummary(const QString &note, const QString &summary)
 {
-    return encoded(HTTPMethod::Post, notePath(note) + QStringLiteral("/summaries/") + pathSegment(summary) + QStringLiteral("/activate"),
-               EmptyBody{}.toJson());
+    return encoded(HTTPMethod::Post,
+                   notePath(note) + QStringLiteral("/summaries/") + pathSegment(summary) + QStringLiteral("/activate"),
+                   EmptyBody{}.toJson());
 }
 
 EndpointBase activateBrief(const QString &note)
@@ -362,13 +376,15 @@ EndpointBase noteGrants(const QString &note)
 
 EndpointBase sendSummary(const QString &note, const QStringList &emails)
 {
-    return encoded(HTTPMethod::Post, notePath(note) + QStringLiteral("/send-summary"), SendSummaryBody{emails}.toJson());
+    return encoded(HTTPMethod::Post, notePath(note) + QStringLiteral("/send-summary"),
+                   SendSummaryBody{emails}.toJson());
 }
 
 EndpointBase pushToJira(const QString &note, const QString &projectKey, const QString &issueType)
 {
-    return encoded(HTTPMethod::Post, QStringLiteral("/v1/integrations/notes/") + pathSegment(note) + QStringLiteral("/jira"),
-               JiraBody{projectKey, issueType}.toJson());
+    return encoded(HTTPMethod::Post,
+                   QStringLiteral("/v1/integrations/notes/") + pathSegment(note) + QStringLiteral("/jira"),
+                   JiraBody{projectKey, issueType}.toJson());
 }
 
 EndpointBase noteParticipants(const QString &note)
@@ -378,14 +394,17 @@ EndpointBase noteParticipants(const QString &note)
 
 EndpointBase noteActions(const QString &note)
 {
-    return encoded(HTTPMethod::Get, QStringLiteral("/v1/integrations/notes/") + pathSegment(note) + QStringLiteral("/actions"));
+    return encoded(HTTPMethod::Get,
+                   QStringLiteral("/v1/integrations/notes/") + pathSegment(note) + QStringLiteral("/actions"));
 }
 
 EndpointBase connectIntegration(const QString &integration, const QStringList &features,
                                 const std::optional<QString> &apiKey, const std::optional<QString> &serverUrl)
 {
-    EndpointBase e = encoded(HTTPMethod::Post, QStringLiteral("/v1/integrations/") + pathSegment(integration) + QStringLiteral("/connect"),
-                         ConnectBody{apiKey, serverUrl}.toJson());
+    EndpointBase e =
+        encoded(HTTPMethod::Post,
+                QStringLiteral("/v1/integrations/") + pathSegment(integration) + QStringLiteral("/connect"),
+                ConnectBody{apiKey, serverUrl}.toJson());
     if (!features.isEmpty())
         e.query.append(QueryItem{QStringLiteral("features"), features.join(u',')});
     return e;
@@ -393,8 +412,10 @@ EndpointBase connectIntegration(const QString &integration, const QStringList &f
 
 EndpointBase setGoogleFeature(const QString &integration, const QString &feature, bool enabled)
 {
-    return encoded(HTTPMethod::Put, QStringLiteral("/v1/integrations/") + pathSegment(integration) + QStringLiteral("/features/") + pathSegment(feature),
-               EnabledBody{enabled}.toJson());
+    return encoded(HTTPMethod::Put,
+                   QStringLiteral("/v1/integrations/") + pathSegment(integration) + QStringLiteral("/features/")
+                       + pathSegment(feature),
+                   EnabledBody{enabled}.toJson());
 }
 
 EndpointBase integrations()
@@ -419,13 +440,14 @@ EndpointBase meetingSettings()
 
 EndpointBase integrationResources(const QString &integration, const QString &type)
 {
-    return encoded(HTTPMethod::Get,
-                   QStringLiteral("/v1/integrations/") + pathSegment(integration) + QStringLiteral("/resources/") + pathSegment(type));
+    return encoded(HTTPMethod::Get, QStringLiteral("/v1/integrations/") + pathSegment(integration)
+                                        + QStringLiteral("/resources/") + pathSegment(type));
 }
 
 EndpointBase installConnector(const QString &connector)
 {
-    return encoded(HTTPMethod::Get, QStringLiteral("/v1/connectors/") + pathSegment(connector) + QStringLiteral("/install"));
+    return encoded(HTTPMethod::Get,
+                   QStringLiteral("/v1/connectors/") + pathSegment(connector) + QStringLiteral("/install"));
 }
 
 } // namespace detail
@@ -437,9 +459,9 @@ Endpoint<Empty> disconnectIntegration(const QString &integration)
 
 Endpoint<Empty> unlinkConnector(const QString &identity)
 {
-    return Endpoint<Empty>(encoded(HTTPMethod::Delete, QStringLiteral("/v1/connectors/identities/") + pathSegment(identity)));
+    return Endpoint<Empty>(
+        encoded(HTTPMethod::Delete, QStringLiteral("/v1/connectors/identities/") + pathSegment(identity)));
 }
-
 
 // ---- Chat ----
 
@@ -484,7 +506,8 @@ EndpointBase detail::createChatAttachment(const Json::OrderedObject &body)
 
 Endpoint<Empty> deleteChatAttachment(const QString &attachment)
 {
-    return Endpoint<Empty>(encoded(HTTPMethod::Delete, QStringLiteral("/v1/chat/attachments/") + pathSegment(attachment)));
+    return Endpoint<Empty>(
+        encoded(HTTPMethod::Delete, QStringLiteral("/v1/chat/attachments/") + pathSegment(attachment)));
 }
 
 EndpointBase detail::runChatAction(const Json::OrderedObject &body)

@@ -40,7 +40,8 @@ void EventLineReader::takeLine(QList<ServerEvent> &out)
         m_line.remove(0, 3);
     // Anywhere else a mark is text (QString::fromUtf8 would drop one at the
     // start of every line).
-    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decode(QStringDecoder::Utf8,
+                          QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     if (auto event = m_parser.feed(decode(m_line)))
         out << *event;
     m_line.clear();

@@ -21,8 +21,8 @@ QGradientStops ring(Palette palette)
         const QColor p = Theme::primary();
         return {{0, p}, {0.25, QColor(154, 152, 255)}, {0.5, p}, {0.75, QColor(120, 100, 255)}, {1, p}};
     }
-    return {{0, QColor(180, 40, 240)},  {0.18, QColor(100, 70, 255)}, {0.27, QColor(40, 140, 255)},
-            {0.44, QColor(50, 200, 80)}, {0.50, QColor(30, 185, 170)}, {0.62, QColor(40, 140, 255)},
+    return {{0, QColor(180, 40, 240)},    {0.18, QColor(100, 70, 255)}, {0.27, QColor(40, 140, 255)},
+            {0.44, QColor(50, 200, 80)},  {0.50, QColor(30, 185, 170)}, {0.62, QColor(40, 140, 255)},
             {0.70, QColor(255, 50, 100)}, {0.87, QColor(255, 120, 40)}, {0.95, QColor(240, 50, 180)},
             {1, QColor(180, 40, 240)}};
 }
@@ -96,13 +96,34 @@ void BorderBeamItem::assign(T &field, T value)
     update();
 }
 
-void BorderBeamItem::setColorful(bool on) { assign(m_colorful, on); }
-void BorderBeamItem::setStrength(double s) { assign(m_strength, s); }
-void BorderBeamItem::setAngle(double a) { assign(m_angle, a); }
-void BorderBeamItem::setHue(double h) { assign(m_hue, h); }
-void BorderBeamItem::setStill(bool on) { assign(m_still, on); }
-void BorderBeamItem::setCornerRadius(double r) { assign(m_cornerRadius, r); }
-void BorderBeamItem::setInset(double i) { assign(m_inset, i); }
+void BorderBeamItem::setColorful(bool on)
+{
+    assign(m_colorful, on);
+}
+void BorderBeamItem::setStrength(double s)
+{
+    assign(m_strength, s);
+}
+void BorderBeamItem::setAngle(double a)
+{
+    assign(m_angle, a);
+}
+void BorderBeamItem::setHue(double h)
+{
+    assign(m_hue, h);
+}
+void BorderBeamItem::setStill(bool on)
+{
+    assign(m_still, on);
+}
+void BorderBeamItem::setCornerRadius(double r)
+{
+    assign(m_cornerRadius, r);
+}
+void BorderBeamItem::setInset(double i)
+{
+    assign(m_inset, i);
+}
 
 void BorderBeamItem::paint(QPainter *painter)
 {

@@ -28,13 +28,34 @@ void ButtonLook::assign(T &field, T value)
     emit changed();
 }
 
-void ButtonLook::setVariant(Variant v) { assign(m_variant, v); }
-void ButtonLook::setSize(Size s) { assign(m_size, s); }
-void ButtonLook::setIcon(bool on) { assign(m_icon, on); }
-void ButtonLook::setLoading(bool on) { assign(m_loading, on); }
-void ButtonLook::setEnabled(bool on) { assign(m_enabled, on); }
-void ButtonLook::setHovered(bool on) { assign(m_hovered, on); }
-void ButtonLook::setPressed(bool on) { assign(m_pressed, on); }
+void ButtonLook::setVariant(Variant v)
+{
+    assign(m_variant, v);
+}
+void ButtonLook::setSize(Size s)
+{
+    assign(m_size, s);
+}
+void ButtonLook::setIcon(bool on)
+{
+    assign(m_icon, on);
+}
+void ButtonLook::setLoading(bool on)
+{
+    assign(m_loading, on);
+}
+void ButtonLook::setEnabled(bool on)
+{
+    assign(m_enabled, on);
+}
+void ButtonLook::setHovered(bool on)
+{
+    assign(m_hovered, on);
+}
+void ButtonLook::setPressed(bool on)
+{
+    assign(m_pressed, on);
+}
 
 QColor ButtonLook::foreground() const
 {
@@ -42,12 +63,9 @@ QColor ButtonLook::foreground() const
         return white(0.3);
     switch (m_variant) {
     case Secondary:
-    case Accent:
-        return white(1);
-    case Ghost:
-        return lit() ? white(1) : Theme::secondary();
-    case Primary:
-        break;
+    case Accent: return white(1);
+    case Ghost: return lit() ? white(1) : Theme::secondary();
+    case Primary: break;
     }
     return ink();
 }
@@ -64,14 +82,10 @@ QColor ButtonLook::fillColor() const
     if (!m_enabled)
         return white(0.06);
     switch (m_variant) {
-    case Primary:
-        return white(lit() ? 1 : 0.92);
-    case Secondary:
-        return white(lit() ? 0.13 : 0.08);
-    case Accent:
-        return lit() ? irisHover() : Theme::primary();
-    case Ghost:
-        break;
+    case Primary: return white(lit() ? 1 : 0.92);
+    case Secondary: return white(lit() ? 0.13 : 0.08);
+    case Accent: return lit() ? irisHover() : Theme::primary();
+    case Ghost: break;
     }
     return Qt::transparent;
 }
@@ -86,14 +100,10 @@ QColor ButtonLook::borderColor() const
     if (!m_enabled)
         return Qt::transparent;
     switch (m_variant) {
-    case Primary:
-        return white(0.6);
-    case Secondary:
-        return white(0.14);
-    case Accent:
-        return white(0.18);
-    case Ghost:
-        break;
+    case Primary: return white(0.6);
+    case Secondary: return white(0.14);
+    case Accent: return white(0.18);
+    case Ghost: break;
     }
     return Qt::transparent;
 }
@@ -104,12 +114,9 @@ double ButtonLook::borderWidth() const
         return 0;
     switch (m_variant) {
     case Primary:
-    case Accent:
-        return 0.5;
-    case Secondary:
-        return 1;
-    case Ghost:
-        break;
+    case Accent: return 0.5;
+    case Secondary: return 1;
+    case Ghost: break;
     }
     return 0;
 }
@@ -143,12 +150,9 @@ QColor ButtonLook::spinnerColor() const
 double ButtonLook::height() const
 {
     switch (m_size) {
-    case Small:
-        return 28;
-    case Large:
-        return 42;
-    case Medium:
-        break;
+    case Small: return 28;
+    case Large: return 42;
+    case Medium: break;
     }
     return 34;
 }
@@ -160,12 +164,9 @@ double ButtonLook::sidePadding() const
     if (m_variant == Ghost)
         return 10;
     switch (m_size) {
-    case Small:
-        return 14;
-    case Large:
-        return 24;
-    case Medium:
-        break;
+    case Small: return 14;
+    case Large: return 24;
+    case Medium: break;
     }
     return 18;
 }
@@ -173,12 +174,9 @@ double ButtonLook::sidePadding() const
 double ButtonLook::fontPixelSize() const
 {
     switch (m_size) {
-    case Small:
-        return 12;
-    case Large:
-        return 14;
-    case Medium:
-        break;
+    case Small: return 12;
+    case Large: return 14;
+    case Medium: break;
     }
     return 13;
 }

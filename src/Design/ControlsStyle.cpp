@@ -4,6 +4,9 @@
 
 namespace Velto::Design {
 
-void useControlsStyle() { QQuickStyle::setStyle(QStringLiteral("Velto.Controls")); }
+void useControlsStyle()
+{
+    QQuickStyle::setStyle(QStringLiteral("Velto.Controls"));
+}
 
 } // namespace Velto::Design

@@ -303,10 +303,8 @@ bool FocusTrap::eventFilter(QObject *watched, QEvent *event)
             event->accept();
             return true;
         case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-            return answerKey(static_cast<QKeyEvent *>(event));
-        default:
-            break;
+        case QEvent::KeyRelease: return answerKey(static_cast<QKeyEvent *>(event));
+        default: break;
         }
     }
     return false;

@@ -48,8 +48,8 @@ double Looks::balancedWidth(const QString &text, const QFont &font, double room)
         return room;
     double best = room;
     for (qsizetype at = text.indexOf(u' '); at > 0; at = text.indexOf(u' ', at + 1)) {
-        const double wider = std::max(metrics.horizontalAdvance(text.left(at)),
-                                      metrics.horizontalAdvance(text.mid(at + 1)));
+        const double wider =
+            std::max(metrics.horizontalAdvance(text.left(at)), metrics.horizontalAdvance(text.mid(at + 1)));
         if (wider <= room)
             best = std::min(best, std::ceil(wider) + 1);
     }
@@ -158,8 +158,7 @@ QVariantList Looks::menuPillRows(const QString &value, const QVariantList &optio
     return rows;
 }
 
-QJSValue Looks::confirmation(const QString &title, const QString &line, const QString &confirm,
-                             const QJSValue &action)
+QJSValue Looks::confirmation(const QString &title, const QString &line, const QString &confirm, const QJSValue &action)
 {
     QJSEngine *engine = qjsEngine(this);
     if (!engine)

@@ -9,7 +9,7 @@
 namespace Velto::Design {
 
 namespace {
-const QStringList kResourcePlatforms{QStringLiteral("zoom"), QStringLiteral("meet"), QStringLiteral("slack"),
+const QStringList kResourcePlatforms{QStringLiteral("zoom"),  QStringLiteral("meet"),     QStringLiteral("slack"),
                                      QStringLiteral("teams"), QStringLiteral("whatsapp"), QStringLiteral("webex")};
 
 const char *const kLentIcons = "veltoPlatformIcons";

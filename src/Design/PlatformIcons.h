@@ -32,8 +32,8 @@ public:
 /// platform (on Linux, desktop entries and the icon theme).
 class SystemPictureLoader final : public PictureLoader {
 public:
-    explicit SystemPictureLoader(std::unique_ptr<Platform::Apps::AppIcons> apps =
-                                     std::make_unique<Platform::Apps::DesktopEntryIcons>());
+    explicit SystemPictureLoader(
+        std::unique_ptr<Platform::Apps::AppIcons> apps = std::make_unique<Platform::Apps::DesktopEntryIcons>());
     std::optional<QImage> resource(const QString &name) override;
     std::optional<QImage> fileIcon(const QString &path) override;
     std::optional<QImage> appIcon(const QString &appId) override;

@@ -13,12 +13,9 @@ namespace {
 QString kindName(PopUp::Kind k)
 {
     switch (k) {
-    case PopUp::Kind::header:
-        return QStringLiteral("header");
-    case PopUp::Kind::separator:
-        return QStringLiteral("separator");
-    case PopUp::Kind::action:
-        break;
+    case PopUp::Kind::header: return QStringLiteral("header");
+    case PopUp::Kind::separator: return QStringLiteral("separator");
+    case PopUp::Kind::action: break;
     }
     return QStringLiteral("action");
 }
@@ -128,11 +125,10 @@ bool PopUp::open(const QJSValue &items, QQuickItem *from, bool under)
         return false;
     QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Velto/Design/PopUpMenu.qml")));
     QQuickItem *host = from->window()->contentItem();
-    QObject *menu = component.createWithInitialProperties(
-        {{QStringLiteral("entries"), QVariant::fromValue(items)},
-         {QStringLiteral("rows"), rowsFor(items)},
-         {QStringLiteral("parent"), QVariant::fromValue(host)}},
-        qmlContext(from));
+    QObject *menu = component.createWithInitialProperties({{QStringLiteral("entries"), QVariant::fromValue(items)},
+                                                           {QStringLiteral("rows"), rowsFor(items)},
+                                                           {QStringLiteral("parent"), QVariant::fromValue(host)}},
+                                                          qmlContext(from));
     if (!menu) {
         qWarning() << "PopUp:" << component.errorString();
         return false;

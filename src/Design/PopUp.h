@@ -29,7 +29,7 @@ public:
     /// How one entry is drawn.
     struct Row {
         QString title;
-        QString icon;     ///< resource of the symbol's icon; empty when none or unknown
+        QString icon; ///< resource of the symbol's icon; empty when none or unknown
         bool checked = false;
         Kind kind = Kind::action;
         bool choosable = true;

@@ -40,10 +40,8 @@ bool isNamingRole(int role)
     case QAccessible::ComboBox:
     case QAccessible::ListItem:
     case QAccessible::Cell:
-    case QAccessible::StaticText:
-        return true;
-    default:
-        return false;
+    case QAccessible::StaticText: return true;
+    default: return false;
     }
 }
 

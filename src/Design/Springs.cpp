@@ -49,10 +49,25 @@ QEasingCurve make(QEasingCurve::EasingFunction f)
 }
 } // namespace
 
-QEasingCurve press() { return make(&curve<120, 850>); }
-QEasingCurve tabs() { return make(&curve<250, 850>); }
-QEasingCurve glassKey() { return make(&curve<150, 850>); }
-QEasingCurve centre() { return make(&curve<250, 1000>); }
-QEasingCurve pop() { return make(&curve<420, 780>); }
+QEasingCurve press()
+{
+    return make(&curve<120, 850>);
+}
+QEasingCurve tabs()
+{
+    return make(&curve<250, 850>);
+}
+QEasingCurve glassKey()
+{
+    return make(&curve<150, 850>);
+}
+QEasingCurve centre()
+{
+    return make(&curve<250, 1000>);
+}
+QEasingCurve pop()
+{
+    return make(&curve<420, 780>);
+}
 
 } // namespace Velto::Design::Springs

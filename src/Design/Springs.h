@@ -20,8 +20,8 @@ int durationMs(double response);
 /// An easing curve for an animation of `durationMs(response)` that follows
 /// the spring. Only the springs the design uses are available, since a
 /// custom easing is a plain function.
-QEasingCurve press();   ///< response 0.12 s, damping 0.85
-QEasingCurve tabs();    ///< response 0.25 s, damping 0.85
+QEasingCurve press();    ///< response 0.12 s, damping 0.85
+QEasingCurve tabs();     ///< response 0.25 s, damping 0.85
 QEasingCurve glassKey(); ///< response 0.15 s, damping 0.85
 QEasingCurve centre();   ///< response 0.25 s, damping 1: scrolling a card to the middle
 QEasingCurve pop();      ///< response 0.42 s, damping 0.78: the guided tour's entrances and ticks

@@ -151,12 +151,30 @@ QEasingCurve Theme::easeInOut()
     return c;
 }
 
-QEasingCurve Theme::pressSpring() { return Springs::press(); }
-int Theme::pressSpringMs() { return Springs::durationMs(0.12); }
-QEasingCurve Theme::tabsSpring() { return Springs::tabs(); }
-int Theme::tabsSpringMs() { return Springs::durationMs(0.25); }
-QEasingCurve Theme::centreSpring() { return Springs::centre(); }
-int Theme::centreSpringMs() { return Springs::durationMs(0.25); }
+QEasingCurve Theme::pressSpring()
+{
+    return Springs::press();
+}
+int Theme::pressSpringMs()
+{
+    return Springs::durationMs(0.12);
+}
+QEasingCurve Theme::tabsSpring()
+{
+    return Springs::tabs();
+}
+int Theme::tabsSpringMs()
+{
+    return Springs::durationMs(0.25);
+}
+QEasingCurve Theme::centreSpring()
+{
+    return Springs::centre();
+}
+int Theme::centreSpringMs()
+{
+    return Springs::durationMs(0.25);
+}
 
 double Theme::referenceSeconds()
 {

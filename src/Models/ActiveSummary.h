@@ -29,10 +29,10 @@ struct SummaryBlock {
     enum class Kind { bullet, paragraph, quote, table };
     Kind kind = Kind::bullet;
     QString text;
-    std::optional<QString> speaker;       ///< quotes only
-    std::optional<qint64> startMs;        ///< not for tables
-    QStringList columns;                  ///< tables only
-    QList<QStringList> rows;              ///< tables only
+    std::optional<QString> speaker;         ///< quotes only
+    std::optional<qint64> startMs;          ///< not for tables
+    QStringList columns;                    ///< tables only
+    QList<QStringList> rows;                ///< tables only
     QList<std::optional<qint64>> rowStarts; ///< tables only, one per row
 
     /// Never fails on a key: unknown kinds read as bullets.
@@ -46,7 +46,7 @@ struct SummaryBlock {
 
 /// One section of a summary in a shape.
 struct SummarySectionBody {
-    QString key;   ///< the title when missing
+    QString key; ///< the title when missing
     QString title;
     QString format; ///< "bullets" when missing
     QList<SummaryBlock> blocks;

@@ -47,8 +47,7 @@ QString format(const QDateTime &date, const Context &context, const QString &pat
     if (U_FAILURE(status))
         return {};
     UChar buffer[256];
-    const int32_t length =
-        udat_format(formatter.get(), UDate(date.toMSecsSinceEpoch()), buffer, 256, nullptr, &status);
+    const int32_t length = udat_format(formatter.get(), UDate(date.toMSecsSinceEpoch()), buffer, 256, nullptr, &status);
     if (U_FAILURE(status))
         return {};
     return QString(reinterpret_cast<const QChar *>(buffer), length);

@@ -18,8 +18,7 @@ QString clockFromMs(qint64 ms)
     return QString::asprintf("%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
 }
 
-Takeaway::Takeaway(const QString &line)
-    : lead(line)
+Takeaway::Takeaway(const QString &line) : lead(line)
 {
     static const QString separators[] = {QStringLiteral(" \u2014 "), QStringLiteral(" \u2013 "), QStringLiteral(": ")};
     qsizetype at = -1;
@@ -35,7 +34,8 @@ Takeaway::Takeaway(const QString &line)
         return;
     const QString head = trimBlanks(line.left(at));
     const QString tail = trimBlanks(line.mid(at + length));
-    if (head.isEmpty() || tail.isEmpty() || TextUnits::graphemeCount(head) > 64 || head.startsWith(QStringLiteral("http")))
+    if (head.isEmpty() || tail.isEmpty() || TextUnits::graphemeCount(head) > 64
+        || head.startsWith(QStringLiteral("http")))
         return;
     lead = head;
     rest = tail;
@@ -143,12 +143,18 @@ std::optional<QString> NoteDetail::languageLabel() const
     if (code.isEmpty())
         return std::nullopt;
     static const QHash<QString, QString> names{
-        {QStringLiteral("en"), QStringLiteral("English")},       {QStringLiteral("en_us"), QStringLiteral("English")},
-        {QStringLiteral("en-us"), QStringLiteral("English")},    {QStringLiteral("en_gb"), QStringLiteral("English")},
-        {QStringLiteral("english"), QStringLiteral("English")},  {QStringLiteral("hi"), QStringLiteral("Hindi")},
-        {QStringLiteral("hindi"), QStringLiteral("Hindi")},      {QStringLiteral("hinglish"), QStringLiteral("Hinglish")},
-        {QStringLiteral("hi-en"), QStringLiteral("Hinglish")},   {QStringLiteral("hi_en"), QStringLiteral("Hinglish")},
-        {QStringLiteral("es"), QStringLiteral("Spanish")},       {QStringLiteral("spanish"), QStringLiteral("Spanish")},
+        {QStringLiteral("en"), QStringLiteral("English")},
+        {QStringLiteral("en_us"), QStringLiteral("English")},
+        {QStringLiteral("en-us"), QStringLiteral("English")},
+        {QStringLiteral("en_gb"), QStringLiteral("English")},
+        {QStringLiteral("english"), QStringLiteral("English")},
+        {QStringLiteral("hi"), QStringLiteral("Hindi")},
+        {QStringLiteral("hindi"), QStringLiteral("Hindi")},
+        {QStringLiteral("hinglish"), QStringLiteral("Hinglish")},
+        {QStringLiteral("hi-en"), QStringLiteral("Hinglish")},
+        {QStringLiteral("hi_en"), QStringLiteral("Hinglish")},
+        {QStringLiteral("es"), QStringLiteral("Spanish")},
+        {QStringLiteral("spanish"), QStringLiteral("Spanish")},
     };
     const auto found = names.constFind(code);
     if (found != names.cend())

@@ -47,9 +47,9 @@ const QSet<QString> &silentReasons()
 
 const QList<NotePlatform> &allPlatforms()
 {
-    static const QList<NotePlatform> all{NotePlatform::zoom,     NotePlatform::meet,     NotePlatform::slack,
-                                         NotePlatform::teams,    NotePlatform::whatsapp, NotePlatform::facetime,
-                                         NotePlatform::webex,    NotePlatform::dictation, NotePlatform::mic};
+    static const QList<NotePlatform> all{NotePlatform::zoom,  NotePlatform::meet,      NotePlatform::slack,
+                                         NotePlatform::teams, NotePlatform::whatsapp,  NotePlatform::facetime,
+                                         NotePlatform::webex, NotePlatform::dictation, NotePlatform::mic};
     return all;
 }
 
@@ -149,7 +149,10 @@ NotePlatform NoteSummary::platform(const LocalOrigins &origins) const
     return NotePlatform::mic;
 }
 
-QString untitledRecording() { return QStringLiteral("Untitled recording"); }
+QString untitledRecording()
+{
+    return QStringLiteral("Untitled recording");
+}
 
 QString NoteSummary::displayTitle() const
 {

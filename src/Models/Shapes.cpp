@@ -125,7 +125,8 @@ namespace Shapes {
 
 const ShapeMeta &brief()
 {
-    static const ShapeMeta shape_ = shape("brief", "Brief", "file-text", {"Key Takeaways", "Topics", "Action items", "Decisions"});
+    static const ShapeMeta shape_ =
+        shape("brief", "Brief", "file-text", {"Key Takeaways", "Topics", "Action items", "Decisions"});
     return shape_;
 }
 
@@ -144,7 +145,8 @@ const QList<ShapeMeta> &builtins()
                "Follow-ups"}),
         shape("customer-interview", "Customer Interview", "mic",
               {"Goals", "Pain Points", "Current Workflow", "Feature Requests", "Competitors", "Next Steps"}),
-        shape("one-on-one", "1:1", "heart-handshake", {"Wins", "Challenges", "Feedback", "Career Goals", "Action Items"}),
+        shape("one-on-one", "1:1", "heart-handshake",
+              {"Wins", "Challenges", "Feedback", "Career Goals", "Action Items"}),
         shape("board", "Board Meeting", "landmark",
               {"Financial Updates", "Strategic Decisions", "Risks", "Approvals", "Next Steps"}),
         shape("brainstorm", "Brainstorm", "lightbulb", {"Ideas", "Themes", "Opportunities", "Risks", "Experiments"}),

@@ -25,8 +25,8 @@ std::optional<ServerDate> dateAt(const QJsonObject &object, const QString &key)
 ShareLink ShareLink::fromJson(const QJsonObject &object)
 {
     return {Json::required<QString>(object, QStringLiteral("token")),
-            Json::optional<bool>(object, QStringLiteral("includeAudio")),
-            dateAt(object, QStringLiteral("expiresAt")), dateAt(object, QStringLiteral("revokedAt"))};
+            Json::optional<bool>(object, QStringLiteral("includeAudio")), dateAt(object, QStringLiteral("expiresAt")),
+            dateAt(object, QStringLiteral("revokedAt"))};
 }
 
 bool ShareLink::live(const QDateTime &now) const
@@ -51,8 +51,10 @@ MintedShare MintedShare::fromJson(const QJsonObject &object)
 
 NoteGrant NoteGrant::fromJson(const QJsonObject &object)
 {
-    return {Json::required<QString>(object, QStringLiteral("id")), Json::required<QString>(object, QStringLiteral("email")),
-            Json::optional<QString>(object, QStringLiteral("name")), Json::required<QString>(object, QStringLiteral("role")),
+    return {Json::required<QString>(object, QStringLiteral("id")),
+            Json::required<QString>(object, QStringLiteral("email")),
+            Json::optional<QString>(object, QStringLiteral("name")),
+            Json::required<QString>(object, QStringLiteral("role")),
             Json::optional<bool>(object, QStringLiteral("hasAccount"))};
 }
 
@@ -68,7 +70,8 @@ NoteGrants NoteGrants::fromJson(const QJsonObject &object)
 
 CreatedGrant CreatedGrant::fromJson(const QJsonObject &object)
 {
-    return {Json::required<QString>(object, QStringLiteral("email")), Json::optional<bool>(object, QStringLiteral("isNew"))};
+    return {Json::required<QString>(object, QStringLiteral("email")),
+            Json::optional<bool>(object, QStringLiteral("isNew"))};
 }
 
 NoteParticipants::Person NoteParticipants::Person::fromJson(const QJsonObject &object)

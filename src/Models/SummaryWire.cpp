@@ -262,10 +262,7 @@ private:
     }
 
     /// What a bullet, quote or paragraph line shows.
-    QString shown(QStringView unmarked)
-    {
-        return trimmedSpaces(withoutBold(unmarked, m_unbold)).toString();
-    }
+    QString shown(QStringView unmarked) { return trimmedSpaces(withoutBold(unmarked, m_unbold)).toString(); }
 
     void flushParagraph()
     {

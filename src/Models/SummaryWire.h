@@ -42,7 +42,10 @@ private:
 
 /// The moment of the first "{{t:<digits>}}" marker; none when there is none
 /// or its number does not fit 64 bits.
-inline std::optional<qint64> ms(const QString &text) { return SummaryMarkers::firstMoment(text); }
+inline std::optional<qint64> ms(const QString &text)
+{
+    return SummaryMarkers::firstMoment(text);
+}
 
 /// A table with row starts as long as its rows, each row's start taken from
 /// its first cell with a marker when it has none, cells without markers.

@@ -120,11 +120,8 @@ QString isolated(const QString &name)
         case QChar::DirLRI:
         case QChar::DirRLI:
         case QChar::DirFSI:
-        case QChar::DirPDI:
-            turns = true;
-            break;
-        default:
-            break;
+        case QChar::DirPDI: turns = true; break;
+        default: break;
         }
         if (turns)
             break;

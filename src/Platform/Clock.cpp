@@ -15,9 +15,18 @@ qint64 readMs(clockid_t id)
 }
 } // namespace
 
-qint64 SystemClock::uptimeMs() const { return readMs(CLOCK_MONOTONIC); }
-qint64 SystemClock::continuousMs() const { return readMs(CLOCK_BOOTTIME); }
-QDateTime SystemClock::now() const { return QDateTime::currentDateTime(); }
+qint64 SystemClock::uptimeMs() const
+{
+    return readMs(CLOCK_MONOTONIC);
+}
+qint64 SystemClock::continuousMs() const
+{
+    return readMs(CLOCK_BOOTTIME);
+}
+QDateTime SystemClock::now() const
+{
+    return QDateTime::currentDateTime();
+}
 
 QCoro::Task<> SystemClock::sleep(std::chrono::milliseconds duration, CancelToken token)
 {

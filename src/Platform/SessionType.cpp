@@ -27,8 +27,9 @@ bool isWaylandSession(const Environment &environment)
 bool isGnomeDesktop(const std::optional<QString> &currentDesktop)
 {
     const QStringList names = currentDesktop.value_or(QString()).split(u':', Qt::SkipEmptyParts);
-    return std::any_of(names.cbegin(), names.cend(),
-                       [](const QString &n) { return n.trimmed().compare(QLatin1String("GNOME"), Qt::CaseInsensitive) == 0; });
+    return std::any_of(names.cbegin(), names.cend(), [](const QString &n) {
+        return n.trimmed().compare(QLatin1String("GNOME"), Qt::CaseInsensitive) == 0;
+    });
 }
 
 } // namespace Velto::Platform

@@ -9,7 +9,10 @@
 namespace Velto::Platform {
 
 namespace {
-QString xdgOpen() { return QStandardPaths::findExecutable(QStringLiteral("xdg-open")); }
+QString xdgOpen()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+}
 } // namespace
 
 std::optional<QUrl> UrlOpener::webAddress(const QString &text)

@@ -244,8 +244,7 @@ std::optional<double> leadingNumber(const QString &s)
 
 } // namespace
 
-UserDefaults::UserDefaults(QString filePath, QObject *parent)
-    : QObject(parent), m_path(std::move(filePath))
+UserDefaults::UserDefaults(QString filePath, QObject *parent) : QObject(parent), m_path(std::move(filePath))
 {
     m_soon.setSingleShot(true);
     m_soon.setInterval(writeDelayMs);
@@ -253,7 +252,10 @@ UserDefaults::UserDefaults(QString filePath, QObject *parent)
     load();
 }
 
-UserDefaults::~UserDefaults() { flush(); }
+UserDefaults::~UserDefaults()
+{
+    flush();
+}
 
 void UserDefaults::flush()
 {
@@ -407,10 +409,22 @@ static std::optional<T> getAs(const std::optional<DefaultsValue> &v)
     return std::nullopt;
 }
 
-std::optional<QString> UserDefaults::stringValue(const QString &key) const { return getAs<QString>(object(key)); }
-std::optional<QStringList> UserDefaults::stringListValue(const QString &key) const { return getAs<QStringList>(object(key)); }
-std::optional<StringMap> UserDefaults::stringMapValue(const QString &key) const { return getAs<StringMap>(object(key)); }
-std::optional<QByteArray> UserDefaults::dataValue(const QString &key) const { return getAs<QByteArray>(object(key)); }
+std::optional<QString> UserDefaults::stringValue(const QString &key) const
+{
+    return getAs<QString>(object(key));
+}
+std::optional<QStringList> UserDefaults::stringListValue(const QString &key) const
+{
+    return getAs<QStringList>(object(key));
+}
+std::optional<StringMap> UserDefaults::stringMapValue(const QString &key) const
+{
+    return getAs<StringMap>(object(key));
+}
+std::optional<QByteArray> UserDefaults::dataValue(const QString &key) const
+{
+    return getAs<QByteArray>(object(key));
+}
 
 void UserDefaults::set(const QString &key, const DefaultsValue &value)
 {

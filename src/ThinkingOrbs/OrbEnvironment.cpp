@@ -5,10 +5,7 @@
 
 namespace Velto::Orbs {
 
-OrbEnvironment::OrbEnvironment(QObject *parent)
-    : QObject(parent)
-{
-}
+OrbEnvironment::OrbEnvironment(QObject *parent) : QObject(parent) {}
 
 OrbEnvironment *OrbEnvironment::qmlAttachedProperties(QObject *object)
 {

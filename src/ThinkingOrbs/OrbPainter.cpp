@@ -83,7 +83,8 @@ void fillDisc(QImage &image, double cx, double cy, double r, QRgb premultiplied)
             const int a = (sa * c) >> 8;
             const QRgb d = line[x];
             const int keep = 255 - a;
-            line[x] = qRgba(((sr * c) >> 8) + (qRed(d) * keep + 127) / 255, ((sg * c) >> 8) + (qGreen(d) * keep + 127) / 255,
+            line[x] = qRgba(((sr * c) >> 8) + (qRed(d) * keep + 127) / 255,
+                            ((sg * c) >> 8) + (qGreen(d) * keep + 127) / 255,
                             ((sb * c) >> 8) + (qBlue(d) * keep + 127) / 255, a + (qAlpha(d) * keep + 127) / 255);
         }
     }

@@ -66,8 +66,7 @@ int frameIntervalMs(OrbSize size)
     return size == OrbSize::px64 ? 17 : 34;
 }
 
-ThinkingOrbCanvas::ThinkingOrbCanvas(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+ThinkingOrbCanvas::ThinkingOrbCanvas(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
     setOpaquePainting(false);

@@ -139,9 +139,10 @@ TEST_F(AppDelegateTest, QuittingWhileRecordingAsksAndKeepRecordingCancels)
     host.alertAnswer = 1;
     EXPECT_FALSE(Testing::runTask(delegate.shouldTerminate()));
     ASSERT_EQ(host.alerts.size(), 1);
-    EXPECT_EQ(host.alerts[0], (QStringList{QStringLiteral("Velto is recording"),
-                                           QStringLiteral("Stop and save the recording, or keep it running and stay open."),
-                                           QStringLiteral("Stop and save"), QStringLiteral("Keep recording")}));
+    EXPECT_EQ(host.alerts[0],
+              (QStringList{QStringLiteral("Velto is recording"),
+                           QStringLiteral("Stop and save the recording, or keep it running and stay open."),
+                           QStringLiteral("Stop and save"), QStringLiteral("Keep recording")}));
     EXPECT_EQ(recording.stops, 0);
 
     host.alertAnswer = 0;
@@ -208,7 +209,7 @@ TEST(ClickDiagnostics, TheHeartbeatDescribesTheWindowsEveryThirtySeconds)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(f.readAll());
     EXPECT_EQ(text.count(QStringLiteral("heartbeat ")), 1);
-    EXPECT_TRUE(text.contains(QStringLiteral(
-        "heartbeat active=true key='Velto' main='none' modal=false pointer=120,45 windows=QQuickWindowQmlImpl,Panel(hidden)\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("heartbeat active=true key='Velto' main='none' modal=false pointer=120,45 "
+                                             "windows=QQuickWindowQmlImpl,Panel(hidden)\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("args=--diagnose-events\n")));
 }

@@ -66,7 +66,9 @@ QJsonObject user(const QString &id, std::optional<bool> onboarded = true)
 
 QJsonObject note(const QString &id, const QString &status)
 {
-    return {{QStringLiteral("id"), id}, {QStringLiteral("status"), status}, {QStringLiteral("createdAt"), qint64(1736900000000)}};
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("status"), status},
+            {QStringLiteral("createdAt"), qint64(1736900000000)}};
 }
 } // namespace
 
@@ -111,11 +113,25 @@ TEST(AppModelConstruction, BuildsEveryStoreAndTakesTheUpdateReceiptOnce)
         EXPECT_FALSE(QFile::exists(UpdateReceipt::url(services.paths))) << "the receipt is read once and removed";
         EXPECT_EQ(model.justUpdatedTo(), QStringLiteral("2.4.1"));
         EXPECT_EQ(model.capture()->settings(), model.settings()) << "the capture store is given the settings";
-        const QList<QObject *> members{model.session(), model.settings(), model.notes(), model.dictation(),
-                                       model.player(), model.command(), model.ask(), model.workspace(),
-                                       model.onboarding(), model.noteReady(), model.integrations(), model.tasks(),
-                                       model.shapes(), model.capture(), model.uploads(), model.meetings(),
-                                       model.dictationController(), model.spotter(), model.updates(),
+        const QList<QObject *> members{model.session(),
+                                       model.settings(),
+                                       model.notes(),
+                                       model.dictation(),
+                                       model.player(),
+                                       model.command(),
+                                       model.ask(),
+                                       model.workspace(),
+                                       model.onboarding(),
+                                       model.noteReady(),
+                                       model.integrations(),
+                                       model.tasks(),
+                                       model.shapes(),
+                                       model.capture(),
+                                       model.uploads(),
+                                       model.meetings(),
+                                       model.dictationController(),
+                                       model.spotter(),
+                                       model.updates(),
                                        model.updateIsland()};
         for (QObject *member : members)
             EXPECT_NE(member, nullptr);
@@ -179,7 +195,8 @@ TEST_F(AppModelTest, TheFinishedFirstRunIsReportedOncePerUser)
     server.on("PATCH", QStringLiteral("/v1/users/me/onboarding"), Reply::json(QJsonObject{}));
     QCoreApplication::processEvents();
     signIn(QStringLiteral("u2"), false);
-    ASSERT_TRUE(waitUntil([&] { return server.requests("PATCH", QStringLiteral("/v1/users/me/onboarding")).size() == 1; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return server.requests("PATCH", QStringLiteral("/v1/users/me/onboarding")).size() == 1; }));
     EXPECT_TRUE(model->onboarding()->completedFor.contains(QStringLiteral("u2")));
     ASSERT_TRUE(waitUntil([&] { return !model->onboarding()->inFlight(); }));
     // The refreshed user passes through the session's turn, where a second
@@ -200,7 +217,8 @@ TEST_F(AppModelTest, AReadyNoteIsAnnouncedAndOpensFromItsNotification)
     EXPECT_TRUE(model->noteReady()->watched().contains(QStringLiteral("n1")));
 
     server.on("GET", QStringLiteral("/v1/notes"),
-              Reply::json(QJsonObject{{QStringLiteral("items"), QJsonArray{note(QStringLiteral("n1"), QStringLiteral("ready"))}}}));
+              Reply::json(QJsonObject{
+                  {QStringLiteral("items"), QJsonArray{note(QStringLiteral("n1"), QStringLiteral("ready"))}}}));
     runTask(model->notes()->refresh());
     ASSERT_TRUE(waitUntil([&] { return notifications.posted.size() == 1; }));
 
@@ -361,9 +379,10 @@ TEST_F(AppModelTest, APressThatStartedVeltoDictatesOnceReady)
     model->dictateOnceReady();
     EXPECT_TRUE(phases.isEmpty()) << "nothing to dictate with yet";
     runTask(model->session()->restore());
-    ASSERT_TRUE(waitUntil([&] { return phases.contains(DictationController::Phase::listening)
-                                       || phases.contains(DictationController::Phase::armed); }))
-        << "the press dictates once armed";
+    ASSERT_TRUE(waitUntil([&] {
+        return phases.contains(DictationController::Phase::listening)
+               || phases.contains(DictationController::Phase::armed);
+    })) << "the press dictates once armed";
     EXPECT_EQ(windowWanted.count(), 0) << "Velto's window would take the keyboard from the field";
     model->dictationController()->stop();
 }

@@ -39,7 +39,7 @@ protected:
         services = Platform::Services::system(Platform::Paths::under(dir.path()));
         serveFrom(services, server.baseUrl());
         autostart = std::make_unique<Platform::XdgAutostart>(dir.filePath(QStringLiteral("autostart")),
-                                                                      QStringLiteral("velto"));
+                                                             QStringLiteral("velto"));
         hardware = std::make_unique<RecordingHardware>();
         app = std::make_unique<AppModel>(services, notifications, *autostart, hardware.get());
     }

@@ -12,8 +12,8 @@ TEST(Capabilities, ASwitchIsOnOnlyForExactlyOne)
     const struct {
         std::optional<QString> value;
         bool on;
-    } rows[] = {{QStringLiteral("1"), true},       {QStringLiteral("true"), false}, {QStringLiteral("0"), false},
-                {QStringLiteral("1 "), false},     {QStringLiteral(" 1"), false},   {QString(), false},
+    } rows[] = {{QStringLiteral("1"), true},   {QStringLiteral("true"), false}, {QStringLiteral("0"), false},
+                {QStringLiteral("1 "), false}, {QStringLiteral(" 1"), false},   {QString(), false},
                 {std::nullopt, false}};
     for (const auto &row : rows) {
         FakeEnvironment env;

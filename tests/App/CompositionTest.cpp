@@ -88,7 +88,6 @@ protected:
         };
         return hooks;
     }
-
 };
 
 QString unprefixed(const QString &name)
@@ -121,12 +120,11 @@ TEST_F(Composition, EverySeamOfTheRunningAppIsFilled)
         names << unprefixed(h.name);
     for (auto it = emptyByDesign().constBegin(); it != emptyByDesign().constEnd(); ++it)
         EXPECT_TRUE(names.contains(it.key())) << it.key().toStdString();
-    for (const char *wired : {"Deps.circles", "Listening.Deps.circles", "Deps.outputRule",
-                              "Deps.wake", "Deps.probe", "Deps.typing", "EditWatch.Deps.probe",
-                              "EditWatch.Deps.sync", "TakeBack.Deps.tail", "AfterInsert.Deps.keys", "Meetings.Deps.senses",
-                              "Meetings.Inputs.capture", "NotesHost.reveal", "Capture.hardware.mic",
-                              "Capture.saved", "Uploads.done", "NoteReady.screen", "Spotter.handovers",
-                              "UpdateIsland.choice"})
+    for (const char *wired :
+         {"Deps.circles", "Listening.Deps.circles", "Deps.outputRule", "Deps.wake", "Deps.probe", "Deps.typing",
+          "EditWatch.Deps.probe", "EditWatch.Deps.sync", "TakeBack.Deps.tail", "AfterInsert.Deps.keys",
+          "Meetings.Deps.senses", "Meetings.Inputs.capture", "NotesHost.reveal", "Capture.hardware.mic",
+          "Capture.saved", "Uploads.done", "NoteReady.screen", "Spotter.handovers", "UpdateIsland.choice"})
         EXPECT_TRUE(names.contains(QLatin1String(wired))) << wired;
 }
 

@@ -45,9 +45,8 @@ protected:
         // -noreset keeps it from starting over as each client leaves.
         x.ownGroup();
         x.process.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
-                       QStringLiteral("-nolisten"),
-                       QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                       QStringLiteral("640x480x24")});
+                               QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
+                               QStringLiteral("0"), QStringLiteral("640x480x24")});
         QByteArray out;
         QElapsedTimer timer;
         timer.start();
@@ -62,7 +61,8 @@ protected:
         env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(display));
 
         bus.ownGroup();
-        bus.process.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+        bus.process.start(daemon,
+                          {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
         if (!bus.process.waitForReadyRead(5000))
             VELTO_SYSTEM_SERVICE_UNAVAILABLE("dbus-daemon did not start");
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(bus.process.readLine()).trimmed());
@@ -147,8 +147,8 @@ TEST_F(DesktopEntryTest, APathThatNeedsQuotingIsReachedThroughAPlainLink)
     script.close();
     ASSERT_TRUE(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     QByteArray output;
-    ASSERT_EQ(run(QStringLiteral("bash"), {QStringLiteral(VELTO_DIST_DIR "/install-desktop-entry.sh"), spaced}, &output),
-              0)
+    ASSERT_EQ(
+        run(QStringLiteral("bash"), {QStringLiteral(VELTO_DIST_DIR "/install-desktop-entry.sh"), spaced}, &output), 0)
         << output.toStdString();
 
     Platform::InstanceChannel channel(path("runtime") + QStringLiteral("/velto-instance"));

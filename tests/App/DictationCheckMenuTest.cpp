@@ -77,14 +77,14 @@ protected:
             return false;
         FocusTarget last;
         FocusProbe *probe = app->dictationTyping()->probe();
-        const bool seen = Testing::waitUntil(
-            [&] {
-                last = Testing::runTask(probe->read());
-                return last.app.pid == fixture->pid() && shows(last);
-            });
+        const bool seen = Testing::waitUntil([&] {
+            last = Testing::runTask(probe->read());
+            return last.app.pid == fixture->pid() && shows(last);
+        });
         if (!seen)
-            ADD_FAILURE() << "the focus read: pid " << last.app.pid << ", " << last.role.value_or(QString()).toStdString()
-                          << ", before \"" << last.before.value_or(QString()).toStdString() << '"';
+            ADD_FAILURE() << "the focus read: pid " << last.app.pid << ", "
+                          << last.role.value_or(QString()).toStdString() << ", before \""
+                          << last.before.value_or(QString()).toStdString() << '"';
         return seen;
     }
 
@@ -141,7 +141,8 @@ QByteArray property(xcb_connection_t *c, xcb_window_t window, xcb_atom_t name, x
         xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, type, 0, 64), nullptr);
     QByteArray value;
     if (reply)
-        value = QByteArray(static_cast<const char *>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+        value =
+            QByteArray(static_cast<const char *>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
     std::free(reply);
     return value;
 }
@@ -206,7 +207,8 @@ TEST_F(DictationCheckMenu, TypesAndTakesBackTheSentenceAndRefusesAPasswordField)
     EXPECT_TRUE(fixture->commandServing(QStringLiteral("value password "))) << "nothing typed";
     lines = logLines(4);
     ASSERT_EQ(lines.size(), 4);
-    EXPECT_EQ(lines[3].section(QStringLiteral(", "), 3, 5), QStringLiteral("refused, false, none")) << lines[3].toStdString();
+    EXPECT_EQ(lines[3].section(QStringLiteral(", "), 3, 5), QStringLiteral("refused, false, none"))
+        << lines[3].toStdString();
 }
 
 TEST_F(DictationCheckMenu, FromVeltosOwnWindowItChecksTheFieldTheUserClicksIntoNext)
@@ -218,7 +220,8 @@ TEST_F(DictationCheckMenu, FromVeltosOwnWindowItChecksTheFieldTheUserClicksIntoN
     own.show();
     own.requestActivate();
     FocusProbe *probe = app->dictationTyping()->probe();
-    ASSERT_TRUE(Testing::waitUntil([&] { return probe->frontmostPid() == qint32(QCoreApplication::applicationPid()); }));
+    ASSERT_TRUE(
+        Testing::waitUntil([&] { return probe->frontmostPid() == qint32(QCoreApplication::applicationPid()); }));
     ASSERT_TRUE(fixture->command(QStringLiteral("text multi Dear Ana, ")));
     DictationWidget *hud = app->dictationController()->widget();
     hud->set(WidgetState::Idle{});
@@ -239,7 +242,8 @@ TEST_F(DictationCheckMenu, FromVeltosOwnWindowItChecksTheFieldTheUserClicksIntoN
     ASSERT_NE(window, XCB_WINDOW_NONE);
     xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
     xcb_flush(c);
-    ASSERT_TRUE(focus(QStringLiteral("multi"), [](const FocusTarget &t) { return t.role == QLatin1String("AXTextArea"); }));
+    ASSERT_TRUE(
+        focus(QStringLiteral("multi"), [](const FocusTarget &t) { return t.role == QLatin1String("AXTextArea"); }));
     ASSERT_TRUE(Testing::waitUntil([&] { return answered(*hud); }, 30s));
     const QString answer = hud->state().as<WidgetState::Error>()->message;
     EXPECT_TRUE(answer.startsWith(QStringLiteral("Words are "))) << answer.toStdString();

@@ -219,7 +219,8 @@ TEST_F(DictationPageWindow, TheHistoryListsDaysAndALongTextOpensInPlace)
     EXPECT_EQ(remove->text(QAccessible::Name), QStringLiteral("Delete this dictation"));
     const double closed = area->height();
     click(area);
-    ASSERT_TRUE(Testing::waitUntil([&] { return toggle->property("text").toString() == QStringLiteral(" · Show less"); }));
+    ASSERT_TRUE(
+        Testing::waitUntil([&] { return toggle->property("text").toString() == QStringLiteral(" · Show less"); }));
     ASSERT_TRUE(Testing::waitUntil([&] { return area->height() > closed + 40; }));
     EXPECT_EQ(accessible()->text(QAccessible::Description), QStringLiteral("Shows less"));
     shoot(QStringLiteral("history-opened"));

@@ -165,9 +165,9 @@ TEST_F(DictationPageX11Test, TheAppsCardCountsTheDictationsOfThisComputersHistor
     ASSERT_TRUE(history);
     EXPECT_TRUE(history->path().startsWith(dir.path())) << history->path().toStdString();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    for (const HistoryLine &line : {typed(now - 60'000, QStringLiteral("Kate"), 5),
-                                    typed(now - 50'000, QStringLiteral("Slack"), 3),
-                                    typed(now - 40'000, QStringLiteral("Kate"), 7)})
+    for (const HistoryLine &line :
+         {typed(now - 60'000, QStringLiteral("Kate"), 5), typed(now - 50'000, QStringLiteral("Slack"), 3),
+          typed(now - 40'000, QStringLiteral("Kate"), 7)})
         Testing::runTask(history->append(line));
 
     model->navigation()->setPage(Page::dictation);
@@ -175,9 +175,14 @@ TEST_F(DictationPageX11Test, TheAppsCardCountsTheDictationsOfThisComputersHistor
         QVariantMap{{"name", "Kate"}, {"words", "12 words"}, {"fraction", 1.0}},
         QVariantMap{{"name", "Slack"}, {"words", "3 words"}, {"fraction", 0.25}},
     };
-    const auto apps = [&] { return Testing::rowMaps(*model->dictationPageHost()->appsModel(), {"name", "words", "fraction"}); };
+    const auto apps = [&] {
+        return Testing::rowMaps(*model->dictationPageHost()->appsModel(), {"name", "words", "fraction"});
+    };
     EXPECT_TRUE(Testing::waitUntil([&] { return apps() == expected; }))
         << QJsonDocument::fromVariant(apps()).toJson().toStdString();
 }
 
-int main(int argc, char **argv) { return Testing::runOnXvfb(argc, argv, g_display); }
+int main(int argc, char **argv)
+{
+    return Testing::runOnXvfb(argc, argv, g_display);
+}

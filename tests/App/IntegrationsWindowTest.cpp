@@ -18,8 +18,8 @@
 #include <QtCore/QJsonArray>
 
 using namespace Velto;
-using Velto::Testing::runTask;
 using Velto::Standin::Reply;
+using Velto::Testing::runTask;
 
 class IntegrationsWindow : public Testing::MainWindowFixture {
 protected:
@@ -27,12 +27,13 @@ protected:
     {
         MainWindowFixture::SetUp();
         // The bearer token is "token-" and the user id (ShellFixture::signIn).
-        integrations = Standin::installIntegrations(server, [](const Standin::RecordedRequest &r) -> std::optional<QString> {
-            const QByteArray auth = r.header("Authorization");
-            if (!auth.startsWith("Bearer token-"))
-                return std::nullopt;
-            return QString::fromUtf8(auth.mid(13));
-        });
+        integrations =
+            Standin::installIntegrations(server, [](const Standin::RecordedRequest &r) -> std::optional<QString> {
+                const QByteArray auth = r.header("Authorization");
+                if (!auth.startsWith("Bearer token-"))
+                    return std::nullopt;
+                return QString::fromUtf8(auth.mid(13));
+            });
         model->setApplicationHost(&host);
     }
 
@@ -116,7 +117,8 @@ TEST_F(IntegrationsWindow, TheFirstLoadsErrorOffersTryAgain)
 TEST_F(IntegrationsWindow, EveryStatusWithTheGoogleCardsAndTwoSlackWorkspaces)
 {
     integrations->seedDemo("usr_demo");
-    integrations->putIdentity("usr_demo", QJsonObject{{"id", "ident_second"}, {"connector", "slack"},
+    integrations->putIdentity("usr_demo", QJsonObject{{"id", "ident_second"},
+                                                      {"connector", "slack"},
                                                       {"teamName", "Difference Engine Society of Very Long Names Ltd"},
                                                       {"label", "@ada"}});
     showPage(QStringLiteral("usr_demo"));
@@ -129,9 +131,11 @@ TEST_F(IntegrationsWindow, EveryStatusWithTheGoogleCardsAndTwoSlackWorkspaces)
     view()->reconnect(QStringLiteral("atlassian"));
     ASSERT_TRUE(Testing::waitUntil([&] { return store()->awaiting().contains(QStringLiteral("atlassian")); }));
     EXPECT_EQ(view()->route(), QStringLiteral("list"));
-    integrations->putConnection("usr_demo", QJsonObject{{"id", "conn_jira"}, {"provider", "atlassian"}, {"status", "active"}});
+    integrations->putConnection("usr_demo",
+                                QJsonObject{{"id", "conn_jira"}, {"provider", "atlassian"}, {"status", "active"}});
     emit host.becameActive();
-    ASSERT_TRUE(Testing::waitUntil([&] { return find("integrationsNotice")->property("line").toString() == "Connected Jira"; }));
+    ASSERT_TRUE(Testing::waitUntil(
+        [&] { return find("integrationsNotice")->property("line").toString() == "Connected Jira"; }));
 }
 
 TEST_F(IntegrationsWindow, TheConnectFormChecksSendsAndGoesBack)
@@ -159,7 +163,8 @@ TEST_F(IntegrationsWindow, TheConnectFormChecksSendsAndGoesBack)
     type(QStringLiteral("nope"));
     click(find("connectButton"));
     ASSERT_TRUE(Testing::waitUntil([&] { return store()->lastError().has_value(); }));
-    EXPECT_EQ(find("integrationsNotice")->property("line").toString(), QStringLiteral("That API key was not accepted."));
+    EXPECT_EQ(find("integrationsNotice")->property("line").toString(),
+              QStringLiteral("That API key was not accepted."));
     EXPECT_EQ(view()->route(), QStringLiteral("connect"));
     find("connectField")->setProperty("text", QString());
     form()->setValue(QString());
@@ -218,13 +223,12 @@ TEST_F(IntegrationsWindow, TheDisconnectQuestionKeepsTheKeyboard)
     view()->openDetail(QStringLiteral("conn_google"));
     ASSERT_TRUE(Testing::waitUntil([&] { return detail() && detail()->state() == QStringLiteral("shown"); }));
     Testing::expectConfirmationKeys(
-        window.get(),
-        {[&] { detail()->askDisconnect(); },
-         [&]() -> QQuickItem * {
-             QQuickItem *d = find("disconnectConfirm");
-             return d && d->isVisible() && detail() && !detail()->confirm().isEmpty() ? d : nullptr;
-         },
-         [&] { return detail() && !detail()->confirm().isEmpty(); },
-         [&] { return count("DELETE", "/v1/integrations/conn_google") == 0 && detail() != nullptr; },
-         [&] { return count("DELETE", "/v1/integrations/conn_google") == 1; }});
+        window.get(), {[&] { detail()->askDisconnect(); },
+                       [&]() -> QQuickItem * {
+                           QQuickItem *d = find("disconnectConfirm");
+                           return d && d->isVisible() && detail() && !detail()->confirm().isEmpty() ? d : nullptr;
+                       },
+                       [&] { return detail() && !detail()->confirm().isEmpty(); },
+                       [&] { return count("DELETE", "/v1/integrations/conn_google") == 0 && detail() != nullptr; },
+                       [&] { return count("DELETE", "/v1/integrations/conn_google") == 1; }});
 }

@@ -56,7 +56,8 @@ public:
             return QStringLiteral("no room for the bus configuration");
         config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                      " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                     "<busconfig><type>session</type><listen>unix:dir=" + m_dir.path().toUtf8()
+                     "<busconfig><type>session</type><listen>unix:dir="
+                     + m_dir.path().toUtf8()
                      + "</listen><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
                        "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
         config.close();
@@ -98,7 +99,8 @@ protected:
         Testing::serveFrom(services, server.baseUrl());
         // What the running app uses: the token held for the run in front of
         // the Secret Service.
-        services.keychain = std::make_unique<Platform::HeldKeychain>(std::make_unique<Platform::SecretServiceKeychain>());
+        services.keychain =
+            std::make_unique<Platform::HeldKeychain>(std::make_unique<Platform::SecretServiceKeychain>());
         writeSavedRecording();
         model = std::make_unique<AppModel>(services, notifications, autostart);
         ASSERT_TRUE(waitUntil([&] { return model->sessionLoopRuns() >= 1; }));
@@ -143,7 +145,8 @@ protected:
 
     UploadInfo upload() const
     {
-        const auto meta = RecordingFiles::readMeta(RecordingFiles(services.paths).root() + QLatin1Char('/') + recordingId);
+        const auto meta =
+            RecordingFiles::readMeta(RecordingFiles(services.paths).root() + QLatin1Char('/') + recordingId);
         return meta && meta->upload ? UploadInfo::fromJson(*meta->upload) : UploadInfo{};
     }
 

@@ -66,7 +66,7 @@ protected:
         ASSERT_TRUE(find("appShell"));
     }
 
-    template<typename T = QQuickItem>
+    template <typename T = QQuickItem>
     T *find(const char *name) const
     {
         return window->findChild<T *>(QString::fromLatin1(name));

@@ -54,8 +54,9 @@ xcb_atom_t atom(const char *name)
 QList<quint32> motifHints(WId window)
 {
     const xcb_atom_t hints = atom("_MOTIF_WM_HINTS");
-    xcb_get_property_reply_t *reply = xcb_get_property_reply(
-        connection(), xcb_get_property(connection(), 0, xcb_window_t(window), hints, hints, 0, 5), nullptr);
+    xcb_get_property_reply_t *reply =
+        xcb_get_property_reply(connection(),
+                               xcb_get_property(connection(), 0, xcb_window_t(window), hints, hints, 0, 5), nullptr);
     QList<quint32> values;
     if (reply && reply->format == 32) {
         const auto *data = static_cast<const quint32 *>(xcb_get_property_value(reply));
@@ -71,8 +72,8 @@ QPoint onScreen(WId window)
 {
     xcb_translate_coordinates_reply_t *reply = xcb_translate_coordinates_reply(
         connection(),
-        xcb_translate_coordinates(connection(), xcb_window_t(window), xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root,
-                                  0, 0),
+        xcb_translate_coordinates(connection(), xcb_window_t(window),
+                                  xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root, 0, 0),
         nullptr);
     const QPoint at = reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint(-1, -1);
     free(reply);
@@ -177,8 +178,8 @@ TEST_F(MainWindowFrameTest, ATapOnTheBarePageLeavesTheWindowWhereItIsUnderOpenbo
         XSync(dpy, False);
     }
     XCloseDisplay(dpy);
-    EXPECT_FALSE(Testing::waitUntil([&] { return onScreen(window->winId()) != before; },
-                                    std::chrono::milliseconds(1500)))
+    EXPECT_FALSE(
+        Testing::waitUntil([&] { return onScreen(window->winId()) != before; }, std::chrono::milliseconds(1500)))
         << "the window moved to " << onScreen(window->winId()).x() << "," << onScreen(window->winId()).y();
     shoot(QStringLiteral("framed-by-openbox"));
 }
@@ -205,7 +206,7 @@ TEST_F(MainWindowFrameTest, UnderOpenboxTheNextLaunchOpensTheWindowWhereAndAsLar
             left = onScreen(window->winId());
             const QPoint frame = window->framePosition();
             return window->size() == QSize(1000, 700) && left.y() > 0
-                && defaults.stringValue(key) == QStringLiteral("%1 %2 1000 700").arg(frame.x()).arg(frame.y());
+                   && defaults.stringValue(key) == QStringLiteral("%1 %2 1000 700").arg(frame.x()).arg(frame.y());
         })) << defaults.stringValue(key).value_or(QStringLiteral("(none)")).toStdString();
         window.reset(); // quits
     }
@@ -213,8 +214,8 @@ TEST_F(MainWindowFrameTest, UnderOpenboxTheNextLaunchOpensTheWindowWhereAndAsLar
     Platform::UserDefaults defaults(file);
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velto/App/Main.qml")));
     ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-    window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(
-        {{QStringLiteral("app"), QVariant::fromValue<QObject *>(model.get())}})));
+    window.reset(qobject_cast<QQuickWindow *>(
+        component.createWithInitialProperties({{QStringLiteral("app"), QVariant::fromValue<QObject *>(model.get())}})));
     ASSERT_TRUE(window);
     Platform::WindowPlacement placement(window.get(), &defaults, key);
     ASSERT_TRUE(placement.restore());
@@ -262,8 +263,8 @@ TEST_F(MainWindowFrameTest, UnderOpenboxAWindowClosedAndShownAgainComesBackWhere
     ASSERT_TRUE(Testing::waitUntil([&] {
         left = onScreen(window->winId());
         return window->framePosition() == framed + QPoint(130, 90);
-    })) << window->framePosition().x() << "," << window->framePosition().y() << " from " << framed.x() << ","
-        << framed.y();
+    })) << window->framePosition().x()
+        << "," << window->framePosition().y() << " from " << framed.x() << "," << framed.y();
     const QString kept = QStringLiteral("%1 %2 ").arg(framed.x() + 130).arg(framed.y() + 90);
 
     for (int round = 0; round < 3; ++round) {
@@ -322,4 +323,7 @@ TEST_F(MainWindowFrameTest, AtRestNothingButTheMainWindowIsViewable)
     EXPECT_GT(others, 0) << "the island's panel is made at start";
 }
 
-int main(int argc, char **argv) { return Testing::runOnXvfb(argc, argv, g_display); }
+int main(int argc, char **argv)
+{
+    return Testing::runOnXvfb(argc, argv, g_display);
+}

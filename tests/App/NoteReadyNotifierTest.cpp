@@ -35,13 +35,15 @@ protected:
 
 TEST_F(NoteReadyNotifierTest, AnnouncesWatchedNotesOnceWhenReadyInListOrder)
 {
-    EXPECT_TRUE(notifier.notesChanged({summary(QStringLiteral("a"), QStringLiteral("ready"))}, {QStringLiteral("a")}).isEmpty());
+    EXPECT_TRUE(notifier.notesChanged({summary(QStringLiteral("a"), QStringLiteral("ready"))}, {QStringLiteral("a")})
+                    .isEmpty());
 
     for (const char *id : {"a", "b", "c", "d", "e"})
         notifier.watchUpload(QString::fromLatin1(id));
     const QStringList ready = notifier.notesChanged(
         {summary(QStringLiteral("b"), QStringLiteral("ready"), QStringLiteral("  Weekly sync ")),
-         summary(QStringLiteral("c"), QStringLiteral("failed")), summary(QStringLiteral("d"), QStringLiteral("transcribing")),
+         summary(QStringLiteral("c"), QStringLiteral("failed")),
+         summary(QStringLiteral("d"), QStringLiteral("transcribing")),
          summary(QStringLiteral("a"), QStringLiteral("ready")), summary(QStringLiteral("b"), QStringLiteral("ready")),
          summary(QStringLiteral("e"), QStringLiteral("ready"))},
         {QStringLiteral("e")});
@@ -68,7 +70,9 @@ TEST_F(NoteReadyNotifierTest, StaysQuietForTheNoteOnScreenAndOpensOnClick)
     notifier.watchUpload(QStringLiteral("a"));
     notifier.watchUpload(QStringLiteral("b"));
     notifier.setShowing(QStringLiteral("b"));
-    notifier.notesChanged({summary(QStringLiteral("a"), QStringLiteral("ready")), summary(QStringLiteral("b"), QStringLiteral("ready"))}, {});
+    notifier.notesChanged({summary(QStringLiteral("a"), QStringLiteral("ready")),
+                           summary(QStringLiteral("b"), QStringLiteral("ready"))},
+                          {});
     EXPECT_TRUE(center.posted.isEmpty()) << "the open note and the one shown in-app are not presented";
 
     center.appActive = false; // in the background every note is shown

@@ -27,7 +27,8 @@ protected:
                                      {QStringLiteral("title"), QStringLiteral("Note %1").arg(i)},
                                      {QStringLiteral("status"), QStringLiteral("ready")},
                                      {QStringLiteral("createdAt"), created}});
-        server.on("GET", QStringLiteral("/v1/notes"), Standin::Reply::json(QJsonObject{{QStringLiteral("items"), items}}));
+        server.on("GET", QStringLiteral("/v1/notes"),
+                  Standin::Reply::json(QJsonObject{{QStringLiteral("items"), items}}));
         openSignedInAsOwner();
         model->navigation()->setPage(Page::notes);
         ASSERT_TRUE(waitUntil([&] { return model->notes()->notes().size() == count; }))
@@ -56,8 +57,9 @@ protected:
         for (QQuickItem *card : cards)
             if (qAbs(card->mapToItem(grid, QPointF()).y() - top) < 1)
                 line << card;
-        std::sort(line.begin(), line.end(),
-                  [&](QQuickItem *a, QQuickItem *b) { return a->mapToItem(grid, QPointF()).x() < b->mapToItem(grid, QPointF()).x(); });
+        std::sort(line.begin(), line.end(), [&](QQuickItem *a, QQuickItem *b) {
+            return a->mapToItem(grid, QPointF()).x() < b->mapToItem(grid, QPointF()).x();
+        });
         return line;
     }
 };
@@ -134,18 +136,18 @@ TEST_F(NotesKeysWindowTest, TheDeleteQuestionKeepsTheKeyboardAndOnlyTheFocusedDe
     ASSERT_TRUE(page);
     auto deletes = [&] {
         const auto sent = server.requests();
-        return std::count_if(sent.begin(), sent.end(), [](const Standin::RecordedRequest &r) { return r.method == "DELETE"; });
+        return std::count_if(sent.begin(), sent.end(),
+                             [](const Standin::RecordedRequest &r) { return r.method == "DELETE"; });
     };
     Testing::expectConfirmationKeys(
-        window.get(),
-        {[&] { page->askDelete(QStringLiteral("n1")); },
-         [&]() -> QQuickItem * {
-             QQuickItem *d = find("deleteCard");
-             return d && d->isVisible() && page->deletePending() ? d : nullptr;
-         },
-         [&] { return page->deletePending(); },
-         [&] { return model->notes()->summary(QStringLiteral("n1")).has_value() && deletes() == 0; },
-         [&] { return !model->notes()->summary(QStringLiteral("n1")) && deletes() == 1; }});
+        window.get(), {[&] { page->askDelete(QStringLiteral("n1")); },
+                       [&]() -> QQuickItem * {
+                           QQuickItem *d = find("deleteCard");
+                           return d && d->isVisible() && page->deletePending() ? d : nullptr;
+                       },
+                       [&] { return page->deletePending(); },
+                       [&] { return model->notes()->summary(QStringLiteral("n1")).has_value() && deletes() == 0; },
+                       [&] { return !model->notes()->summary(QStringLiteral("n1")) && deletes() == 1; }});
     ASSERT_TRUE(settle());
     shoot(QStringLiteral("notes-after-delete"));
 }

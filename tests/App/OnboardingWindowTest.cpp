@@ -48,8 +48,9 @@ protected:
         auto *dots = find("progressDots");
         ASSERT_TRUE(dots);
         EXPECT_EQ(dots->property("label").toString(),
-                  flow()->showsDots() ? QStringLiteral("Step %1 of %2").arg(flow()->dotIndex() + 1).arg(flow()->dotCount())
-                                      : QString());
+                  flow()->showsDots()
+                      ? QStringLiteral("Step %1 of %2").arg(flow()->dotIndex() + 1).arg(flow()->dotCount())
+                      : QString());
         shoot(QStringLiteral("onboarding-") + name);
     }
 };
@@ -79,9 +80,8 @@ TEST_F(OnboardingWindowTest, ANewAccountAnswersWaitsForItsNextCallAndReachesTheS
     shootStep(QStringLiteral("new-permissions"));
 
     // The stand-in keeps the answers on the account.
-    ASSERT_TRUE(Testing::waitUntil([&] {
-        return !model->onboarding()->inFlight() && model->onboarding()->unsent == OnboardingBody{};
-    }));
+    ASSERT_TRUE(Testing::waitUntil(
+        [&] { return !model->onboarding()->inFlight() && model->onboarding()->unsent == OnboardingBody{}; }));
     Testing::runTask(model->session()->refreshUser());
     EXPECT_EQ(model->session()->user()->onboardingRole, QStringLiteral("founder"));
     EXPECT_EQ(model->session()->user()->onboardingSource, QStringLiteral("friend"));
@@ -105,7 +105,8 @@ TEST_F(OnboardingWindowTest, ANewAccountAnswersWaitsForItsNextCallAndReachesTheS
     find<QObject>("readyFinish")->metaObject()->invokeMethod(find<QObject>("readyFinish"), "clicked");
     EXPECT_TRUE(services.defaults->boolValue(QStringLiteral("onboardingDone")));
     ASSERT_TRUE(Testing::waitUntil([&] { return find("appShell") != nullptr; }));
-    ASSERT_TRUE(Testing::waitUntil([&] { return !model->onboarding()->inFlight() && !model->onboarding()->unsent.completed; }));
+    ASSERT_TRUE(
+        Testing::waitUntil([&] { return !model->onboarding()->inFlight() && !model->onboarding()->unsent.completed; }));
     Testing::runTask(model->session()->refreshUser());
     EXPECT_EQ(model->session()->user()->onboarded, true) << "completion reached the account";
 }
@@ -202,23 +203,33 @@ TEST_F(OnboardingWindowTest, TheTestScreensDrawWhatTheStepDecides)
         {"heard-nothing", TestNotePhase::heardNothing(), 0, {}},
     };
     for (const Shot &shot : shots) {
-        const TestNoteScreen s = TestNoteScreen::of(shot.phase, OnboardingAnswers::testPrompt(QStringLiteral("founder")),
+        const TestNoteScreen s = TestNoteScreen::of(shot.phase,
+                                                    OnboardingAnswers::testPrompt(QStringLiteral("founder")),
                                                     shot.elapsed, shot.words, note, QStringLiteral("app.velto.test"));
         QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Velto.Onboarding\nWindow { width: 1200; height: 800; color: \"#0b0b0d\";"
-                          " TestNoteContent { objectName: \"content\"; anchors.fill: parent } }",
-                          QUrl(QStringLiteral("qrc:/test-note-shot.qml")));
+        component.setData(
+            "import QtQuick\nimport Velto.Onboarding\nWindow { width: 1200; height: 800; color: \"#0b0b0d\";"
+            " TestNoteContent { objectName: \"content\"; anchors.fill: parent } }",
+            QUrl(QStringLiteral("qrc:/test-note-shot.qml")));
         window.reset(qobject_cast<QQuickWindow *>(component.create()));
         ASSERT_TRUE(window) << component.errorString().toStdString();
         QObject *content = find<QObject>("content");
-        const QVariantMap props{{"view", s.view},         {"title", s.title},
-                                {"subtitle", s.subtitle}, {"clock", s.clock},
-                                {"progress", s.progress}, {"live", s.live},
-                                {"words", s.words},       {"placeholder", s.placeholder},
-                                {"stopEnabled", s.stopEnabled}, {"showsLadder", s.showsLadder},
-                                {"ladderLabels", s.ladderLabels}, {"ladderStep", s.ladderStep},
-                                {"footNote", s.footNote}, {"cardTitle", s.cardTitle},
-                                {"cardLine", s.cardLine}, {"returnAction", s.returnAction}};
+        const QVariantMap props{{"view", s.view},
+                                {"title", s.title},
+                                {"subtitle", s.subtitle},
+                                {"clock", s.clock},
+                                {"progress", s.progress},
+                                {"live", s.live},
+                                {"words", s.words},
+                                {"placeholder", s.placeholder},
+                                {"stopEnabled", s.stopEnabled},
+                                {"showsLadder", s.showsLadder},
+                                {"ladderLabels", s.ladderLabels},
+                                {"ladderStep", s.ladderStep},
+                                {"footNote", s.footNote},
+                                {"cardTitle", s.cardTitle},
+                                {"cardLine", s.cardLine},
+                                {"returnAction", s.returnAction}};
         for (auto it = props.begin(); it != props.end(); ++it)
             content->setProperty(it.key().toUtf8().constData(), it.value());
         window->show();
@@ -254,7 +265,8 @@ TEST_F(OnboardingWindowTest, ThePageALaunchOpensLeavesTheWelcomeItsClicks)
 {
     open();
     Testing::runTask(model->session()->restore());
-    ASSERT_TRUE(Testing::waitUntil([&] { return find("onboardingPrimary") && find("onboardingPrimary")->isVisible(); }));
+    ASSERT_TRUE(
+        Testing::waitUntil([&] { return find("onboardingPrimary") && find("onboardingPrimary")->isVisible(); }));
     UpdateFeed::Release release;
     release.version = QStringLiteral("2.0");
     release.build = 200;

@@ -37,7 +37,6 @@ TEST_F(PaletteWindowTest, BackdropCtrlKAndEscapeEachClose)
     EXPECT_FALSE(model->command()->isOpen());
 }
 
-
 TEST_F(PaletteWindowTest, TypingFiltersTheRows)
 {
     openSignedInAsOwner();

@@ -43,8 +43,7 @@ protected:
 
     /// The folder the desktop reads autostart entries from, private here.
     QTemporaryDir config;
-    Platform::XdgAutostart autostart{config.filePath(QStringLiteral("autostart")),
-                                              QStringLiteral("/usr/bin/velto")};
+    Platform::XdgAutostart autostart{config.filePath(QStringLiteral("autostart")), QStringLiteral("/usr/bin/velto")};
 };
 
 } // namespace
@@ -55,9 +54,9 @@ TEST_F(PaletteX11Test, CtrlCLeavesTheNotesTextForAnotherClient)
     env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(g_display->name()));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    Testing::FixtureApp other(
-        QCoreApplication::applicationDirPath() + QStringLiteral("/../Platform/Accessibility/velto_focus_fixture"), {},
-        env);
+    Testing::FixtureApp other(QCoreApplication::applicationDirPath()
+                                  + QStringLiteral("/../Platform/Accessibility/velto_focus_fixture"),
+                              {}, env);
     if (!other.ok())
         VELTO_SYSTEM_SERVICE_UNAVAILABLE("the fixture application did not start on the display");
     // What another application copied before is replaced.

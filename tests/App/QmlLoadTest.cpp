@@ -32,8 +32,7 @@ TEST(QmlFiles, EveryFileLoadsWithoutWarnings)
         QQmlEngine engine;
         prepareEngine(engine);
         const QStringList messages = loadQml(engine, file.url());
-        EXPECT_TRUE(messages.isEmpty()) << file.url().toStdString() << ":\n"
-                                        << messages.join(u'\n').toStdString();
+        EXPECT_TRUE(messages.isEmpty()) << file.url().toStdString() << ":\n" << messages.join(u'\n').toStdString();
     }
 }
 
@@ -55,7 +54,8 @@ TEST(QmlFiles, FilesThatTakeTheRootObjectLoadWithOne)
             prepareEngine(engine);
             messages.watch(engine);
             QQmlComponent component(&engine, QUrl(file.url()));
-            std::unique_ptr<QObject> object(component.isReady() ? component.beginCreate(engine.rootContext()) : nullptr);
+            std::unique_ptr<QObject> object(component.isReady() ? component.beginCreate(engine.rootContext())
+                                                                : nullptr);
             QVariantMap initial = requiredAsNull(file.url());
             if (object && object->metaObject()->indexOfProperty("app") >= 0) {
                 initial.insert(QStringLiteral("app"), QVariant::fromValue<QObject *>(&model));
@@ -97,9 +97,9 @@ Setting setting(const QString &flat, const QString &property)
 
 /// Where an object's type comes from, as far as reading markup goes.
 enum class Origin {
-    standard, ///< a standard control, or any other type
+    standard,  ///< a standard control, or any other type
     templates, ///< QtQuick.Templates: draws nothing of its own
-    appStyle, ///< the app's controls style (Velto.Controls), named or through QtQuick.Controls
+    appStyle,  ///< the app's controls style (Velto.Controls), named or through QtQuick.Controls
 };
 
 /// Why an object of `type` whose own text is `flat` would read words from
@@ -121,13 +121,14 @@ QString markupReason(const QString &type, Origin origin, const QString &flat)
     // The standard controls draw `text` with a label that reads markup and
     // has no format to set: words from elsewhere need a contentItem of the
     // view's own (whose Text states its format).
-    static const QStringList labelled{
-        QStringLiteral("Button"),       QStringLiteral("ToolButton"),     QStringLiteral("RoundButton"),
-        QStringLiteral("DelayButton"),  QStringLiteral("TabButton"),      QStringLiteral("MenuItem"),
-        QStringLiteral("MenuBarItem"),  QStringLiteral("ItemDelegate"),   QStringLiteral("CheckDelegate"),
-        QStringLiteral("RadioDelegate"), QStringLiteral("SwitchDelegate"), QStringLiteral("SwipeDelegate"),
-        QStringLiteral("CheckBox"),     QStringLiteral("RadioButton"),    QStringLiteral("Switch"),
-        QStringLiteral("ToolTip")};
+    static const QStringList labelled{QStringLiteral("Button"),         QStringLiteral("ToolButton"),
+                                      QStringLiteral("RoundButton"),    QStringLiteral("DelayButton"),
+                                      QStringLiteral("TabButton"),      QStringLiteral("MenuItem"),
+                                      QStringLiteral("MenuBarItem"),    QStringLiteral("ItemDelegate"),
+                                      QStringLiteral("CheckDelegate"),  QStringLiteral("RadioDelegate"),
+                                      QStringLiteral("SwitchDelegate"), QStringLiteral("SwipeDelegate"),
+                                      QStringLiteral("CheckBox"),       QStringLiteral("RadioButton"),
+                                      QStringLiteral("Switch"),         QStringLiteral("ToolTip")};
     if (labelled.contains(type)) {
         return setting(flat, QStringLiteral("text")) != Setting::literal
                        && setting(flat, QStringLiteral("contentItem")) == Setting::none
@@ -136,11 +137,14 @@ QString markupReason(const QString &type, Origin origin, const QString &flat)
     }
     // A menu item made from an action shows the action's text.
     if (type == u"Action")
-        return setting(flat, QStringLiteral("text")) == Setting::other ? QStringLiteral("Action with a text from elsewhere")
-                                                                       : QString();
+        return setting(flat, QStringLiteral("text")) == Setting::other
+                   ? QStringLiteral("Action with a text from elsewhere")
+                   : QString();
     // Titles: a dialog's header and a group box's label read markup unless
     // the view draws its own; a menu's title is its row in the menu above.
-    const std::pair<const char *, const char *> titled[]{{"Dialog", "header"}, {"GroupBox", "label"}, {"Menu", nullptr}};
+    const std::pair<const char *, const char *> titled[]{{"Dialog", "header"},
+                                                         {"GroupBox", "label"},
+                                                         {"Menu", nullptr}};
     for (const auto &[titledType, own] : titled) {
         if (type != QLatin1String(titledType) || setting(flat, QStringLiteral("title")) != Setting::other)
             continue;
@@ -149,7 +153,8 @@ QString markupReason(const QString &type, Origin origin, const QString &flat)
         return QStringLiteral("%1 with a title from elsewhere").arg(type);
     }
     // A standard field's placeholder is a Text that reads markup.
-    if ((type == u"TextField" || type == u"TextArea") && setting(flat, QStringLiteral("placeholderText")) == Setting::other)
+    if ((type == u"TextField" || type == u"TextArea")
+        && setting(flat, QStringLiteral("placeholderText")) == Setting::other)
         return QStringLiteral("%1 with a placeholderText from elsewhere").arg(type);
     // A combo box lists its model's words in the standard delegate's label.
     if (type == u"ComboBox" && setting(flat, QStringLiteral("delegate")) == Setting::none)
@@ -173,15 +178,17 @@ QStringList markupReaders(const QString &name, const QString &source)
     // standard one is imported by name.
     const auto aliasesOf = [&](const QString &module) {
         QStringList names;
-        const QRegularExpression named(QStringLiteral(R"(import\s+%1(?:\s+[\d.]+)?\s+as\s+(\w+))").arg(QRegularExpression::escape(module)));
+        const QRegularExpression named(
+            QStringLiteral(R"(import\s+%1(?:\s+[\d.]+)?\s+as\s+(\w+))").arg(QRegularExpression::escape(module)));
         for (auto it = named.globalMatch(source); it.hasNext();)
             names << it.next().captured(1);
         return names;
     };
     const QStringList templateNames = aliasesOf(QStringLiteral("QtQuick.Templates"));
     const QStringList styleNames = aliasesOf(QStringLiteral("Velto.Controls"));
-    const bool unnamedFromStyle = source.contains(QRegularExpression(QStringLiteral(R"((?:^|\n)import\s+QtQuick\.Controls\s*\n)")))
-                                  && !source.contains(QRegularExpression(QStringLiteral(R"((?:^|\n)import\s+QtQuick\.Controls\.\w+\s*\n)")));
+    const bool unnamedFromStyle =
+        source.contains(QRegularExpression(QStringLiteral(R"((?:^|\n)import\s+QtQuick\.Controls\s*\n)")))
+        && !source.contains(QRegularExpression(QStringLiteral(R"((?:^|\n)import\s+QtQuick\.Controls\.\w+\s*\n)")));
     QStringList out;
     QList<Open> open;
     const auto add = [&](QStringView piece) {
@@ -205,13 +212,14 @@ QStringList markupReaders(const QString &name, const QString &source)
             add(QStringView(source).mid(i, std::min(j + 1, n) - i));
             i = j + 1;
         } else if (c == u'{') {
-            const auto match = typeBefore.match(QStringView(source).mid(std::max<qsizetype>(0, i - 200), std::min<qsizetype>(i, 200)));
+            const auto match =
+                typeBefore.match(QStringView(source).mid(std::max<qsizetype>(0, i - 200), std::min<qsizetype>(i, 200)));
             const QString written = match.hasMatch() ? match.captured(1) : QString();
             const QString qualifier = written.section(u'.', 0, -2);
-            const Origin origin = templateNames.contains(qualifier)                    ? Origin::templates
-                                  : styleNames.contains(qualifier)                     ? Origin::appStyle
-                                  : qualifier.isEmpty() && unnamedFromStyle            ? Origin::appStyle
-                                                                                       : Origin::standard;
+            const Origin origin = templateNames.contains(qualifier)         ? Origin::templates
+                                  : styleNames.contains(qualifier)          ? Origin::appStyle
+                                  : qualifier.isEmpty() && unnamedFromStyle ? Origin::appStyle
+                                                                            : Origin::standard;
             open.append({written.section(u'.', -1), origin, i, {}});
             ++i;
         } else if (c == u'}') {
@@ -326,4 +334,3 @@ Item {
     EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
     EXPECT_TRUE(seenToolTip) << "the app's controls style has no tooltip";
 }
-

@@ -161,7 +161,8 @@ protected:
                                                         QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
         const QDBusMessage reply = QDBusConnection::sessionBus().call(m, QDBus::Block, 5000);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            VELTO_SYSTEM_SERVICE_UNAVAILABLE("the accessibility bus did not answer: " + reply.errorMessage().toStdString());
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE("the accessibility bus did not answer: "
+                                             + reply.errorMessage().toStdString());
         address = reply.arguments().constFirst().toString();
         ShellFixture::SetUp();
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -181,7 +182,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
 
-    template<typename T = QQuickItem>
+    template <typename T = QQuickItem>
     T *find(const char *name) const
     {
         return window->findChild<T *>(QString::fromLatin1(name));
@@ -260,7 +261,7 @@ protected:
         where.clear();
         const QRectF view(QPointF(0, 0), QSizeF(window->size()));
         std::function<void(QQuickItem *, QRectF, qreal, bool)> walk = [&](QQuickItem *item, QRectF clip, qreal opacity,
-                                                                         bool inButton) {
+                                                                          bool inButton) {
             if (!item->isVisible())
                 return;
             opacity *= item->opacity();
@@ -269,7 +270,8 @@ protected:
             if (named && item->objectName().isEmpty() && opacity > 0.01) {
                 // A figure drawn in parts is read whole.
                 for (const QObject *child : item->children())
-                    if (child->inherits("QQuickAccessibleAttached") && child->property("role").toInt() == int(QAccessible::StaticText))
+                    if (child->inherits("QQuickAccessibleAttached")
+                        && child->property("role").toInt() == int(QAccessible::StaticText))
                         out << child->property("name").toString().trimmed();
             }
             const QRectF at = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
@@ -326,8 +328,8 @@ protected:
         QStringList chains;
         for (const QString &m : std::as_const(missing))
             chains << m + QStringLiteral(" in ") + where.value(m);
-        EXPECT_TRUE(missing.isEmpty()) << heard.size() << " elements; not read: "
-                                       << chains.join(QStringLiteral("\n")).toStdString();
+        EXPECT_TRUE(missing.isEmpty()) << heard.size()
+                                       << " elements; not read: " << chains.join(QStringLiteral("\n")).toStdString();
         // No button is nameless (these are its items, named for the message).
         std::function<void(QQuickItem *)> buttons = [&](QQuickItem *item) {
             if (!item->isVisible())
@@ -386,8 +388,7 @@ TEST_F(ScreenReader, TheFirstRunsLastPageIsReadWordForWord)
     ASSERT_EQ(flow->step(), OnboardingStep::ready);
     const QString pending = QStringLiteral("Your first note is still being written. Velto tells you when it's ready.");
     ASSERT_TRUE(Testing::waitUntil([&] { return shown().contains(pending); })) << shown().join(u'|').toStdString();
-    expectHeard({QStringLiteral("Your first note is still being written. Velto tells you when it's ready.")},
-                "ready");
+    expectHeard({QStringLiteral("Your first note is still being written. Velto tells you when it's ready.")}, "ready");
 }
 
 TEST_F(ScreenReader, TheDictationPageAndItsQuestionAreReadWordForWord)
@@ -402,7 +403,8 @@ TEST_F(ScreenReader, TheDictationPageAndItsQuestionAreReadWordForWord)
     ASSERT_TRUE(Testing::waitUntil([&] { return find("DictationPage") && find("DictationPage")->isVisible(); }));
     DictationPageHost *host = model->dictationPageHost();
     ASSERT_TRUE(host);
-    ASSERT_TRUE(Testing::waitUntil([&] { return shown().contains(QStringLiteral("Hold a key, talk, and it types in any app")); }));
+    ASSERT_TRUE(Testing::waitUntil(
+        [&] { return shown().contains(QStringLiteral("Hold a key, talk, and it types in any app")); }));
     // The key card's line, whichever way the key is held.
     const QStringList texts = shown();
     const auto line = std::find_if(texts.begin(), texts.end(),
@@ -485,9 +487,8 @@ TEST_F(ScreenReader, AskReadsTheQuestionAndTheAnswer)
     const QString question = QStringLiteral("What did we decide about the Bernoulli table?");
     model->navigation()->setPage(Page::ask);
     model->ask()->send(question);
-    ASSERT_TRUE(Testing::waitUntil([&] {
-        return model->ask()->page().turns.size() == 1 && !model->ask()->pageAsking();
-    }));
+    ASSERT_TRUE(
+        Testing::waitUntil([&] { return model->ask()->page().turns.size() == 1 && !model->ask()->pageAsking(); }));
     ASSERT_TRUE(Testing::waitUntil([&] { return shown().contains(QStringLiteral("Velto")); }));
     // The answer's blocks, as the page shows them: rich texts, read by
     // the words they show.

@@ -32,7 +32,10 @@ QUrl deadAddress()
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
 }
 
-QString textOf(const QQuickItem *item) { return item ? item->property("text").toString() : QString(); }
+QString textOf(const QQuickItem *item)
+{
+    return item ? item->property("text").toString() : QString();
+}
 
 class ShellFailuresTest : public Testing::MainWindowFixture {
 protected:
@@ -71,8 +74,8 @@ TEST_F(ShellFailuresTest, AnUnreachableServiceSaysSoWhileTheSessionIsRetried)
     Standin::StandinServer back;
     ASSERT_EQ(back.start(quint16(dead.port())), dead.port());
     back.on("GET", QStringLiteral("/v1/users/me"),
-              Standin::Reply::json(QJsonObject{{QStringLiteral("id"), QStringLiteral("ada")},
-                                               {QStringLiteral("email"), QStringLiteral("ada@example.com")}}));
+            Standin::Reply::json(QJsonObject{{QStringLiteral("id"), QStringLiteral("ada")},
+                                             {QStringLiteral("email"), QStringLiteral("ada@example.com")}}));
     // The session tries again on the app's clock (other stores sleep on it
     // too, so the test moves it until the retry has come).
     auto *clock = Platform::Sim::fakeClock(services);
@@ -187,8 +190,8 @@ TEST_F(ShellFailuresTest, CtrlQInTheWindowQuitsAsTheTraysQuitDoes)
     EXPECT_EQ(quits, 1);
     // The key the menu shows is the one bound.
     const QList<MenuItem> items = menu.items(false);
-    const auto quitItem = std::find_if(items.begin(), items.end(),
-                                       [](const MenuItem &i) { return i.action == MenuItem::Action::quit; });
+    const auto quitItem =
+        std::find_if(items.begin(), items.end(), [](const MenuItem &i) { return i.action == MenuItem::Action::quit; });
     ASSERT_NE(quitItem, items.end());
     EXPECT_EQ(QKeySequence::fromString(quitItem->shortcut, QKeySequence::NativeText), TrayMenuModel::quitKeys());
 }

@@ -26,7 +26,8 @@ TEST(ShellModel, ShowsTheWelcomeOnlyWithAReleaseOffered)
     EXPECT_TRUE(ShellModel::showsWelcome(true, true));
     EXPECT_FALSE(ShellModel::showsWelcome(true, false));
     EXPECT_FALSE(ShellModel::showsWelcome(false, true));
-    EXPECT_EQ(ShellModel::numberedPages(), (QList<int>{int(Page::notes), int(Page::ask), int(Page::dictation), int(Page::tasks)}));
+    EXPECT_EQ(ShellModel::numberedPages(),
+              (QList<int>{int(Page::notes), int(Page::ask), int(Page::dictation), int(Page::tasks)}));
 }
 
 class ShellModelTest : public Testing::ShellFixture {

@@ -62,8 +62,8 @@ TEST_F(ShellRenderTest, SignedInShowsEveryPageAndTheCollapsedSidebar)
 {
     openSignedInAsOwner();
 
-    const char *names[] = {"NotesPage", "AskPage", "DictationPage", "TasksPage", "MembersPage", "AdminDashboard",
-                           "IntegrationsPage", "SettingsPage"};
+    const char *names[] = {"NotesPage",   "AskPage",        "DictationPage",    "TasksPage",
+                           "MembersPage", "AdminDashboard", "IntegrationsPage", "SettingsPage"};
     for (Page page : Pages::allCases()) {
         model->navigation()->setPage(page);
         EXPECT_EQ(loadedPage(), QString::fromLatin1(names[int(page)]));
@@ -125,9 +125,9 @@ TEST_F(ShellRenderTest, APagesViewsLoadWhenItIsFirstShown)
     model->navigation()->setPage(Page::notes);
     ASSERT_EQ(loadedPage(), QStringLiteral("NotesPage"));
     EXPECT_TRUE(files.asked(QStringLiteral("NotesPage.qml")));
-    for (const char *later : {"AskPage.qml", "DictationPage.qml", "TasksPage.qml", "MembersPage.qml",
-                              "AdminDashboard.qml", "IntegrationsPage.qml", "SettingsPage.qml", "CommandPalette.qml",
-                              "UpdateWelcome.qml"})
+    for (const char *later :
+         {"AskPage.qml", "DictationPage.qml", "TasksPage.qml", "MembersPage.qml", "AdminDashboard.qml",
+          "IntegrationsPage.qml", "SettingsPage.qml", "CommandPalette.qml", "UpdateWelcome.qml"})
         EXPECT_FALSE(files.asked(QString::fromLatin1(later))) << later;
 
     model->navigation()->setPage(Page::ask);

@@ -181,28 +181,30 @@ TEST_P(SignOutDuringLoad, TheAnswerThatComesAfterwardsWritesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Stores, SignOutDuringLoad,
-    ::testing::Values(
-        LoadCase{"workspace", "GET", QStringLiteral("/v1/workspaces/current"),
-                 [] { return Reply::json(account(ada).workspace); }, [](AppModel &) {},
-                 [](AppModel &m) { return !m.workspace()->inWorkspace() && !m.workspace()->loaded(); }},
-        LoadCase{"notes", "GET", QStringLiteral("/v1/notes"),
-                 [] { return Reply::json(QJsonObject{{QStringLiteral("items"), account(ada).notes}}); },
-                 [](AppModel &m) { spawn(m.notes()->refresh()); },
-                 [](AppModel &m) {
-                     return m.notes()->count() == 0 && !m.notes()->loaded() && !m.notes()->loading()
-                            && m.notes()->unheard().isEmpty() && m.notes()->error().isEmpty();
-                 }},
-        // A failure would arm a retry: that too is writing.
-        LoadCase{"onboarding", "PATCH", QStringLiteral("/v1/users/me/onboarding"),
-                 [] { return Reply::json(QJsonObject{}, 500); },
-                 [](AppModel &m) {
-                     m.onboarding()->unsent.role = QStringLiteral("engineering");
-                     m.onboarding()->flush();
-                 },
-                 [](AppModel &m) {
-                     return !m.onboarding()->inFlight() && m.onboarding()->retries() == 0
-                            && !m.onboarding()->retryPending() && m.onboarding()->unsent == OnboardingBody{};
-                 }}),
+    ::testing::Values(LoadCase{"workspace", "GET", QStringLiteral("/v1/workspaces/current"),
+                               [] { return Reply::json(account(ada).workspace); }, [](AppModel &) {},
+                               [](AppModel &m) { return !m.workspace()->inWorkspace() && !m.workspace()->loaded(); }},
+                      LoadCase{"notes", "GET", QStringLiteral("/v1/notes"),
+                               [] {
+                                   return Reply::json(QJsonObject{{QStringLiteral("items"), account(ada).notes}});
+                               },
+                               [](AppModel &m) { spawn(m.notes()->refresh()); },
+                               [](AppModel &m) {
+                                   return m.notes()->count() == 0 && !m.notes()->loaded() && !m.notes()->loading()
+                                          && m.notes()->unheard().isEmpty() && m.notes()->error().isEmpty();
+                               }},
+                      // A failure would arm a retry: that too is writing.
+                      LoadCase{"onboarding", "PATCH", QStringLiteral("/v1/users/me/onboarding"),
+                               [] { return Reply::json(QJsonObject{}, 500); },
+                               [](AppModel &m) {
+                                   m.onboarding()->unsent.role = QStringLiteral("engineering");
+                                   m.onboarding()->flush();
+                               },
+                               [](AppModel &m) {
+                                   return !m.onboarding()->inFlight() && m.onboarding()->retries() == 0
+                                          && !m.onboarding()->retryPending()
+                                          && m.onboarding()->unsent == OnboardingBody{};
+                               }}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---- the next user ----
@@ -359,7 +361,8 @@ TEST_F(WaitingRecording, GoesUpOnlyIntoTheAccountItWasMadeIn)
     ASSERT_TRUE(waitUntil([&] { return queue.passes() > passes && !queue.running() && item(); }, 20s))
         << "the sign-in's pass";
     EXPECT_EQ(item()->upload.state, UploadInfo::State::waiting);
-    EXPECT_EQ(model->uploads()->label(*item()), QStringLiteral("Grace Hopper's recording, waiting for them to sign in"));
+    EXPECT_EQ(model->uploads()->label(*item()),
+              QStringLiteral("Grace Hopper's recording, waiting for them to sign in"));
     EXPECT_FALSE(model->uploads()->action(*item())) << "no \"Upload now\" into another account";
     EXPECT_TRUE(server.requests("POST", QStringLiteral("/v1/notes")).isEmpty()) << "no note was made for Ada";
 

@@ -42,9 +42,11 @@ QStringList lines(const QList<MenuItem> &items)
 const QStringList kTail{QStringLiteral("Open Velto"), QStringLiteral("Check dictation here"), QStringLiteral("-")};
 QStringList toggles(bool notice, bool without, bool login)
 {
-    auto t = [](bool on, const char *title) { return (on ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) + QString::fromUtf8(title); };
-    return {t(notice, "Notice calls"), t(without, "Record without asking"), t(login, "Open at login"), QStringLiteral("-"),
-            QStringLiteral("Quit Velto\tCtrl+Q")};
+    auto t = [](bool on, const char *title) {
+        return (on ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) + QString::fromUtf8(title);
+    };
+    return {t(notice, "Notice calls"), t(without, "Record without asking"), t(login, "Open at login"),
+            QStringLiteral("-"), QStringLiteral("Quit Velto\tCtrl+Q")};
 }
 } // namespace
 
@@ -92,23 +94,33 @@ TEST(TrayMenuModel, ListsItsItemsPerState)
          recording,
          {"(text) Recording · 03:12", "(text) Uploading 1 recording", "-", "Pause", "Stop and save", "-"},
          kTail + toggles(true, false, false)},
-        {"paused", paused, {"(text) Recording · 03:12", "(text) Uploading 1 recording", "-", "Resume", "Stop and save", "-"},
+        {"paused",
+         paused,
+         {"(text) Recording · 03:12", "(text) Uploading 1 recording", "-", "Resume", "Stop and save", "-"},
          kTail + toggles(true, false, false)},
         {"offered",
          offered,
-         {"(text) Watching for calls", "Allow the microphone…", "-", "Record this Slack huddle", "-", "Update to 2.0", "-"},
+         {"(text) Watching for calls", "Allow the microphone…", "-", "Record this Slack huddle", "-", "Update to 2.0",
+          "-"},
          kTail + toggles(true, false, true)},
         {"installing",
          installing,
          {"(text) Watching for calls", "-", "Record now", "-", "(text) Installing Velto, 40%", "-"},
          QStringList{QStringLiteral("Open Velto"), QStringLiteral("Check dictation here"),
-                     QStringLiteral("Show a test call card"), QStringLiteral("-")} +
-             toggles(true, false, false)},
-        {"spotter", spotter, {"(text) Watching for calls", "-", "Record now", "-", "Velto Spotter (Super+\\)", "Learn Velto Spotter"},
+                     QStringLiteral("Show a test call card"), QStringLiteral("-")}
+             + toggles(true, false, false)},
+        {"spotter",
+         spotter,
+         {"(text) Watching for calls", "-", "Record now", "-", "Velto Spotter (Super+\\)", "Learn Velto Spotter"},
          kTail + toggles(true, false, false)},
-        {"spotter shown", spotterShown, {"(text) Watching for calls", "-", "Record now", "-", "Hide Velto Spotter (Super+\\)"},
+        {"spotter shown",
+         spotterShown,
+         {"(text) Watching for calls", "-", "Record now", "-", "Hide Velto Spotter (Super+\\)"},
          kTail + toggles(true, false, false)},
-        {"spotter off", spotterOff, {"(text) Watching for calls", "-", "Record now", "-"}, kTail + toggles(true, false, false)},
+        {"spotter off",
+         spotterOff,
+         {"(text) Watching for calls", "-", "Record now", "-"},
+         kTail + toggles(true, false, false)},
     };
     for (const auto &r : rows)
         EXPECT_EQ(lines(TrayMenuModel::build(r.in)), r.head + r.tail) << r.name;
@@ -152,11 +164,10 @@ TEST(TrayMenuModel, WritesKeysTheLinuxWay)
         {SpotterShortcut::super, "§", "Super+§"},
     };
     for (const auto &r : rows) {
-        const QString label =
-            SpotterShortcut{std::nullopt, r.modifiers, QString::fromUtf8(r.key)}.label();
+        const QString label = SpotterShortcut{std::nullopt, r.modifiers, QString::fromUtf8(r.key)}.label();
         EXPECT_EQ(label, QString::fromUtf8(r.label)) << r.key;
-        EXPECT_FALSE(label.contains(QChar(0x2318)) || label.contains(QChar(0x2325)) || label.contains(QChar(0x2303)) ||
-                     label.contains(QChar(0x21E7)))
+        EXPECT_FALSE(label.contains(QChar(0x2318)) || label.contains(QChar(0x2325)) || label.contains(QChar(0x2303))
+                     || label.contains(QChar(0x21E7)))
             << r.key;
     }
     // No key beside an item the app can't answer from outside the window.
@@ -190,9 +201,8 @@ TEST_F(TrayMenuModelTest, ReadsTheAppAndCarriesOutChoices)
     EXPECT_FALSE(in.openAtLogin);
     // Spotter's key is named only where something holds it: without an X
     // display (as here, offscreen) nothing does.
-    EXPECT_EQ(in.spotterShortcut, model->spotter()->hasKey(SpotterAction::toggle)
-                                      ? TrayMenuModel::defaultSpotterShortcut()
-                                      : QString());
+    EXPECT_EQ(in.spotterShortcut,
+              model->spotter()->hasKey(SpotterAction::toggle) ? TrayMenuModel::defaultSpotterShortcut() : QString());
 
     const bool notice = model->settings()->noticeCalls();
     menu->choose(Action::noticeCalls);
@@ -275,7 +285,8 @@ TEST_F(TrayMenuModelTest, TrayMenuIsRebuiltEachTimeWithKeysShownButNotBound)
     const QStringList now = titles();
     const qsizetype open = now.indexOf(QStringLiteral("Open Velto"));
     ASSERT_GE(open, 0);
-    EXPECT_EQ(now.mid(open + 1, 2), (QStringList{QStringLiteral("Check dictation here"), QStringLiteral("Show a test call card")}));
+    EXPECT_EQ(now.mid(open + 1, 2),
+              (QStringList{QStringLiteral("Check dictation here"), QStringLiteral("Show a test call card")}));
 
     // Choosing an item acts once the menu has closed.
     const bool notice = model->settings()->noticeCalls();

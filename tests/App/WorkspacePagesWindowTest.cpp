@@ -38,7 +38,7 @@ protected:
         const auto service = workspaces;
         notes->setForeignReader([service](const QString &reader, const QString &owner) {
             return service->orgOf(reader) && service->orgOf(reader) == service->orgOf(owner)
-                && (service->roleOf(reader) == u"owner" || service->roleOf(reader) == u"admin");
+                   && (service->roleOf(reader) == u"owner" || service->roleOf(reader) == u"admin");
         });
     }
 
@@ -95,7 +95,8 @@ TEST_F(WorkspacePagesWindow, TheOwnerInvitesFromTheMembersPage)
     ASSERT_TRUE(Testing::waitUntil([&] { return membersView()->inviteOpen(); }));
     typeInvite(QStringLiteral("charles@example.com"));
     ASSERT_TRUE(Testing::waitUntil([&] { return model->workspace()->lastError().has_value(); }));
-    EXPECT_EQ(find("membersNotice")->property("line").toString(), QStringLiteral("They are already in this workspace."));
+    EXPECT_EQ(find("membersNotice")->property("line").toString(),
+              QStringLiteral("They are already in this workspace."));
     EXPECT_TRUE(membersView()->inviteOpen());
     shoot(QStringLiteral("members-owner-invite-open"));
     membersView()->dismissNotice();
@@ -164,7 +165,8 @@ TEST_F(WorkspacePagesWindow, AMembersNoteOpensFromTheDashboard)
     EXPECT_EQ(model->notes()->summary(chosen.id), chosen.asNoteSummary());
     // The notes page takes the request and opens the note, whose way back
     // is the dashboard.
-    ASSERT_TRUE(Testing::waitUntil([&] { return model->navigation()->openNoteID() == chosen.id && !model->navigation()->noteRequest(); }));
+    ASSERT_TRUE(Testing::waitUntil(
+        [&] { return model->navigation()->openNoteID() == chosen.id && !model->navigation()->noteRequest(); }));
     shoot(QStringLiteral("admin-opened-note"));
 
     model->navigation()->setPage(Page::admin);
@@ -180,7 +182,8 @@ TEST_F(WorkspacePagesWindow, AnEmptyDashboard)
                 Standin::Reply::json(QJsonObject{{"items", QJsonArray{}}, {"total", 0}}));
     openAs(QStringLiteral("usr_charles"));
     model->navigation()->setPage(Page::admin);
-    ASSERT_TRUE(Testing::waitUntil([&] { return adminView() && adminView()->notesState() == QStringLiteral("empty"); }));
+    ASSERT_TRUE(
+        Testing::waitUntil([&] { return adminView() && adminView()->notesState() == QStringLiteral("empty"); }));
     EXPECT_TRUE(find("notesEmpty")->isVisible());
     shoot(QStringLiteral("admin-empty"));
 }
@@ -203,13 +206,11 @@ TEST_F(WorkspacePagesWindow, RemovingAMemberAsksOnACardThatKeepsTheKeyboard)
         return false;
     };
     Testing::expectConfirmationKeys(
-        window.get(),
-        {[&] { membersView()->askRemove(removed); },
-         [&]() -> QQuickItem * {
-             QQuickItem *d = find("removeConfirm");
-             return d && d->isVisible() ? d : nullptr;
-         },
-         [&] { return find("removeConfirm") && find("removeConfirm")->isVisible(); },
-         [&] { return listed() && !workspaces->roleOf(removed).isEmpty(); },
-         [&] { return !listed(); }});
+        window.get(), {[&] { membersView()->askRemove(removed); },
+                       [&]() -> QQuickItem * {
+                           QQuickItem *d = find("removeConfirm");
+                           return d && d->isVisible() ? d : nullptr;
+                       },
+                       [&] { return find("removeConfirm") && find("removeConfirm")->isVisible(); },
+                       [&] { return listed() && !workspaces->roleOf(removed).isEmpty(); }, [&] { return !listed(); }});
 }

@@ -219,8 +219,9 @@ TEST_F(SessionStoreTest, AMatchingCallbackExchangesTheCodeAndSignsIn)
 {
     server.on("POST", QStringLiteral("/api/auth/desktop/exchange"),
               Reply::json(QJsonObject{{QStringLiteral("token"), QStringLiteral("new-tok")},
-                                      {QStringLiteral("user"), QJsonObject{{QStringLiteral("id"), QStringLiteral("u1")},
-                                                                           {QStringLiteral("email"), QStringLiteral("old@x")}}}}));
+                                      {QStringLiteral("user"),
+                                       QJsonObject{{QStringLiteral("id"), QStringLiteral("u1")},
+                                                   {QStringLiteral("email"), QStringLiteral("old@x")}}}}));
     server.on("GET", QStringLiteral("/v1/users/me"), userReply("fresh@x"));
     runTask(store->beginBrowserSignIn(SessionStore::Intent::SignIn));
     QSignalSpy activations(store.get(), &SessionStore::activationRequested);
@@ -239,8 +240,9 @@ TEST_F(SessionStoreTest, AFailedUserFetchAfterTheExchangeKeepsTheExchangeUser)
 {
     server.on("POST", QStringLiteral("/api/auth/desktop/exchange"),
               Reply::json(QJsonObject{{QStringLiteral("token"), QStringLiteral("t")},
-                                      {QStringLiteral("user"), QJsonObject{{QStringLiteral("id"), QStringLiteral("u1")},
-                                                                           {QStringLiteral("email"), QStringLiteral("old@x")}}}}));
+                                      {QStringLiteral("user"),
+                                       QJsonObject{{QStringLiteral("id"), QStringLiteral("u1")},
+                                                   {QStringLiteral("email"), QStringLiteral("old@x")}}}}));
     server.on("GET", QStringLiteral("/v1/users/me"), Reply::raw(500, "{}"));
     runTask(store->beginBrowserSignIn(SessionStore::Intent::SignIn));
     runTask(store->handle(callback(QStringLiteral("code=C&state=") + pending(*store))));
@@ -251,7 +253,8 @@ TEST_F(SessionStoreTest, AFailedUserFetchAfterTheExchangeKeepsTheExchangeUser)
 TEST_F(SessionStoreTest, AFailedExchangeSaysSoAndWritesNothing)
 {
     server.on("POST", QStringLiteral("/api/auth/desktop/exchange"),
-              Reply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("The code has expired already")}}, 400));
+              Reply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("The code has expired already")}},
+                          400));
     runTask(store->beginBrowserSignIn(SessionStore::Intent::SignIn));
     runTask(store->handle(callback(QStringLiteral("code=C&state=") + pending(*store))));
     EXPECT_EQ(store->state(), State::SignedOut);
@@ -307,11 +310,11 @@ TEST_F(SessionStoreTest, LinksOtherThanTheSignInCallbackAreIgnoredWithoutComingF
     QSignalSpy activations(store.get(), &SessionStore::activationRequested);
     QSignalSpy changes(store.get(), &SessionStore::stateChanged);
     const QString ok = QStringLiteral("?code=C&state=") + pending(*store);
-    for (const QString &link : {QStringLiteral("velto://login") + ok, QStringLiteral("velto://other") + ok,
-                                QStringLiteral("velto://auth.example") + ok,
-                                QStringLiteral("velto://integrations?error=access_denied"),
-                                QStringLiteral("velto:auth") + ok, QStringLiteral("velto:///auth") + ok,
-                                QStringLiteral("https://auth") + ok, QStringLiteral("auth") + ok}) {
+    for (const QString &link :
+         {QStringLiteral("velto://login") + ok, QStringLiteral("velto://other") + ok,
+          QStringLiteral("velto://auth.example") + ok, QStringLiteral("velto://integrations?error=access_denied"),
+          QStringLiteral("velto:auth") + ok, QStringLiteral("velto:///auth") + ok, QStringLiteral("https://auth") + ok,
+          QStringLiteral("auth") + ok}) {
         runTask(store->handle(QUrl(link)));
         EXPECT_EQ(activations.count(), 0) << link.toStdString();
     }
@@ -341,9 +344,10 @@ TEST_F(SessionStoreTest, CancelledSignInIgnoresItsLateLink)
 
 TEST_F(SessionStoreTest, TheSameLinkTwiceDuringTheExchange)
 {
-    Reply slow = Reply::json(QJsonObject{{QStringLiteral("token"), QStringLiteral("t")},
-                                         {QStringLiteral("user"), QJsonObject{{QStringLiteral("id"), QStringLiteral("u")},
-                                                                              {QStringLiteral("email"), QStringLiteral("e@x")}}}});
+    Reply slow = Reply::json(
+        QJsonObject{{QStringLiteral("token"), QStringLiteral("t")},
+                    {QStringLiteral("user"), QJsonObject{{QStringLiteral("id"), QStringLiteral("u")},
+                                                         {QStringLiteral("email"), QStringLiteral("e@x")}}}});
     slow.delayMs = 200;
     server.on("POST", QStringLiteral("/api/auth/desktop/exchange"), slow);
     server.on("GET", QStringLiteral("/v1/users/me"), userReply());
@@ -449,11 +453,13 @@ TEST_F(SessionStoreTest, SignOutEndsTheSessionBeforeTheServiceAnswers)
         co_await store->signOut();
         done = true;
     });
-    ASSERT_TRUE(Testing::waitUntil([&] { return server.requests("POST", QStringLiteral("/api/auth/sign-out")).size() == 1; }));
+    ASSERT_TRUE(
+        Testing::waitUntil([&] { return server.requests("POST", QStringLiteral("/api/auth/sign-out")).size() == 1; }));
     EXPECT_FALSE(done);
     EXPECT_EQ(store->state(), State::SignedOut);
     EXPECT_FALSE(keychain.item.has_value());
-    EXPECT_EQ(server.requests("POST", QStringLiteral("/api/auth/sign-out")).at(0).header("Authorization"), "Bearer tok");
+    EXPECT_EQ(server.requests("POST", QStringLiteral("/api/auth/sign-out")).at(0).header("Authorization"),
+              "Bearer tok");
     EXPECT_TRUE(Testing::waitUntil([&] { return done; }));
 }
 

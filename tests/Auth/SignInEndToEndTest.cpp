@@ -38,7 +38,8 @@ TEST_P(SignInEndToEnd, ALinkHandedToASecondLaunchSignsTheRunningAppIn)
     Platform::Sim::RecordingUrlOpener opener;
     Platform::SystemRandom random;
     Platform::Sim::FakeClock clock;
-    SessionStore store(APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, &keychain), keychain, opener, random, clock);
+    SessionStore store(APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, &keychain), keychain, opener,
+                       random, clock);
 
     QTemporaryDir dir;
     Platform::InstanceChannel channel(dir.filePath(QStringLiteral("instance")));
@@ -64,7 +65,8 @@ TEST_P(SignInEndToEnd, ALinkHandedToASecondLaunchSignsTheRunningAppIn)
         static const QRegularExpression next(QStringLiteral("href=\"(/desktop/sign-in\\?[^\"]+)\""));
         const QRegularExpressionMatch n = next.match(html);
         ASSERT_TRUE(n.hasMatch()) << html.toStdString();
-        html = load(server.baseUrl().resolved(QUrl(n.captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&")))));
+        html =
+            load(server.baseUrl().resolved(QUrl(n.captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&")))));
     }
     static const QRegularExpression link(QStringLiteral("href=\"(velto://auth\\?[^\"]+)\""));
     const QRegularExpressionMatch m = link.match(html);
@@ -92,14 +94,16 @@ TEST_P(SignInEndToEnd, ALinkHandedToASecondLaunchSignsTheRunningAppIn)
     EXPECT_EQ(me.at(0).header("Authorization"), "Bearer " + *keychain.item);
 
     // A later launch finds the stored token and signs in without the browser.
-    SessionStore next(APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, &keychain), keychain, opener, random, clock);
+    SessionStore next(APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, &keychain), keychain, opener,
+                      random, clock);
     runTask(next.restore());
     EXPECT_EQ(next.state(), State::SignedIn);
 
     // Signing out makes the stand-in refuse the token.
     runTask(next.signOut());
     keychain.item = me.at(0).header("Authorization").mid(7);
-    SessionStore after(APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, &keychain), keychain, opener, random, clock);
+    SessionStore after(APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, &keychain), keychain, opener,
+                       random, clock);
     runTask(after.restore());
     EXPECT_EQ(after.state(), State::SignedOut);
     EXPECT_FALSE(keychain.item.has_value());

@@ -47,8 +47,8 @@ protected:
         const QString path = dir.path() + QStringLiteral("/browser");
         QFile script(path);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        script.write("#!/bin/sh\nprintf '%s' \"$1\" > '" + dir.path().toUtf8() + "/opened'\nexit " +
-                     QByteArray::number(code) + "\n");
+        script.write("#!/bin/sh\nprintf '%s' \"$1\" > '" + dir.path().toUtf8() + "/opened'\nexit "
+                     + QByteArray::number(code) + "\n");
         script.close();
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("BROWSER", path.toUtf8());
@@ -66,8 +66,9 @@ protected:
     Platform::DesktopUrlOpener opener;
     Platform::Sim::SeededRandom random{3};
     Platform::Sim::FakeClock clock;
-    SessionStore store{APIClient(Backend::BaseUrls::at(QUrl(QStringLiteral("http://127.0.0.1:9"))), &transport, &keychain), keychain,
-                       opener, random, clock};
+    SessionStore store{APIClient(Backend::BaseUrls::at(QUrl(QStringLiteral("http://127.0.0.1:9"))), &transport,
+                                 &keychain),
+                       keychain, opener, random, clock};
 };
 
 } // namespace

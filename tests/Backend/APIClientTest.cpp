@@ -28,10 +28,7 @@ const QString kFallback = QStringLiteral("Could not load your notes.");
 
 class APIClientTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(server.start(), 0);
-    }
+    void SetUp() override { ASSERT_NE(server.start(), 0); }
     /// A client of the stand-in, or of `elsewhere` when set.
     APIClient client()
     {
@@ -105,24 +102,25 @@ INSTANTIATE_TEST_SUITE_P(
                     kNewer},
         FailureCase{"404 own message", 404, R"({"detail":"That note is gone now"})", APIError::Kind::Server, 404,
                     QStringLiteral("That note is gone now"), QStringLiteral("That note is gone now")},
-        FailureCase{"500 detail list", 500, R"({"detail":[1,2]})", APIError::Kind::Server, 500, std::nullopt, kFallback},
-        FailureCase{"422 error object", 422, R"({"error":{"message":"Title is too long"}})", APIError::Kind::Server, 422,
-                    QStringLiteral("Title is too long"), QStringLiteral("Title is too long")},
+        FailureCase{"500 detail list", 500, R"({"detail":[1,2]})", APIError::Kind::Server, 500, std::nullopt,
+                    kFallback},
+        FailureCase{"422 error object", 422, R"({"error":{"message":"Title is too long"}})", APIError::Kind::Server,
+                    422, QStringLiteral("Title is too long"), QStringLiteral("Title is too long")},
         FailureCase{"Not Found passed over", 409, R"({"detail":"Not Found","message":"already_member"})",
-                    APIError::Kind::Server, 409, QStringLiteral("already_member"), QStringLiteral("They're already in.")},
+                    APIError::Kind::Server, 409, QStringLiteral("already_member"),
+                    QStringLiteral("They're already in.")},
         FailureCase{"bare code", 400, R"({"detail":"bad_thing"})", APIError::Kind::Server, 400,
                     QStringLiteral("bad_thing"), kFallback},
-        FailureCase{"a very long message is cut", 400,
-                    R"({"detail":"word )" + QByteArray(5000, 'w') + R"("})", APIError::Kind::Server, 400,
-                    QStringLiteral("word ") + QString(295, u'w') + QChar(0x2026),
+        FailureCase{"a very long message is cut", 400, R"({"detail":"word )" + QByteArray(5000, 'w') + R"("})",
+                    APIError::Kind::Server, 400, QStringLiteral("word ") + QString(295, u'w') + QChar(0x2026),
                     QStringLiteral("word ") + QString(295, u'w') + QChar(0x2026)},
         FailureCase{"never inside a surrogate pair", 400,
                     R"({"detail":"a )" + QByteArray(297, 'x') + "\xF0\x9F\x98\x80" + R"(tail"})",
                     APIError::Kind::Server, 400, QStringLiteral("a ") + QString(297, u'x') + QChar(0x2026),
                     QStringLiteral("a ") + QString(297, u'x') + QChar(0x2026)},
         FailureCase{"empty 2xx body", 200, "", APIError::Kind::Decoding, std::nullopt, std::nullopt, kFallback},
-        FailureCase{"2xx of the wrong shape", 200, R"({"id":1,"email":"a@b"})", APIError::Kind::Decoding,
-                    std::nullopt, std::nullopt, kFallback}));
+        FailureCase{"2xx of the wrong shape", 200, R"({"id":1,"email":"a@b"})", APIError::Kind::Decoding, std::nullopt,
+                    std::nullopt, kFallback}));
 
 TEST_F(APIClientTest, NoAnswerIsATransportFailure)
 {
@@ -159,8 +157,9 @@ TEST_F(APIClientTest, EmptyAnswersSucceedOnlyForEmpty)
 TEST_F(APIClientTest, SendsOnlyTheHeadersTheEndpointCallsFor)
 {
     keychain.item = "tok-1";
-    server.on("GET", QStringLiteral("/v1/users/me"), Reply::json(QJsonObject{{QStringLiteral("id"), QStringLiteral("u")},
-                                                                            {QStringLiteral("email"), QStringLiteral("e@x")}}));
+    server.on("GET", QStringLiteral("/v1/users/me"),
+              Reply::json(QJsonObject{{QStringLiteral("id"), QStringLiteral("u")},
+                                      {QStringLiteral("email"), QStringLiteral("e@x")}}));
     server.on("PATCH", QStringLiteral("/v1/notes/n1"), Reply::noContent());
     server.on("POST", QStringLiteral("/api/auth/desktop/exchange"), Reply::raw(400, "{}"));
 
@@ -197,11 +196,13 @@ TEST_F(APIClientTest, BuildsUrlsFromTheHostPathAndQuery)
     auto connect = Endpoints::connectIntegration<Empty>(QStringLiteral("jira"), {}, std::nullopt, std::nullopt);
     EXPECT_FALSE(client().url(connect).hasQuery());
     connect = Endpoints::connectIntegration<Empty>(QStringLiteral("jira"), {QStringLiteral("a"), QStringLiteral("b")},
-                                                  std::nullopt, std::nullopt);
-    EXPECT_EQ(client().url(connect).toEncoded(), (base + QStringLiteral("/v1/integrations/jira/connect?features=a,b")).toUtf8());
+                                                   std::nullopt, std::nullopt);
+    EXPECT_EQ(client().url(connect).toEncoded(),
+              (base + QStringLiteral("/v1/integrations/jira/connect?features=a,b")).toUtf8());
 
     Endpoint<Empty> search(HTTPMethod::Get, QStringLiteral("/v1/search"), Backend::Host::Api,
-                           {{QStringLiteral("q"), QStringLiteral("C++ & notes=1")}, {QStringLiteral("flag"), std::nullopt},
+                           {{QStringLiteral("q"), QStringLiteral("C++ & notes=1")},
+                            {QStringLiteral("flag"), std::nullopt},
                             {QStringLiteral("empty"), QString()}},
                            std::nullopt, true);
     EXPECT_EQ(client().url(search).query(QUrl::FullyEncoded),
@@ -256,7 +257,8 @@ TEST_F(APIClientTest, ARedirectToAnotherHostNeverCarriesTheSessionToken)
     Standin::StandinServer other;
     ASSERT_NE(other.start(0, QHostAddress(QStringLiteral("127.0.0.2"))), 0);
     keychain.item = "tok-secret";
-    other.on("GET", QStringLiteral("/v1/users/me"), Reply::json(QJsonObject{{QStringLiteral("id"), QStringLiteral("u")}}));
+    other.on("GET", QStringLiteral("/v1/users/me"),
+             Reply::json(QJsonObject{{QStringLiteral("id"), QStringLiteral("u")}}));
     other.on("POST", QStringLiteral("/v1/stream"), Reply::eventStream({{"data: x\n\n", 0}}));
     const Endpoint<EventStream> stream(HTTPMethod::Post, QStringLiteral("/v1/stream"), Backend::Host::Api, {},
                                        Json::OrderedObject().insert(QStringLiteral("q"), QStringLiteral("hi")), true);
@@ -286,7 +288,8 @@ TEST_F(APIClientTest, ARedirectToAnotherHostNeverCarriesTheSessionToken)
         for (const auto &heard : server.requests())
             EXPECT_EQ(heard.header("Authorization"), "Bearer tok-secret");
         for (const auto &heard : other.requests())
-            EXPECT_FALSE(heard.hasHeader("Authorization")) << heard.method.toStdString() << ' ' << heard.path.toStdString();
+            EXPECT_FALSE(heard.hasHeader("Authorization"))
+                << heard.method.toStdString() << ' ' << heard.path.toStdString();
         EXPECT_TRUE(other.requests().isEmpty());
         server.clearRequests();
     }
@@ -342,7 +345,8 @@ TEST(BackendConfig, ReadsTheAddressesFromTheEnvironment)
     EXPECT_EQ(urls.speech, QUrl(QStringLiteral("wss://speech.example.com:8080")));
     EXPECT_EQ(APIClient(urls, nullptr, nullptr).url(Endpoints::currentUser()),
               QUrl(QStringLiteral("https://api.example.com/v1/users/me")));
-    EXPECT_EQ(Backend::BaseUrls::from(Platform::Sim::FakeEnvironment()).api, QUrl(QStringLiteral("http://127.0.0.1:8765")));
+    EXPECT_EQ(Backend::BaseUrls::from(Platform::Sim::FakeEnvironment()).api,
+              QUrl(QStringLiteral("http://127.0.0.1:8765")));
 }
 
 // The token never crosses a network in the clear: plain http stays only for

@@ -60,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ParseCase{"crlf as lf", "event: a\r\ndata: x\r\n\r\n", {ev("a", "x")}},
         ParseCase{"lone cr does not end a line", "data: a\rb\n\n", {ev("message", "ab")}},
-        ParseCase{"one space or none", "data: x\n\ndata:x\n\ndata:  x\n\n",
+        ParseCase{"one space or none",
+                  "data: x\n\ndata:x\n\ndata:  x\n\n",
                   {ev("message", "x"), ev("message", "x"), ev("message", " x")}},
         ParseCase{"two data lines", "data: one\ndata: two\n\n", {ev("message", "one\ntwo")}},
         ParseCase{"line feeds of a piece across data lines, crlf",
@@ -74,15 +75,25 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"other fields ignored", "id: 7\nretry: 10\nData: no\ndata\n\n", {ev("message", "")}},
         ParseCase{"json body", R"({"answer":42})", {}},
         ParseCase{"utf8 split anywhere", "data: caf\xc3\xa9 \xe2\x9c\x93\n\n", {ev("message", "caf\u00e9 \u2713")}},
-        ParseCase{"invalid utf8 replaced", "data: a\xff" "b\n\n", {ev("message", "a\ufffdb")}},
-        ParseCase{"byte-order mark first", "\xef\xbb\xbf" "event: a\ndata: x\n\n", {ev("a", "x")}},
-        ParseCase{"byte-order mark later is text", "data: x\n\n\xef\xbb\xbf" "data: y\n\n", {ev("message", "x")}}));
+        ParseCase{"invalid utf8 replaced",
+                  "data: a\xff"
+                  "b\n\n",
+                  {ev("message", "a\ufffdb")}},
+        ParseCase{"byte-order mark first",
+                  "\xef\xbb\xbf"
+                  "event: a\ndata: x\n\n",
+                  {ev("a", "x")}},
+        ParseCase{"byte-order mark later is text",
+                  "data: x\n\n\xef\xbb\xbf"
+                  "data: y\n\n",
+                  {ev("message", "x")}}));
 
 // An event past the limit stops the reader after the events before it,
 // wherever the bytes were split.
 TEST(EventLineReaderLimit, AnEventPastTheLimitStopsTheReaderAtEveryChunkBoundary)
 {
-    const QByteArray body = "data: ok\n\n: a long comment is not kept\n\ndata: 0123456789\ndata: 0123456789\n\ndata: after\n\n";
+    const QByteArray body =
+        "data: ok\n\n: a long comment is not kept\n\ndata: 0123456789\ndata: 0123456789\n\ndata: after\n\n";
     for (qsizetype cut = 0; cut <= body.size(); ++cut) {
         EventLineReader reader(20);
         EXPECT_EQ(readAll(reader, {body.left(cut), body.mid(cut)}), QList<ServerEvent>{ev("message", "ok")}) << cut;
@@ -183,14 +194,14 @@ TEST_P(EventStreamFailures, FailWithoutEvents)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, EventStreamFailures,
-    ::testing::Values(
-        StreamFailureCase{"401", 401, "data: x\n\n", APIError::Kind::Unauthorized, 401, std::nullopt},
-        StreamFailureCase{"429 with a sentence", 429, R"({"detail":"Slow down a little"})", APIError::Kind::Server, 429,
-                          QStringLiteral("Slow down a little")},
-        StreamFailureCase{"404 bare", 404, R"({"detail":"Not Found"})", APIError::Kind::NotDeployed, 404, std::nullopt},
-        StreamFailureCase{"body past 4096 bytes", 500,
-                          R"({"detail":"Too long to read","pad":")" + QByteArray(5000, 'x') + R"("})",
-                          APIError::Kind::Server, 500, std::nullopt}));
+    ::testing::Values(StreamFailureCase{"401", 401, "data: x\n\n", APIError::Kind::Unauthorized, 401, std::nullopt},
+                      StreamFailureCase{"429 with a sentence", 429, R"({"detail":"Slow down a little"})",
+                                        APIError::Kind::Server, 429, QStringLiteral("Slow down a little")},
+                      StreamFailureCase{"404 bare", 404, R"({"detail":"Not Found"})", APIError::Kind::NotDeployed, 404,
+                                        std::nullopt},
+                      StreamFailureCase{"body past 4096 bytes", 500,
+                                        R"({"detail":"Too long to read","pad":")" + QByteArray(5000, 'x') + R"("})",
+                                        APIError::Kind::Server, 500, std::nullopt}));
 
 TEST_F(EventStreamTest, AJsonAnswerGivesNoEventsAndFinishes)
 {
@@ -254,11 +265,12 @@ TEST_F(EventStreamTest, CancellingTheReaderStopsItsWait)
 TEST_F(EventStreamTest, TheStandinsDemoStreamReadsAsThreeEvents)
 {
     Standin::installEventDemo(server);
-    const Outcome outcome = drain(client.stream(Endpoint<EventStream>(
-        HTTPMethod::Get, QStringLiteral("/v1/standin/events"), Backend::Host::Api, {}, std::nullopt, true)));
+    const Outcome outcome =
+        drain(client.stream(Endpoint<EventStream>(HTTPMethod::Get, QStringLiteral("/v1/standin/events"),
+                                                  Backend::Host::Api, {}, std::nullopt, true)));
     EXPECT_FALSE(outcome.failure);
-    EXPECT_EQ(outcome.events, (QList<ServerEvent>{ev("delta", R"({"text":"Hello"})"), ev("delta", R"({"text":" world"})"),
-                                                  ev("message", "done")}));
+    EXPECT_EQ(outcome.events, (QList<ServerEvent>{ev("delta", R"({"text":"Hello"})"),
+                                                  ev("delta", R"({"text":" world"})"), ev("message", "done")}));
 }
 
 TEST_F(EventStreamTest, AnEventOverTheLimitFailsTheStreamAfterTheEventsBeforeIt)
@@ -364,8 +376,9 @@ TEST(EventStreamQueue, TheBodyIsNotReadWhileTheQueueIsFull)
     Platform::Sim::MemoryKeychain keychain;
     keychain.item = "tok";
     APIClient client{Backend::BaseUrls(), &transport, &keychain};
-    std::unique_ptr<ServerEventStream> stream = client.stream(Endpoint<EventStream>(
-        HTTPMethod::Post, QStringLiteral("/v1/stream"), Backend::Host::Api, {}, Json::OrderedObject(), true));
+    std::unique_ptr<ServerEventStream> stream =
+        client.stream(Endpoint<EventStream>(HTTPMethod::Post, QStringLiteral("/v1/stream"), Backend::Host::Api, {},
+                                            Json::OrderedObject(), true));
     reads->queued = [&stream] { return stream->queuedEvents(); };
     ASSERT_TRUE(Testing::waitUntil([&] { return stream->queuedEvents() >= 256; }));
 

@@ -24,7 +24,8 @@ struct Team {
     QList<Person> members;
     static Team fromJson(const QJsonObject &o)
     {
-        return Team{required<QString>(o, QStringLiteral("name")), required<QList<Person>>(o, QStringLiteral("members"))};
+        return Team{required<QString>(o, QStringLiteral("name")),
+                    required<QList<Person>>(o, QStringLiteral("members"))};
     }
 };
 
@@ -58,20 +59,14 @@ TEST_P(PersonDecoding, FollowsTheRequiredAndOptionalRules)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PersonDecoding,
-    ::testing::Values(Case{R"({"id":"a"})", true, ""},
-                      Case{R"({"id":"a","age":null,"active":null})", true, ""},
+    ::testing::Values(Case{R"({"id":"a"})", true, ""}, Case{R"({"id":"a","age":null,"active":null})", true, ""},
                       Case{R"({"id":"a","age":3,"active":true,"extra":[1]})", true, ""},
-                      Case{R"({"age":3})", false, "id"},
-                      Case{R"({"id":null})", false, "id"},
-                      Case{R"({"id":7})", false, "id"},
-                      Case{R"({"id":"a","age":"3"})", false, "age"},
-                      Case{R"({"id":"a","age":3.5})", false, "age"},
-                      Case{R"({"id":"a","age":1e12})", false, "age"},
+                      Case{R"({"age":3})", false, "id"}, Case{R"({"id":null})", false, "id"},
+                      Case{R"({"id":7})", false, "id"}, Case{R"({"id":"a","age":"3"})", false, "age"},
+                      Case{R"({"id":"a","age":3.5})", false, "age"}, Case{R"({"id":"a","age":1e12})", false, "age"},
                       Case{R"({"id":"a","active":"yes"})", false, "active"},
-                      Case{R"({"id":"a","active":1})", false, "active"},
-                      Case{R"(["id"])", false, ""},
-                      Case{R"({"id":"a")", false, ""},
-                      Case{"", false, ""}));
+                      Case{R"({"id":"a","active":1})", false, "active"}, Case{R"(["id"])", false, ""},
+                      Case{R"({"id":"a")", false, ""}, Case{"", false, ""}));
 
 TEST(JsonDecode, NestedFailuresNameTheirWholePath)
 {

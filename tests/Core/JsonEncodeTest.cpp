@@ -18,9 +18,10 @@ TEST(JsonEncode, KeepsDeclaredOrderAndLeavesAbsentOptionalsOut)
         .insert(QStringLiteral("items"), list)
         .insert(QStringLiteral("tags"), QStringList{QStringLiteral("a"), QStringLiteral("b")})
         .insert(QStringLiteral("none"), QJsonValue(QJsonValue::Null));
-    EXPECT_EQ(body.toJson(),
-              QByteArray(R"({"zeta":"quote \" and \\ and )") + QStringLiteral("é").toUtf8()
-                  + R"(","alpha":{"z":1,"a":"x"},"present":0.1,"items":[{"z":1,"a":"x"},true],"tags":["a","b"],"none":null})");
+    EXPECT_EQ(
+        body.toJson(),
+        QByteArray(R"({"zeta":"quote \" and \\ and )") + QStringLiteral("é").toUtf8()
+            + R"(","alpha":{"z":1,"a":"x"},"present":0.1,"items":[{"z":1,"a":"x"},true],"tags":["a","b"],"none":null})");
 }
 
 TEST(JsonEncode, InsertingAKeyAgainReplacesItInPlace)

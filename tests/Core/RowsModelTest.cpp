@@ -23,7 +23,7 @@ struct TitleRow {
 struct TitleRows : RowsModel<TitleRow> {
     TitleRows()
         : RowsModel<TitleRow>({{"title", [](const TitleRow &r) { return QVariant(r.title); }},
-                          {"done", [](const TitleRow &r) { return QVariant(r.done); }}})
+                               {"done", [](const TitleRow &r) { return QVariant(r.done); }}})
     {
     }
 };
@@ -49,9 +49,9 @@ TEST(RowsModel, ARoleOutsideItsNamesReadsNothing)
 {
     TitleRows rows;
     rows.setRows({{QStringLiteral("Plan"), false}});
-    for (const int role : {std::numeric_limits<int>::min(), std::numeric_limits<int>::min() + 1, -1, 0,
-                           int(Qt::DisplayRole), int(Qt::UserRole), int(Qt::UserRole) + 3,
-                           std::numeric_limits<int>::max()})
+    for (const int role :
+         {std::numeric_limits<int>::min(), std::numeric_limits<int>::min() + 1, -1, 0, int(Qt::DisplayRole),
+          int(Qt::UserRole), int(Qt::UserRole) + 3, std::numeric_limits<int>::max()})
         EXPECT_FALSE(rows.data(rows.index(0), role).isValid()) << role;
     EXPECT_EQ(rows.data(rows.index(0), Qt::UserRole + 1), QStringLiteral("Plan"));
 }
@@ -68,7 +68,10 @@ TEST(RowsModel, ASameLengthListChangesInPlaceAndAnotherStartsOver)
     const Case cases[] = {
         {"the same rows", first, 0, 0},
         {"one row ticked", {{QStringLiteral("Plan"), false}, {QStringLiteral("Ship"), true}}, 1, 0},
-        {"a row more", {{QStringLiteral("Plan"), false}, {QStringLiteral("Ship"), false}, {QStringLiteral("Tell"), false}}, 0, 1},
+        {"a row more",
+         {{QStringLiteral("Plan"), false}, {QStringLiteral("Ship"), false}, {QStringLiteral("Tell"), false}},
+         0,
+         1},
         {"no rows", {}, 0, 1},
     };
     for (const Case &c : cases) {

@@ -17,7 +17,9 @@ TEST(BorderBeam, WindowTurnsOncePerPeriodWithTheClock)
 
 TEST(BorderBeam, HueSwingsEighteenDegreesOverTwelveSeconds)
 {
-    const struct { double t, hue; } cases[] = {{0, 0}, {6, 0}, {12, 0}, {3, 18}, {15, 18}, {9, -18}};
+    const struct {
+        double t, hue;
+    } cases[] = {{0, 0}, {6, 0}, {12, 0}, {3, 18}, {15, 18}, {9, -18}};
     for (const auto &c : cases)
         EXPECT_NEAR(Beam::hue(c.t), c.hue, 1e-9) << c.t;
 }

@@ -66,16 +66,34 @@ INSTANTIATE_TEST_SUITE_P(
         LookCase{"primary", V::Primary, {}, ButtonLook::ink(), white(0.92), white(0.6), 0.5, primaryShadow},
         LookCase{"primaryLit", V::Primary, {true, true}, ButtonLook::ink(), white(1), white(0.6), 0.5, primaryShadow},
         LookCase{"primaryDisabledHovered", V::Primary, {false, true, true}, white(0.3), white(0.06), none, 0, none},
-        LookCase{"primaryLoadingHovered", V::Primary, {true, true, false, true}, ButtonLook::ink(), white(0.92),
-                 white(0.6), 0.5, primaryShadow},
+        LookCase{"primaryLoadingHovered",
+                 V::Primary,
+                 {true, true, false, true},
+                 ButtonLook::ink(),
+                 white(0.92),
+                 white(0.6),
+                 0.5,
+                 primaryShadow},
         LookCase{"secondary", V::Secondary, {}, white(1), white(0.08), white(0.14), 1, none},
         LookCase{"secondaryLit", V::Secondary, {true, true}, white(1), white(0.13), white(0.14), 1, none},
-        LookCase{"accent", V::Accent, {}, white(1), Theme::primary(), white(0.18), 0.5,
+        LookCase{
+            "accent", V::Accent, {}, white(1), Theme::primary(), white(0.18), 0.5, Theme::alpha(Theme::primary(), 0.3)},
+        LookCase{"accentLit",
+                 V::Accent,
+                 {true, true},
+                 white(1),
+                 ButtonLook::irisHover(),
+                 white(0.18),
+                 0.5,
                  Theme::alpha(Theme::primary(), 0.3)},
-        LookCase{"accentLit", V::Accent, {true, true}, white(1), ButtonLook::irisHover(), white(0.18), 0.5,
+        LookCase{"accentLoadingHovered",
+                 V::Accent,
+                 {true, true, false, true},
+                 white(1),
+                 Theme::primary(),
+                 white(0.18),
+                 0.5,
                  Theme::alpha(Theme::primary(), 0.3)},
-        LookCase{"accentLoadingHovered", V::Accent, {true, true, false, true}, white(1), Theme::primary(),
-                 white(0.18), 0.5, Theme::alpha(Theme::primary(), 0.3)},
         LookCase{"ghost", V::Ghost, {}, Theme::secondary(), none, none, 0, none},
         LookCase{"ghostLit", V::Ghost, {true, true}, white(1), none, none, 0, none},
         LookCase{"ghostDisabled", V::Ghost, {false}, white(0.3), none, none, 0, none}),
@@ -95,10 +113,15 @@ TEST(ButtonLook, GhostHasNoBackgroundAtAll)
 
 TEST(ButtonLook, SizesGiveFontHeightAndPadding)
 {
-    const struct { S size; V variant; bool icon; double font, height, pad; } cases[] = {
-        {S::Small, V::Primary, false, 12, 28, 14},  {S::Medium, V::Primary, false, 13, 34, 18},
-        {S::Large, V::Primary, false, 14, 42, 24},  {S::Large, V::Ghost, false, 14, 42, 10},
-        {S::Medium, V::Ghost, true, 13, 34, 0},     {S::Medium, V::Accent, true, 13, 34, 0},
+    const struct {
+        S size;
+        V variant;
+        bool icon;
+        double font, height, pad;
+    } cases[] = {
+        {S::Small, V::Primary, false, 12, 28, 14}, {S::Medium, V::Primary, false, 13, 34, 18},
+        {S::Large, V::Primary, false, 14, 42, 24}, {S::Large, V::Ghost, false, 14, 42, 10},
+        {S::Medium, V::Ghost, true, 13, 34, 0},    {S::Medium, V::Accent, true, 13, 34, 0},
     };
     for (const auto &c : cases) {
         ButtonLook look;

@@ -9,10 +9,18 @@ using namespace Velto::Design;
 
 TEST(StatusChip, TextPerStatus)
 {
-    const struct { const char *status, *text; } cases[] = {
-        {"uploading", "Uploading"},       {"uploaded", "Transcribing"},    {"transcribing", "Transcribing"},
-        {"extracting", "Writing notes"},  {"embedding", "Writing notes"},  {"relating", "Writing notes"},
-        {"ready", ""},                    {"failed", "Needs a look"},      {"unknown", "Processing"},
+    const struct {
+        const char *status, *text;
+    } cases[] = {
+        {"uploading", "Uploading"},
+        {"uploaded", "Transcribing"},
+        {"transcribing", "Transcribing"},
+        {"extracting", "Writing notes"},
+        {"embedding", "Writing notes"},
+        {"relating", "Writing notes"},
+        {"ready", ""},
+        {"failed", "Needs a look"},
+        {"unknown", "Processing"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(Looks::statusChipText(QString::fromLatin1(c.status)), QString::fromLatin1(c.text)) << c.status;
@@ -37,7 +45,10 @@ TEST(Tiles, RadiusAndBorderFollowTheSize)
 
 TEST(PlatformTile, StandInSymbolAndColour)
 {
-    const struct { const char *kind, *platform, *symbol; QColor colour; } cases[] = {
+    const struct {
+        const char *kind, *platform, *symbol;
+        QColor colour;
+    } cases[] = {
         {"platform", "dictation", "waveform", QColor(0x8B, 0x6C, 0xF5)},
         {"platform", "mic", "mic.fill", Theme::primary()},
         {"platform", "zoom", "video.fill", Theme::primary()},

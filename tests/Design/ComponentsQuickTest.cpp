@@ -74,9 +74,8 @@ Item {
 })"));
     // The capsule slides in; a click must land where it comes to rest.
     ASSERT_TRUE(Velto::Testing::waitForAnimations(scene.window()));
-    QQuickItem *ok = scene.findItem([](QQuickItem *i) {
-        return i->inherits("QQuickAbstractButton") && i->property("text").toString() == u"OK";
-    });
+    QQuickItem *ok = scene.findItem(
+        [](QQuickItem *i) { return i->inherits("QQuickAbstractButton") && i->property("text").toString() == u"OK"; });
     ASSERT_TRUE(ok);
     QTest::mouseClick(scene.window(), Qt::LeftButton, {}, QuickScene::centre(ok));
     EXPECT_EQ(scene.root()->property("clears").toInt(), 1);
@@ -127,7 +126,9 @@ MenuPill {
     pillWidth: 120
     value: "b"
     options: [{id: "a", label: "First"}, {id: "b", label: "Second"}]
-    enabled: )") + (enabled ? "true" : "false") + "\n}\n", {200, 100}));
+    enabled: )") + (enabled ? "true" : "false")
+                                   + "\n}\n",
+                               {200, 100}));
         EXPECT_EQ(scene.root()->width(), 200); // the scene stretches the root; the pill's own width is implicit
         EXPECT_EQ(scene.root()->implicitWidth(), 120);
         EXPECT_EQ(scene.root()->implicitHeight(), 32);

@@ -24,9 +24,8 @@ const bool kStyleChosen = (Velto::Design::useControlsStyle(), true);
 
 QQuickItem *textShowing(const QuickScene &scene, const QString &words)
 {
-    return scene.findItem([&](QQuickItem *item) {
-        return item->inherits("QQuickText") && item->property("text").toString() == words;
-    });
+    return scene.findItem(
+        [&](QQuickItem *item) { return item->inherits("QQuickText") && item->property("text").toString() == words; });
 }
 
 } // namespace

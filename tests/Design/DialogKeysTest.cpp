@@ -85,36 +85,20 @@ void perform(QuickScene &scene, Gesture g)
     QQuickWindow *w = scene.window();
     auto click = [&](QPoint at) { QTest::mouseClick(w, Qt::LeftButton, {}, at); };
     switch (g) {
-    case Gesture::escape:
-        QTest::keyClick(w, Qt::Key_Escape);
-        break;
-    case Gesture::returnKey:
-        QTest::keyClick(w, Qt::Key_Return);
-        break;
-    case Gesture::enter:
-        QTest::keyClick(w, Qt::Key_Enter);
-        break;
-    case Gesture::cancelButton:
-        click(QuickScene::centre(scene.find("cancelButton")));
-        break;
-    case Gesture::confirmButton:
-        click(QuickScene::centre(scene.find("confirmButton")));
-        break;
-    case Gesture::closeButton:
-        click(QuickScene::centre(scene.find("closeButton")));
-        break;
-    case Gesture::scrim:
-        click(QPoint(5, 5));
-        break;
+    case Gesture::escape: QTest::keyClick(w, Qt::Key_Escape); break;
+    case Gesture::returnKey: QTest::keyClick(w, Qt::Key_Return); break;
+    case Gesture::enter: QTest::keyClick(w, Qt::Key_Enter); break;
+    case Gesture::cancelButton: click(QuickScene::centre(scene.find("cancelButton"))); break;
+    case Gesture::confirmButton: click(QuickScene::centre(scene.find("confirmButton"))); break;
+    case Gesture::closeButton: click(QuickScene::centre(scene.find("closeButton"))); break;
+    case Gesture::scrim: click(QPoint(5, 5)); break;
     case Gesture::card: {
         // On the card's inner margin, off any control.
         QQuickItem *card = scene.find("card");
         click(card->mapToScene(QPointF(4, 4)).toPoint());
         break;
     }
-    case Gesture::panel:
-        click(QuickScene::centre(scene.find("panel")));
-        break;
+    case Gesture::panel: click(QuickScene::centre(scene.find("panel"))); break;
     case Gesture::tabToCancelAndReturn:
     case Gesture::tabToConfirmAndReturn: {
         // Reached by Tab, the button shows the ring and takes Return.
@@ -161,8 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, DialogGestures,
     ::testing::Values(GestureCase{"EscapeCancels", &kConfirmPage, Gesture::escape, "close;"},
                       GestureCase{"CancelCancels", &kConfirmPage, Gesture::cancelButton, "close;"},
-                      GestureCase{"ReturnOnCancelReachedByTabCancels", &kConfirmPage,
-                                  Gesture::tabToCancelAndReturn, "close;"},
+                      GestureCase{"ReturnOnCancelReachedByTabCancels", &kConfirmPage, Gesture::tabToCancelAndReturn,
+                                  "close;"},
                       GestureCase{"ScrimCancels", &kConfirmPage, Gesture::scrim, "close;"},
                       // Cancel has the focus as the question opens: Return
                       // alone never confirms.
@@ -170,8 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GestureCase{"EnterOnOpeningCancels", &kConfirmPage, Gesture::enter, "close;"},
                       GestureCase{"ReturnOnConfirmReachedByTabConfirmsAfterClosing", &kConfirmPage,
                                   Gesture::tabToConfirmAndReturn, "close;action;"},
-                      GestureCase{"ButtonConfirmsAfterClosing", &kConfirmPage, Gesture::confirmButton,
-                                  "close;action;"},
+                      GestureCase{"ButtonConfirmsAfterClosing", &kConfirmPage, Gesture::confirmButton, "close;action;"},
                       GestureCase{"CardClickKeepsItOpen", &kConfirmPage, Gesture::card, ""},
                       GestureCase{"QuietCardIgnoresEscape", &kQuietCardPage, Gesture::escape, ""},
                       GestureCase{"QuietCardClosesOnScrim", &kQuietCardPage, Gesture::scrim, "close;"},
@@ -277,7 +260,8 @@ Item {
         VeltoButton { objectName: "behind"; text: "Collapse"; onClicked: page.behindClicks += 1 }
         VeltoButton { objectName: "behindToo"; text: "Ask" }
     }
-)") + overlay + "\n}\n";
+)") + overlay
+           + "\n}\n";
 }
 
 struct KeepCase {
@@ -322,7 +306,8 @@ TEST_P(KeepsTheKeyboard, TabGoesRoundItsOwnControlsAndNothingBehindTakesKeys)
         << "the focus stayed behind the overlay";
     EXPECT_TRUE(ringShown(w->activeFocusItem())) << "no ring on the control Return would press";
 
-    for (const Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+    for (const Qt::KeyboardModifiers mods :
+         {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
         SCOPED_TRACE(mods == Qt::NoModifier ? "Tab" : "Shift+Tab");
         QSet<QQuickItem *> reached;
         for (int presses = 0; presses < 2 * GetParam().controls + 1; ++presses) {
@@ -358,10 +343,8 @@ TEST_P(KeepsTheKeyboard, TabGoesRoundItsOwnControlsAndNothingBehindTakesKeys)
     EXPECT_TRUE(scene.warnings().isEmpty()) << scene.warnings().join(u'\n').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Overlays, KeepsTheKeyboard,
-    ::testing::Values(
-        KeepCase{"Confirmation", pageBehind(R"(
+INSTANTIATE_TEST_SUITE_P(Overlays, KeepsTheKeyboard,
+                         ::testing::Values(KeepCase{"Confirmation", pageBehind(R"(
     ConfirmDialog {
         objectName: "overlay"
         anchors.fill: parent
@@ -369,8 +352,8 @@ INSTANTIATE_TEST_SUITE_P(
         ask: Looks.confirmation("Delete this note?", "It goes for good.", "Delete", function() {})
         onClose: page.open = false
     })"),
-                 2},
-        KeepCase{"CardWithAField", pageBehind(R"(
+                                                    2},
+                                           KeepCase{"CardWithAField", pageBehind(R"(
     DialogCard {
         objectName: "overlay"
         anchors.fill: parent
@@ -384,8 +367,8 @@ INSTANTIATE_TEST_SUITE_P(
             VeltoButton { text: "Done"; onClicked: page.open = false }
         }
     })"),
-                 3},
-        KeepCase{"SidePanel", pageBehind(R"(
+                                                    3},
+                                           KeepCase{"SidePanel", pageBehind(R"(
     SidePanel {
         objectName: "overlay"
         anchors.fill: parent
@@ -394,8 +377,8 @@ INSTANTIATE_TEST_SUITE_P(
         onClose: page.open = false
         VeltoButton { text: "Jira" }
     })"),
-                 2}),
-    [](const auto &info) { return std::string(info.param.name); });
+                                                    2}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(FocusTrap, AQuestionOverADialogTakesTheKeysAndGivesThemBack)
 {

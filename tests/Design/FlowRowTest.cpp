@@ -10,12 +10,19 @@ using namespace Velto::Design;
 
 namespace {
 const double inf = std::numeric_limits<double>::infinity();
-QList<QSizeF> three40() { return {{40, 20}, {40, 20}, {40, 20}}; }
+QList<QSizeF> three40()
+{
+    return {{40, 20}, {40, 20}, {40, 20}};
+}
 } // namespace
 
 TEST(FlowRow, MeasuresRowsAndReportsOnlyTheWidthUsed)
 {
-    const struct { QList<QSizeF> sizes; std::optional<double> width; QSizeF expected; } cases[] = {
+    const struct {
+        QList<QSizeF> sizes;
+        std::optional<double> width;
+        QSizeF expected;
+    } cases[] = {
         {{}, 300, {0, 0}},
         {three40(), 100, {88, 48}},
         {{{50, 20}}, 300, {50, 20}},
@@ -32,8 +39,7 @@ TEST(FlowRow, MeasuresRowsAndReportsOnlyTheWidthUsed)
 
 TEST(FlowRow, PlacesWithTheSameBreaks)
 {
-    EXPECT_EQ(FlowRow::place(three40(), QRectF(0, 0, 100, 48), 8),
-              (QList<QPointF>{{0, 0}, {48, 0}, {0, 28}}));
+    EXPECT_EQ(FlowRow::place(three40(), QRectF(0, 0, 100, 48), 8), (QList<QPointF>{{0, 0}, {48, 0}, {0, 28}}));
     // A wide child not first in its row starts a new one and sticks out.
     EXPECT_EQ(FlowRow::place({{40, 20}, {150, 10}, {10, 10}}, QRectF(10, 5, 100, 100), 8),
               (QList<QPointF>{{10, 5}, {10, 33}, {10, 51}}));

@@ -26,7 +26,8 @@ struct Page {
 };
 
 const Page kPages[] = {
-    {"buttons", R"(
+    {"buttons",
+     R"(
         Repeater {
             model: [ButtonLook.Primary, ButtonLook.Secondary, ButtonLook.Accent, ButtonLook.Ghost]
             delegate: Column {
@@ -42,8 +43,10 @@ const Page kPages[] = {
             }
         }
         DoneMark { text: "Allowed" }
-        DoneMark { text: "" })", {640, 360}},
-    {"small-components", R"(
+        DoneMark { text: "" })",
+     {640, 360}},
+    {"small-components",
+     R"(
         Repeater {
             model: ["uploading", "uploaded", "extracting", "ready", "failed", "unknown"]
             delegate: StatusChip { required property string modelData; status: modelData }
@@ -61,8 +64,10 @@ const Page kPages[] = {
         PlatformTile { platform: "dictation" }
         PlatformTile { platform: "mic"; size: 28 }
         PlatformTile { platform: "zoom"; size: 20 }
-        PlatformTile { kind: "app"; appId: "org.example.none" })", {640, 360}},
-    {"tiles", R"(
+        PlatformTile { kind: "app"; appId: "org.example.none" })",
+     {640, 360}},
+    {"tiles",
+     R"(
         StatTile { width: 180; symbol: "doc.text"; label: "Notes"; value: "128" }
         StatTile { width: 180; symbol: "users"; label: "Seats"; value: "7"; hint: "3 left"; progress: 0.5 }
         StatTile { width: 180; symbol: "clock"; label: "Hours"; value: "12"; progress: 1.3 }
@@ -74,8 +79,10 @@ const Page kPages[] = {
         PersonCircle { initials: "EF"; lit: true; pending: true }
         Chip { text: "OAuth" }
         Chip { text: "OAuth"; lit: true }
-        TickLine { width: 220; text: "Sends summaries to a channel after every call" })", {640, 320}},
-    {"marks", R"(
+        TickLine { width: 220; text: "Sends summaries to a channel after every call" })",
+     {640, 320}},
+    {"marks",
+     R"(
         VeltoMark { size: 16 }
         VeltoMark { size: 48; color: Theme.primary }
         VeltoMark { size: 96; spinning: true }
@@ -94,14 +101,17 @@ const Page kPages[] = {
             BorderBeam { anchors.fill: parent; active: true; reduceMotion: true }
         }
         SymbolImage { symbol: "mic.fill"; size: 24; color: "white" }
-        SymbolImage { symbol: "gearshape"; size: 24; color: Theme.primary })", {640, 200}},
-    {"pickers-and-notices", R"(
+        SymbolImage { symbol: "gearshape"; size: 24; color: Theme.primary })",
+     {640, 200}},
+    {"pickers-and-notices",
+     R"(
         MenuPill { pillWidth: 160; value: "high"; options: [{id: "low", label: "Low"}, {id: "high", label: "High"}] }
         MenuPill { pillWidth: 160; value: "other"; options: [] }
         MenuPill { pillWidth: 160; value: "low"; enabled: false; options: [{id: "low", label: "Low"}] }
         NoticeLine { line: "Invitation sent" }
         NoticeLine { line: "Couldn't send invite: the address was refused by the server"; isError: true }
-        NativeTextView { width: 260; height: 80; text: "Your words land here" })", {640, 260}},
+        NativeTextView { width: 260; height: 80; text: "Your words land here" })",
+     {640, 260}},
 };
 
 const char *kConfirm = R"(
@@ -150,8 +160,8 @@ bool hasDrawing(const QImage &img)
 /// border), in the picture's pixels.
 QRect areaOf(QQuickItem *item, const QImage &shot, qreal margin)
 {
-    const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()))
-                         .adjusted(margin, margin, -margin, -margin);
+    const QRectF r =
+        item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).adjusted(margin, margin, -margin, -margin);
     const qreal dpr = shot.devicePixelRatio();
     return QRect(QPointF(r.topLeft() * dpr).toPoint(), QPointF(r.bottomRight() * dpr).toPoint()) & shot.rect();
 }
@@ -278,12 +288,13 @@ Item {
         PopUp.separator(),
         PopUp.item("Copy link", "link", false, function() {})
     ], anchorItem) }
-})", {320, 260}, nullptr, [](QuickScene &scene) {
-        for (QObject *child : scene.window()->contentItem()->children())
-            if (child->inherits("QQuickMenu") && child->property("opened").toBool())
-                return true;
-        return false;
-    });
+})",
+           {320, 260}, nullptr, [](QuickScene &scene) {
+               for (QObject *child : scene.window()->contentItem()->children())
+                   if (child->inherits("QQuickMenu") && child->property("opened").toBool())
+                       return true;
+               return false;
+           });
 }
 
 // Hindi in a note's title or a dictation: each character must come from a
@@ -303,10 +314,12 @@ Rectangle {
         textFormat: Text.PlainText
         font: Theme.vtTitle
         color: Theme.text
-        text: ")") + hindi.toUtf8() + R"("
+        text: ")") + hindi.toUtf8()
+                               + R"("
     }
 }
-)", {520, 80}));
+)",
+                           {520, 80}));
     QQuickItem *text = scene.find("hindi");
     ASSERT_TRUE(text);
     const QFont font = text->property("font").value<QFont>();

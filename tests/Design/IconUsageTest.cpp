@@ -24,7 +24,8 @@ QList<Use> symbolUses(const QString &root)
     static const QRegularExpression patterns[] = {
         QRegularExpression(QString::fromLatin1(R"re(\bsymbol\s*:\s*"([^"]+)")re")),
         QRegularExpression(QString::fromLatin1(R"re(PopUp\.item\(\s*[^,]+,\s*"([^"]+)")re")),
-        QRegularExpression(QString::fromLatin1(R"re(Icons(?:\.|::)(?:has|file|svg)\(\s*(?:QStringLiteral\(\s*|u)?"([^"]+)")re")),
+        QRegularExpression(
+            QString::fromLatin1(R"re(Icons(?:\.|::)(?:has|file|svg)\(\s*(?:QStringLiteral\(\s*|u)?"([^"]+)")re")),
     };
     QList<Use> uses;
     QDirIterator it(root, {QStringLiteral("*.qml"), QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,

@@ -27,7 +27,10 @@ protected:
 
 TEST_F(NoticeWaitTest, InformationClearsAfterTwoAndAHalfSecondsAndErrorsAfterSix)
 {
-    const struct { bool error; std::chrono::milliseconds wait; } cases[] = {{false, 2500ms}, {true, 6000ms}};
+    const struct {
+        bool error;
+        std::chrono::milliseconds wait;
+    } cases[] = {{false, 2500ms}, {true, 6000ms}};
     for (const auto &c : cases) {
         NoticeWait w;
         QSignalSpy cleared(&w, &NoticeWait::clearRequested);

@@ -84,8 +84,7 @@ TEST(PopUp, ChoosingRunsThatEntryOnceAndDismissingRunsNone)
         QuickScene scene;
         ASSERT_TRUE(scene.load(kMenuPage));
         QQuickItem *button = scene.find("button");
-        QMetaObject::invokeMethod(scene.root(), "open",
-                                  Q_ARG(QVariant, QVariant::fromValue<QObject *>(button)));
+        QMetaObject::invokeMethod(scene.root(), "open", Q_ARG(QVariant, QVariant::fromValue<QObject *>(button)));
         ASSERT_TRUE(scene.root()->property("shown").toBool());
         QObject *menu = menuOf(scene);
         ASSERT_TRUE(menu);

@@ -26,7 +26,8 @@ void plainBoxBlur(QImage &img, int r, int channels)
         const int n = horizontal ? w : h, m = horizontal ? h : w;
         for (int j = 0; j < m; ++j) {
             auto px = [&](int i) -> T & {
-                return horizontal ? reinterpret_cast<T *>(img.scanLine(j))[i] : reinterpret_cast<T *>(img.scanLine(i))[j];
+                return horizontal ? reinterpret_cast<T *>(img.scanLine(j))[i]
+                                  : reinterpret_cast<T *>(img.scanLine(i))[j];
             };
             int sum[4] = {0, 0, 0, 0};
             auto add = [&](T v, int sign) {

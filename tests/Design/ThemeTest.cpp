@@ -20,9 +20,14 @@ using namespace Velto::Design;
 TEST(Theme, ColoursAreWhiteAtAnOpacityExceptTheAccent)
 {
     EXPECT_EQ(Theme::primary(), QColor(0x70, 0x63, 0xBE));
-    const struct { QColor c; double a; } whites[] = {
-        {Theme::text(), 1}, {Theme::secondary(), 0.62}, {Theme::tertiary(), 0.38},
-        {Theme::hairline(), 0.08}, {Theme::fill(), 0.06}};
+    const struct {
+        QColor c;
+        double a;
+    } whites[] = {{Theme::text(), 1},
+                  {Theme::secondary(), 0.62},
+                  {Theme::tertiary(), 0.38},
+                  {Theme::hairline(), 0.08},
+                  {Theme::fill(), 0.06}};
     for (const auto &w : whites) {
         EXPECT_EQ(w.c.red(), 255);
         EXPECT_EQ(w.c.green(), 255);
@@ -73,11 +78,14 @@ TEST(Theme, FontsAreSizedInLogicalPixels)
 {
     EXPECT_DOUBLE_EQ(Theme::pointSizeForPixels(13, 96), 9.75);
     EXPECT_DOUBLE_EQ(Theme::pointSizeForPixels(11.5, 144), 5.75);
-    const struct { QFont f; double px; QFont::Weight w; } fonts[] = {
-        {Theme::vtTitle(), 26, QFont::Bold},      {Theme::vtSubtitle(), 14, QFont::Normal},
-        {Theme::vtHeading(), 15, QFont::DemiBold}, {Theme::vtBody(), 13, QFont::Normal},
-        {Theme::vtLabel(), 13, QFont::Medium},     {Theme::vtCaption(), 11.5, QFont::Medium},
-        {Theme::vtMono(), 12, QFont::Medium}};
+    const struct {
+        QFont f;
+        double px;
+        QFont::Weight w;
+    } fonts[] = {{Theme::vtTitle(), 26, QFont::Bold},       {Theme::vtSubtitle(), 14, QFont::Normal},
+                 {Theme::vtHeading(), 15, QFont::DemiBold}, {Theme::vtBody(), 13, QFont::Normal},
+                 {Theme::vtLabel(), 13, QFont::Medium},     {Theme::vtCaption(), 11.5, QFont::Medium},
+                 {Theme::vtMono(), 12, QFont::Medium}};
     const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
     for (const auto &f : fonts) {
         EXPECT_NEAR(f.f.pointSizeF() * dpi / 72.0, f.px, 1e-6);

@@ -20,13 +20,22 @@ QList<QPointF> points(const QString &text)
         out.append(QPointF(p.elementAt(i).x, p.elementAt(i).y));
     return out;
 }
-Token c(char ch) { return Token::cmd(QChar::fromLatin1(ch)); }
-Token n(double v) { return Token::num(v); }
+Token c(char ch)
+{
+    return Token::cmd(QChar::fromLatin1(ch));
+}
+Token n(double v)
+{
+    return Token::num(v);
+}
 } // namespace
 
 TEST(SvgPath, TokenizesCommandsNumbersAndSeparators)
 {
-    const struct { const char *text; QList<Token> tokens; } cases[] = {
+    const struct {
+        const char *text;
+        QList<Token> tokens;
+    } cases[] = {
         {"M0-50h-3v2h-4 1Z", {c('M'), n(0), n(-50), c('h'), n(-3), c('v'), n(2), c('h'), n(-4), n(1), c('Z')}},
         {"1.5.5,-.5", {n(1.5), n(0.5), n(-0.5)}},
         {"1e-5", {n(1), c('e'), n(-5)}},
@@ -39,7 +48,10 @@ TEST(SvgPath, TokenizesCommandsNumbersAndSeparators)
 
 TEST(SvgPath, AppendsLinesAndClosesSubpaths)
 {
-    const struct { const char *text; QList<QPointF> points; } cases[] = {
+    const struct {
+        const char *text;
+        QList<QPointF> points;
+    } cases[] = {
         {"M0-50h-3v2h-4 1Z", {{0, -50}, {-3, -50}, {-3, -48}, {-7, -48}, {-6, -48}, {0, -50}}},
         {"1.5.5,-.5", {{1.5, 0.5}, {-0.5, 0}}},
         {"1e-5", {{1, 0}}},

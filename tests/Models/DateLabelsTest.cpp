@@ -29,15 +29,13 @@ TEST_P(AgoLabel, FollowsTheThresholds)
     EXPECT_EQ(agoLabel(kNow.addSecs(-c.secondsAgo), at(kNow)), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AgoLabel,
-                         ::testing::Values(AgoCase{-5, QStringLiteral("just now")}, AgoCase{0, QStringLiteral("just now")},
-                                           AgoCase{59, QStringLiteral("just now")}, AgoCase{60, QStringLiteral("1 min ago")},
-                                           AgoCase{3599, QStringLiteral("59 min ago")},
-                                           AgoCase{3600, QStringLiteral("1 h ago")},
-                                           AgoCase{86399, QStringLiteral("23 h ago")},
-                                           AgoCase{86400, QStringLiteral("Yesterday")},
-                                           AgoCase{3 * 86400, QStringLiteral("Tuesday")},
-                                           AgoCase{20 * 86400, QStringLiteral("Feb 24")}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AgoLabel,
+    ::testing::Values(AgoCase{-5, QStringLiteral("just now")}, AgoCase{0, QStringLiteral("just now")},
+                      AgoCase{59, QStringLiteral("just now")}, AgoCase{60, QStringLiteral("1 min ago")},
+                      AgoCase{3599, QStringLiteral("59 min ago")}, AgoCase{3600, QStringLiteral("1 h ago")},
+                      AgoCase{86399, QStringLiteral("23 h ago")}, AgoCase{86400, QStringLiteral("Yesterday")},
+                      AgoCase{3 * 86400, QStringLiteral("Tuesday")}, AgoCase{20 * 86400, QStringLiteral("Feb 24")}));
 
 // The age of a date at the far end of the range does not fit in qint64; it
 // must read as old, not wrap around to "just now".
@@ -96,8 +94,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, DayLabel,
                                            DayCase{-16 * 3600, "en_US", "Yesterday"},
                                            DayCase{-(5 * 86400 + 23 * 3600), "en_US", "Saturday"},
                                            DayCase{-(5 * 86400 + 23 * 3600), "de_DE", "Samstag"},
-                                           DayCase{-6 * 86400, "en_US", "Mar 9"},
-                                           DayCase{-7 * 86400, "en_US", "Mar 8"},
-                                           DayCase{-7 * 86400, "fr_FR", "8 mars"},
-                                           DayCase{86400, "en_US", "Saturday"},
+                                           DayCase{-6 * 86400, "en_US", "Mar 9"}, DayCase{-7 * 86400, "en_US", "Mar 8"},
+                                           DayCase{-7 * 86400, "fr_FR", "8 mars"}, DayCase{86400, "en_US", "Saturday"},
                                            DayCase{40 * 86400, "en_US", "Wednesday"}));

@@ -83,12 +83,18 @@ TEST(NoteSummary, StatusReadsOnlyExactSpellings)
         const char *raw;
         NoteStatus status;
         bool inFlight;
-    } rows[] = {{"uploading", NoteStatus::uploading, true},   {"uploaded", NoteStatus::uploaded, true},
-                {"transcribing", NoteStatus::transcribing, true}, {"extracting", NoteStatus::extracting, true},
-                {"embedding", NoteStatus::embedding, true},   {"relating", NoteStatus::relating, true},
-                {"ready", NoteStatus::ready, false},          {"failed", NoteStatus::failed, false},
-                {"unknown", NoteStatus::unknown, true},       {"READY", NoteStatus::unknown, true},
-                {"archived", NoteStatus::unknown, true},      {"", NoteStatus::unknown, true}};
+    } rows[] = {{"uploading", NoteStatus::uploading, true},
+                {"uploaded", NoteStatus::uploaded, true},
+                {"transcribing", NoteStatus::transcribing, true},
+                {"extracting", NoteStatus::extracting, true},
+                {"embedding", NoteStatus::embedding, true},
+                {"relating", NoteStatus::relating, true},
+                {"ready", NoteStatus::ready, false},
+                {"failed", NoteStatus::failed, false},
+                {"unknown", NoteStatus::unknown, true},
+                {"READY", NoteStatus::unknown, true},
+                {"archived", NoteStatus::unknown, true},
+                {"", NoteStatus::unknown, true}};
     for (const auto &row : rows) {
         NoteSummary n;
         n.status = QString::fromLatin1(row.raw);

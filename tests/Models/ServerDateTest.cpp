@@ -32,27 +32,25 @@ TEST_P(ServerDateDecoding, ReadsEveryFormOrGivesAnAbsentDate)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ServerDateDecoding,
-    ::testing::Values(DateCase{"1704067200000", k2024}, DateCase{"1704067200000.0", k2024},
-                      DateCase{"1704067200000.5", k2024 + 0.0005}, DateCase{"null", std::nullopt},
-                      DateCase{"\"1704067200000\"", std::nullopt}, DateCase{"\"2024-01-01T00:00:00Z\"", k2024},
-                      DateCase{"\"2024-01-01T00:00:00.123456Z\"", k2024}, DateCase{"\"2024-01-01T00:00:00\"", k2024},
-                      DateCase{"\"2024-01-01T02:00:00+02:00\"", k2024}, DateCase{"\"2024-01-01T02:00:00+0200\"", k2024},
-                      DateCase{"\"2023-12-31T19:00:00.5-05:00\"", k2024},
-                      DateCase{"\" \\t2024-01-01T00:00:00Z\\u00a0\"", k2024},
-                      DateCase{"\"2024-01-01T00:00:00Z\\n\"", std::nullopt},
-                      // A line feed after the zone fails whatever the zone's form.
-                      DateCase{"\"2024-01-01T02:00:00+02:00\\n\"", std::nullopt},
-                      DateCase{"\"2024-01-01T02:00:00+0200\\n\"", std::nullopt},
-                      DateCase{"\"2024-01-01T00:00:00\\n\"", std::nullopt},
-                      DateCase{"\"2024-01-01T00:00:00.5+02:00\\n\"", std::nullopt},
-                      // Far outside any calendar: absent, not an overflowed conversion.
-                      DateCase{"8.64e15", 8.64e12}, DateCase{"-8.64e15", -8.64e12},
-                      DateCase{"8.64e15001", std::nullopt}, DateCase{"1e300", std::nullopt},
-                      DateCase{"-1e300", std::nullopt}, DateCase{"9223372036854775808", std::nullopt},
-                      DateCase{"\"2024-01-01T00:00:00z\"", std::nullopt}, DateCase{"\"2024-01-01\"", std::nullopt},
-                      DateCase{"\"2024-01-01T00:00Z\"", std::nullopt}, DateCase{"\"2024-02-30T00:00:00Z\"", std::nullopt},
-                      DateCase{"true", std::nullopt}, DateCase{"false", std::nullopt}, DateCase{"{}", std::nullopt},
-                      DateCase{"[1]", std::nullopt}));
+    ::testing::Values(
+        DateCase{"1704067200000", k2024}, DateCase{"1704067200000.0", k2024},
+        DateCase{"1704067200000.5", k2024 + 0.0005}, DateCase{"null", std::nullopt},
+        DateCase{"\"1704067200000\"", std::nullopt}, DateCase{"\"2024-01-01T00:00:00Z\"", k2024},
+        DateCase{"\"2024-01-01T00:00:00.123456Z\"", k2024}, DateCase{"\"2024-01-01T00:00:00\"", k2024},
+        DateCase{"\"2024-01-01T02:00:00+02:00\"", k2024}, DateCase{"\"2024-01-01T02:00:00+0200\"", k2024},
+        DateCase{"\"2023-12-31T19:00:00.5-05:00\"", k2024}, DateCase{"\" \\t2024-01-01T00:00:00Z\\u00a0\"", k2024},
+        DateCase{"\"2024-01-01T00:00:00Z\\n\"", std::nullopt},
+        // A line feed after the zone fails whatever the zone's form.
+        DateCase{"\"2024-01-01T02:00:00+02:00\\n\"", std::nullopt},
+        DateCase{"\"2024-01-01T02:00:00+0200\\n\"", std::nullopt}, DateCase{"\"2024-01-01T00:00:00\\n\"", std::nullopt},
+        DateCase{"\"2024-01-01T00:00:00.5+02:00\\n\"", std::nullopt},
+        // Far outside any calendar: absent, not an overflowed conversion.
+        DateCase{"8.64e15", 8.64e12}, DateCase{"-8.64e15", -8.64e12}, DateCase{"8.64e15001", std::nullopt},
+        DateCase{"1e300", std::nullopt}, DateCase{"-1e300", std::nullopt},
+        DateCase{"9223372036854775808", std::nullopt}, DateCase{"\"2024-01-01T00:00:00z\"", std::nullopt},
+        DateCase{"\"2024-01-01\"", std::nullopt}, DateCase{"\"2024-01-01T00:00Z\"", std::nullopt},
+        DateCase{"\"2024-02-30T00:00:00Z\"", std::nullopt}, DateCase{"true", std::nullopt},
+        DateCase{"false", std::nullopt}, DateCase{"{}", std::nullopt}, DateCase{"[1]", std::nullopt}));
 
 namespace {
 struct Stamped {
@@ -60,7 +58,8 @@ struct Stamped {
     std::optional<ServerDate> createdAt;
     static Stamped fromJson(const QJsonObject &o)
     {
-        return {Json::required<QString>(o, QStringLiteral("id")), Json::optional<ServerDate>(o, QStringLiteral("createdAt"))};
+        return {Json::required<QString>(o, QStringLiteral("id")),
+                Json::optional<ServerDate>(o, QStringLiteral("createdAt"))};
     }
 };
 } // namespace

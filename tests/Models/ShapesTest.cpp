@@ -83,7 +83,8 @@ TEST_P(LibraryDecoding, FailsWholeOnOneBadShapeOrRecents)
 INSTANTIATE_TEST_SUITE_P(
     Cases, LibraryDecoding,
     ::testing::Values(LibraryCase{"empty", "{}", true}, LibraryCase{"nulls", "{'builtins': null, 'prefs': null}", true},
-                      LibraryCase{"good", "{'builtins': [{'ref': 'a'}], 'personal': [], 'prefs': {'recents': ['a']}}", true},
+                      LibraryCase{"good", "{'builtins': [{'ref': 'a'}], 'personal': [], 'prefs': {'recents': ['a']}}",
+                                  true},
                       LibraryCase{"prefs without recents", "{'prefs': {}}", true},
                       LibraryCase{"one shape without a ref", "{'workspace': [{'ref': 'a'}, {'name': 'b'}]}", false},
                       LibraryCase{"list not a list", "{'personal': {}}", false},
@@ -112,7 +113,10 @@ TEST(ShapesLibrary, FindsTheBriefThenTheLibraryThenTheBuiltIns)
 
 TEST(Shapes, CarriesTheBriefAndNineBuiltIns)
 {
-    EXPECT_EQ(Shapes::brief(), (ShapeMeta{"brief", "Brief", QString("file-text"), std::nullopt,
+    EXPECT_EQ(Shapes::brief(), (ShapeMeta{"brief",
+                                          "Brief",
+                                          QString("file-text"),
+                                          std::nullopt,
                                           {"Key Takeaways", "Topics", "Action items", "Decisions"}}));
     QStringList refs;
     for (const ShapeMeta &shape : Shapes::builtins()) {
@@ -127,13 +131,18 @@ TEST(Shapes, CarriesTheBriefAndNineBuiltIns)
 
 TEST(Shapes, SymbolOfEachIcon)
 {
-    const QList<std::pair<std::optional<QString>, QString>> table{
-        {QString("users"), "person.2"},         {QString("sun"), "sun.max"},
-        {QString("package"), "shippingbox"},    {QString("drafting-compass"), "pencil.and.ruler"},
-        {QString("handshake"), "person.line.dotted.person"}, {QString("mic"), "mic"},
-        {QString("heart-handshake"), "heart"},  {QString("landmark"), "building.columns"},
-        {QString("lightbulb"), "lightbulb"},    {QString("file-text"), "doc.text"},
-        {QString("Users"), "doc.text"},         {std::nullopt, "doc.text"}};
+    const QList<std::pair<std::optional<QString>, QString>> table{{QString("users"), "person.2"},
+                                                                  {QString("sun"), "sun.max"},
+                                                                  {QString("package"), "shippingbox"},
+                                                                  {QString("drafting-compass"), "pencil.and.ruler"},
+                                                                  {QString("handshake"), "person.line.dotted.person"},
+                                                                  {QString("mic"), "mic"},
+                                                                  {QString("heart-handshake"), "heart"},
+                                                                  {QString("landmark"), "building.columns"},
+                                                                  {QString("lightbulb"), "lightbulb"},
+                                                                  {QString("file-text"), "doc.text"},
+                                                                  {QString("Users"), "doc.text"},
+                                                                  {std::nullopt, "doc.text"}};
     for (const auto &[icon, symbol] : table)
         EXPECT_EQ(Shapes::symbol(icon), symbol) << icon.value_or("none").toStdString();
 }
@@ -181,10 +190,14 @@ TEST_P(VersionDetail, JoinsWhatItHas)
 INSTANTIATE_TEST_SUITE_P(
     Cases, VersionDetail,
     ::testing::Values(
-        DetailCase{"labelled", "{'id': 'v', 'label': 'Mine', 'shapeName': 'Sales Call', 'createdAt': 1720084020000,"
-                               " 'model': 'openai/gpt-4o'}", "en_US", "Sales Call · Jul 4, 09:07 · gpt-4o"},
-        DetailCase{"other locale", "{'id': 'v', 'label': 'Mine', 'shapeName': 'Sales Call', 'createdAt': 1720084020000,"
-                                   " 'model': 'openai/gpt-4o'}", "en_GB", "Sales Call · 4 Jul, 09:07 · gpt-4o"},
+        DetailCase{"labelled",
+                   "{'id': 'v', 'label': 'Mine', 'shapeName': 'Sales Call', 'createdAt': 1720084020000,"
+                   " 'model': 'openai/gpt-4o'}",
+                   "en_US", "Sales Call · Jul 4, 09:07 · gpt-4o"},
+        DetailCase{"other locale",
+                   "{'id': 'v', 'label': 'Mine', 'shapeName': 'Sales Call', 'createdAt': 1720084020000,"
+                   " 'model': 'openai/gpt-4o'}",
+                   "en_GB", "Sales Call · 4 Jul, 09:07 · gpt-4o"},
         DetailCase{"no label", "{'id': 'v', 'shapeName': 'Sales Call', 'createdAt': 1720084020000, 'model': 'a/b/c'}",
                    "en_US", "Jul 4, 09:07 · c"},
         DetailCase{"empty label", "{'id': 'v', 'label': '', 'shapeName': 'S', 'model': 'm'}", "en_US", "m"},
@@ -237,8 +250,10 @@ TEST(SummaryBlocks, KindsAndTables)
 
 TEST(SummaryWireTables, NormalizingKeepsOneStartPerRowAndCleansCells)
 {
-    const SummaryBlock t = SummaryWire::normalizedTable(
-        {"A", "B"}, {{"\u00a0a {{t:7}}\t", "b {{t:9}}"}, {"c {{t:null}}", "d {{t:11}}"}, {"e"}}, {1, std::nullopt, 3, 4});
+    const SummaryBlock t =
+        SummaryWire::normalizedTable({"A", "B"},
+                                     {{"\u00a0a {{t:7}}\t", "b {{t:9}}"}, {"c {{t:null}}", "d {{t:11}}"}, {"e"}},
+                                     {1, std::nullopt, 3, 4});
     EXPECT_EQ(t.kind, SummaryBlock::Kind::table);
     EXPECT_EQ(t.columns, QStringList({"A", "B"}));
     EXPECT_EQ(t.rows, (QList<QStringList>{{"a", "b"}, {"c", "d"}, {"e"}}));
@@ -247,15 +262,15 @@ TEST(SummaryWireTables, NormalizingKeepsOneStartPerRowAndCleansCells)
 
 TEST(SummaryWireMoments, FirstWholeMarkerOnly)
 {
-    const QList<std::pair<const char *, std::optional<qint64>>> table{
-        {"at {{t:754000}}", 754000},
-        {"{{t:5}} then {{t:9}}", 5},
-        {"{{t:null}} then {{t:9}}", 9},
-        {"{{t:12345678901234567890}}", std::nullopt},
-        {"{{t:9223372036854775807}}", 9223372036854775807LL},
-        {"{{t:}} {{t:1a}} {t:3}", std::nullopt},
-        {"{{t:\u0663}}", std::nullopt},
-        {"none", std::nullopt}};
+    const QList<std::pair<const char *, std::optional<qint64>>> table{{"at {{t:754000}}", 754000},
+                                                                      {"{{t:5}} then {{t:9}}", 5},
+                                                                      {"{{t:null}} then {{t:9}}", 9},
+                                                                      {"{{t:12345678901234567890}}", std::nullopt},
+                                                                      {"{{t:9223372036854775807}}",
+                                                                       9223372036854775807LL},
+                                                                      {"{{t:}} {{t:1a}} {t:3}", std::nullopt},
+                                                                      {"{{t:\u0663}}", std::nullopt},
+                                                                      {"none", std::nullopt}};
     for (const auto &[text, expected] : table)
         EXPECT_EQ(SummaryWire::ms(QString::fromUtf8(text)), expected) << text;
 }

@@ -22,7 +22,8 @@ QString describe(const QList<SummarySectionBody> &sections)
             case SummaryBlock::Kind::bullet: line += QStringLiteral(" B(") + b.text + at(b.startMs) + u')'; break;
             case SummaryBlock::Kind::paragraph: line += QStringLiteral(" P(") + b.text + at(b.startMs) + u')'; break;
             case SummaryBlock::Kind::quote:
-                line += QStringLiteral(" Q(") + b.text + u'/' + b.speaker.value_or(QStringLiteral("-")) + at(b.startMs) + u')';
+                line += QStringLiteral(" Q(") + b.text + u'/' + b.speaker.value_or(QStringLiteral("-")) + at(b.startMs)
+                        + u')';
                 break;
             case SummaryBlock::Kind::table: {
                 QStringList rows;
@@ -50,7 +51,8 @@ class SummaryWireParse : public ::testing::TestWithParam<WireCase> {};
 
 TEST_P(SummaryWireParse, ReadsTheLineGrammar)
 {
-    EXPECT_EQ(describe(SummaryWire::parse(QString::fromUtf8(GetParam().text))).toStdString(), std::string(GetParam().expected));
+    EXPECT_EQ(describe(SummaryWire::parse(QString::fromUtf8(GetParam().text))).toStdString(),
+              std::string(GetParam().expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -64,24 +66,20 @@ INSTANTIATE_TEST_SUITE_P(
                  "0-risks|Risks|bullets\n1-next_steps|Next Steps|bullets\n2-a|b | c|bullets\n3-owner|Owner|bullets\n"
                  "4-q_a|Q&A|bullets\n5-tabbed|Tabbed|bullets"},
         WireCase{"bold stays in the key word", "## **Bold**\n", "0-_bold_|**Bold**|bullets"},
-        WireCase{"not a header", "## Risks\n### Deep\n##   \n#x\n",
-                 "0-risks|Risks|paragraph P(### Deep ## #x)"},
+        WireCase{"not a header", "## Risks\n### Deep\n##   \n#x\n", "0-risks|Risks|paragraph P(### Deep ## #x)"},
         WireCase{"bullets with moments", "## R\n- word {{t:12000}}\n* star **bold**\n  - indented\n-nospace\n",
                  "0-r|R|paragraph B(word@12000) B(star bold) P(- indented -nospace)"},
-        WireCase{"curly quote with speaker",
-                 "## Q\n- \u201cWe ship Friday\u201d | Ann {{t:5}}\n",
+        WireCase{"curly quote with speaker", "## Q\n- \u201cWe ship Friday\u201d | Ann {{t:5}}\n",
                  "0-q|Q|quotes Q(We ship Friday/Ann@5)"},
         WireCase{"straight quote, no speaker, mixed marks",
                  "## Q\n- \"a\u201d\n- \u201cb\"|\n- \u201cc\u201d said Bo\n- \"\"\n- \"open\n",
                  "0-q|Q|quotes Q(a/-) Q(b/-) B(\u201cc\u201d said Bo) B(\"\") B(\"open)"},
-        WireCase{"not discussed",
-                 "## A\n- Not discussed.\n## B\nnot DISCUSSED\n## C\n- not discussed!\n",
+        WireCase{"not discussed", "## A\n- Not discussed.\n## B\nnot DISCUSSED\n## C\n- not discussed!\n",
                  "0-a|A|bullets|empty\n1-b|B|bullets|empty\n2-c|C|bullets B(not discussed!)"},
-        WireCase{"paragraph across a blank line",
-                 "## P\nfirst\n\n  \t\nsecond {{t:7}}\nthird {{t:9}}\n- after\n",
+        WireCase{"paragraph across a blank line", "## P\nfirst\n\n  \t\nsecond {{t:7}}\nthird {{t:9}}\n- after\n",
                  "0-p|P|paragraph P(first second third@7) B(after)"},
-        WireCase{"paragraph ends where the next block starts",
-                 "## P\n- a\ntext\n- b\n", "0-p|P|paragraph B(a) P(text) B(b)"},
+        WireCase{"paragraph ends where the next block starts", "## P\n- a\ntext\n- b\n",
+                 "0-p|P|paragraph B(a) P(text) B(b)"},
         WireCase{"table with separator and starts",
                  "## T\n| **Who** | What |\n|---|:--:|\n| Ann {{t:100}} | x {{t:200}} |\n| Bo | **y** |\n",
                  "0-t|T|table T(Who,What;Ann,x@100;Bo,y)"},
@@ -98,8 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
         WireCase{"markers, unfinished markers and bold in that order",
                  "## M\n- a {{t:1}} } {{b\n- x {{t:2**}} ***y\nw {{{t:3}}{ z\n",
                  "0-m|M|paragraph B(a  }@1) B(x {{t:2}} *y) P(w@3)"},
-        WireCase{"format is the last thing that happened",
-                 "## F\n| A |\n| 1 |\n- \"q\" | Z\ntext\n", "0-f|F|paragraph T(A;1) Q(q/Z) P(text)"},
+        WireCase{"format is the last thing that happened", "## F\n| A |\n| 1 |\n- \"q\" | Z\ntext\n",
+                 "0-f|F|paragraph T(A;1) Q(q/Z) P(text)"},
         WireCase{"carriage returns", "## R\r\n- a {{t:1}}\r\nb\r\n\r\n", "0-r|R|paragraph B(a@1) P(b)"},
         WireCase{"keys count finished sections", "## A\n- x\n## A\n", "0-a|A|bullets B(x)\n1-a|A|bullets"}));
 
@@ -127,8 +125,8 @@ TEST(SummaryWireStream, ShowsALineOnlyOnceItsLineFeedArrives)
     QList<QList<SummarySectionBody>> seen;
     for (qsizetype cut = 0; cut <= text.size(); ++cut)
         seen << SummaryWire::parse(text.left(cut));
-    EXPECT_TRUE(seen[8].isEmpty());     // "## Risks" without its line feed
-    EXPECT_EQ(seen[9].size(), 1);       // the header's line feed
+    EXPECT_TRUE(seen[8].isEmpty()); // "## Risks" without its line feed
+    EXPECT_EQ(seen[9].size(), 1);   // the header's line feed
     EXPECT_TRUE(seen[9][0].blocks.isEmpty());
     const qsizetype firstEnd = text.indexOf(u'\n', 9);
     EXPECT_TRUE(seen[firstEnd][0].blocks.isEmpty());

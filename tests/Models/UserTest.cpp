@@ -21,7 +21,10 @@ struct InitialsCase {
     std::optional<QString> name;
     QString email;
     QString expected;
-    friend void PrintTo(const InitialsCase &c, std::ostream *os) { *os << c.name.value_or(QStringLiteral("(none)")).toStdString(); }
+    friend void PrintTo(const InitialsCase &c, std::ostream *os)
+    {
+        *os << c.name.value_or(QStringLiteral("(none)")).toStdString();
+    }
 };
 
 class UserInitials : public ::testing::TestWithParam<InitialsCase> {};
@@ -79,8 +82,8 @@ TEST(UserDecoding, RequiresIdAndEmailAndRejectsWrongTypes)
     EXPECT_EQ(full.onboarded, std::optional<bool>(true));
     EXPECT_EQ(full.onboardingRole, std::optional<QString>(QStringLiteral("pm")));
 
-    for (const char *body : {R"({"id":"u1"})", R"({"id":"u1","email":null})", R"({"id":7,"email":"a@b.c"})",
-                             R"({"id":"u1","email":"a@b.c","onboarded":"yes"})",
-                             R"({"id":"u1","email":"a@b.c","name":3})"})
+    for (const char *body :
+         {R"({"id":"u1"})", R"({"id":"u1","email":null})", R"({"id":7,"email":"a@b.c"})",
+          R"({"id":"u1","email":"a@b.c","onboarded":"yes"})", R"({"id":"u1","email":"a@b.c","name":3})"})
         EXPECT_THROW(Json::decode<User>(body), Json::DecodingError) << body;
 }

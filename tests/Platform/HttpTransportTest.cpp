@@ -32,7 +32,8 @@ protected:
 
 TEST_F(HttpTransportTest, ErrorStatusesAreAnswersNotTransportFailures)
 {
-    server.on("GET", QStringLiteral("/v1/users/me"), Reply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("nope")}}, 401));
+    server.on("GET", QStringLiteral("/v1/users/me"),
+              Reply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("nope")}}, 401));
     server.on("POST", QStringLiteral("/boom"), Reply::raw(500, "oops", "text/plain"));
     const HttpResponse unauthorized = runTask(transport.send(request(QStringLiteral("/v1/users/me"))));
     EXPECT_EQ(unauthorized.status, 401);
@@ -108,7 +109,8 @@ TEST_F(HttpTransportTest, AStalledAnswerTimesOut)
 TEST_F(HttpTransportTest, AStreamGivesTheStatusThenTheBodyAsItArrives)
 {
     server.on("GET", QStringLiteral("/events"), Reply::eventStream({{"data: a\n\n", 0}, {"data: b\n\n", 50}}));
-    server.on("GET", QStringLiteral("/denied"), Reply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("no")}}, 401));
+    server.on("GET", QStringLiteral("/denied"),
+              Reply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("no")}}, 401));
 
     auto readAll = [](HttpStream &stream) -> QCoro::Task<QByteArray> {
         QByteArray body;
@@ -135,7 +137,7 @@ struct RedirectCase {
     const char *name;
     bool withToken;
     int status;
-    bool otherHost; // else the same host on another port
+    bool otherHost;  // else the same host on another port
     bool sameServer; // the redirect stays on the first server
     bool follows;
     friend void PrintTo(const RedirectCase &c, std::ostream *os) { *os << c.name; }
@@ -160,8 +162,10 @@ TEST_P(HttpRedirects, TheTokenNeverLeavesItsOrigin)
 {
     const RedirectCase &c = GetParam();
     Standin::StandinServer &target = c.sameServer ? first : c.otherHost ? second : third;
-    target.on("GET", QStringLiteral("/target"), Reply::json(QJsonObject{{QStringLiteral("at"), QStringLiteral("target")}}));
-    first.on("GET", QStringLiteral("/moved"), Reply::redirect(target.baseUrl().resolved(QUrl(QStringLiteral("/target"))), c.status));
+    target.on("GET", QStringLiteral("/target"),
+              Reply::json(QJsonObject{{QStringLiteral("at"), QStringLiteral("target")}}));
+    first.on("GET", QStringLiteral("/moved"),
+             Reply::redirect(target.baseUrl().resolved(QUrl(QStringLiteral("/target"))), c.status));
 
     HttpRequest r;
     r.url = first.baseUrl().resolved(QUrl(QStringLiteral("/moved")));
@@ -193,15 +197,15 @@ TEST_P(HttpRedirects, TheTokenNeverLeavesItsOrigin)
     EXPECT_TRUE(target.requests().isEmpty()) << "the other host was asked";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HttpRedirects,
-    ::testing::Values(RedirectCase{"token, 302 to another host", true, 302, true, false, false},
-                      RedirectCase{"token, 301 to another host", true, 301, true, false, false},
-                      RedirectCase{"token, 307 to another host", true, 307, true, false, false},
-                      RedirectCase{"token, 308 to another host", true, 308, true, false, false},
-                      RedirectCase{"token, 302 to another port", true, 302, false, false, false},
-                      RedirectCase{"token, 307 within the origin", true, 307, false, true, true},
-                      RedirectCase{"no token, 302 to another host", false, 302, true, false, true}));
+INSTANTIATE_TEST_SUITE_P(Cases, HttpRedirects,
+                         ::testing::Values(RedirectCase{"token, 302 to another host", true, 302, true, false, false},
+                                           RedirectCase{"token, 301 to another host", true, 301, true, false, false},
+                                           RedirectCase{"token, 307 to another host", true, 307, true, false, false},
+                                           RedirectCase{"token, 308 to another host", true, 308, true, false, false},
+                                           RedirectCase{"token, 302 to another port", true, 302, false, false, false},
+                                           RedirectCase{"token, 307 within the origin", true, 307, false, true, true},
+                                           RedirectCase{"no token, 302 to another host", false, 302, true, false,
+                                                        true}));
 
 // A stream follows redirects as a whole request does, and its status is the
 // last answer's: download hosts hand off to a mirror.
@@ -230,7 +234,10 @@ TEST_F(HttpTransportTest, AStreamThroughRedirectsGivesTheLastAnswersStatusAndBod
 
 namespace {
 QStringList g_messages;
-void keepMessage(QtMsgType, const QMessageLogContext &, const QString &text) { g_messages << text; }
+void keepMessage(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    g_messages << text;
+}
 } // namespace
 
 // A redirect to where no request of ours goes fails the request, without

@@ -86,7 +86,8 @@ TEST(LogWriter, OutsideTextStaysOnItsLineAndReadsAsWritten)
         {QStringLiteral("bell\a esc\x1b[2J del\x7f"), "bell\\x07 esc\\x1b[2J del\\x7f"},
         {QStringLiteral("next\u0085line\u2028sep\u2029para"), "next\\x85line\\u2028sep\\u2029para"},
         {QStringLiteral("app=\u202Eevil\u202C \u2066x\u2069 \u200F"), "app=\\u202eevil\\u202c \\u2066x\\u2069 \\u200f"},
-        {QStringLiteral("caf\u00e9 \u05e9\u05dc\u05d5\u05dd \U0001F600"), QStringLiteral("caf\u00e9 \u05e9\u05dc\u05d5\u05dd \U0001F600").toUtf8()},
+        {QStringLiteral("caf\u00e9 \u05e9\u05dc\u05d5\u05dd \U0001F600"),
+         QStringLiteral("caf\u00e9 \u05e9\u05dc\u05d5\u05dd \U0001F600").toUtf8()},
     };
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("odd.log"));

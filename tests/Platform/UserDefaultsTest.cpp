@@ -50,13 +50,20 @@ TEST(UserDefaults, BooleanReadingCoercesOtherKinds)
         bool expected;
     };
     const Row rows[] = {
-        {true, true},        {false, false},
-        {qint64(0), false},  {qint64(-2), true},
-        {0.0, false},        {0.5, true},
-        {QStringLiteral("YES"), true}, {QStringLiteral("true"), true},
-        {QStringLiteral("1"), true},   {QStringLiteral("7 days"), true},
-        {QStringLiteral("0"), false},  {QStringLiteral("no"), false},
-        {QStringLiteral(""), false},   {QStringList{QStringLiteral("true")}, false},
+        {true, true},
+        {false, false},
+        {qint64(0), false},
+        {qint64(-2), true},
+        {0.0, false},
+        {0.5, true},
+        {QStringLiteral("YES"), true},
+        {QStringLiteral("true"), true},
+        {QStringLiteral("1"), true},
+        {QStringLiteral("7 days"), true},
+        {QStringLiteral("0"), false},
+        {QStringLiteral("no"), false},
+        {QStringLiteral(""), false},
+        {QStringList{QStringLiteral("true")}, false},
     };
     for (const Row &row : rows) {
         d.set(QStringLiteral("k"), row.value);
@@ -135,7 +142,8 @@ TEST(UserDefaults, ALeadingByteOrderMarkSurvivesARewrite)
         EXPECT_EQ(d.integerValue(mark + QStringLiteral("read")), 1) << readFile(path).constData();
         EXPECT_FALSE(d.contains(QStringLiteral("read"))) << readFile(path).constData();
         EXPECT_EQ(d.stringValue(QStringLiteral("text")), mark + QStringLiteral("words")) << readFile(path).constData();
-        EXPECT_EQ(d.stringValue(mark + QStringLiteral("set")), mark + QStringLiteral("text")) << readFile(path).constData();
+        EXPECT_EQ(d.stringValue(mark + QStringLiteral("set")), mark + QStringLiteral("text"))
+            << readFile(path).constData();
     }
 }
 
@@ -181,7 +189,8 @@ TEST(UserDefaults, KeepsEveryEntryItDoesNotReadByteForByte)
     ASSERT_TRUE(d.lastWriteSucceeded());
     const QByteArray written = readFile(path);
     for (const Entry &e : strange)
-        EXPECT_TRUE(written.contains("\"" + QByteArray(e.key) + "\": " + e.raw)) << e.key << "\n" << written.constData();
+        EXPECT_TRUE(written.contains("\"" + QByteArray(e.key) + "\": " + e.raw)) << e.key << "\n"
+                                                                                 << written.constData();
     EXPECT_TRUE(written.contains(R"("known": { "bool" : true })")) << written.constData();
 
     UserDefaults again(path);

@@ -92,18 +92,17 @@ inline QString startSessionKeyring(QProcess &keyring, const QString &program, co
 {
     using namespace std::chrono_literals;
     keyring.setProcessEnvironment(env);
-    keyring.start(program, {QStringLiteral("--foreground"), QStringLiteral("--components=secrets"),
-                            QStringLiteral("--unlock")});
+    keyring.start(program,
+                  {QStringLiteral("--foreground"), QStringLiteral("--components=secrets"), QStringLiteral("--unlock")});
     if (!keyring.waitForStarted(3000))
         return QStringLiteral("gnome-keyring-daemon did not start");
     keyring.write(password);
     keyring.closeWriteChannel();
     QDBusConnection probe = QDBusConnection::connectToBus(QString::fromLatin1(busAddress), probeName);
-    const bool owned = waitUntil(
-        [&] {
-            return keyring.state() != QProcess::Running
-                || probe.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value();
-        });
+    const bool owned = waitUntil([&] {
+        return keyring.state() != QProcess::Running
+               || probe.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value();
+    });
     QDBusConnection::disconnectFromBus(probeName);
     if (keyring.state() != QProcess::Running || !owned)
         return QStringLiteral("gnome-keyring-daemon did not take the secret service");
@@ -161,9 +160,9 @@ inline int wordsOf(const QString &said, QString typed)
 /// first account; its addresses, empty when it did not start or say them.
 inline StandinAddresses startSeededStandin(QProcess &standin, const QString &program, const QString &token)
 {
-    standin.start(program, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--speech-port"),
-                            QStringLiteral("0"), QStringLiteral("--seed"), QStringLiteral("--ephemeral"),
-                            QStringLiteral("--token"), token});
+    standin.start(program,
+                  {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--speech-port"), QStringLiteral("0"),
+                   QStringLiteral("--seed"), QStringLiteral("--ephemeral"), QStringLiteral("--token"), token});
     if (!standin.waitForStarted(5000))
         return {};
     return readStandinAddresses(standin);
@@ -174,8 +173,8 @@ inline StandinAddresses startSeededStandin(QProcess &standin, const QString &pro
 /// more often); nothing when espeak-ng failed.
 inline std::optional<RawSpeech> speakAt150(const QString &said, const QString &wav)
 {
-    if (QProcess::execute(QStringLiteral("espeak-ng"), {QStringLiteral("-s"), QStringLiteral("150"),
-                                                        QStringLiteral("-w"), wav, said})
+    if (QProcess::execute(QStringLiteral("espeak-ng"),
+                          {QStringLiteral("-s"), QStringLiteral("150"), QStringLiteral("-w"), wav, said})
         != 0)
         return std::nullopt;
     return readEspeakWav(wav);
@@ -185,16 +184,15 @@ inline std::optional<RawSpeech> speakAt150(const QString &said, const QString &w
 /// half a second of quiet into `sink` of the PulseAudio server at `server`, whose
 /// monitor is the app's microphone: at the microphone's pace, so pacat ends
 /// once it was heard. False when pacat did not start.
-inline bool playIntoMicrophone(QProcess &player, const QString &server, const QString &sink,
-                               const QByteArray &samples, int rate)
+inline bool playIntoMicrophone(QProcess &player, const QString &server, const QString &sink, const QByteArray &samples,
+                               int rate)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PULSE_SERVER"), server);
     player.setProcessEnvironment(env);
-    player.start(QStringLiteral("pacat"),
-                 {QStringLiteral("--playback"), QStringLiteral("--raw"), QStringLiteral("--device=%1").arg(sink),
-                  QStringLiteral("--format=s16le"), QStringLiteral("--rate=%1").arg(rate),
-                  QStringLiteral("--channels=1")});
+    player.start(QStringLiteral("pacat"), {QStringLiteral("--playback"), QStringLiteral("--raw"),
+                                           QStringLiteral("--device=%1").arg(sink), QStringLiteral("--format=s16le"),
+                                           QStringLiteral("--rate=%1").arg(rate), QStringLiteral("--channels=1")});
     if (!player.waitForStarted(5000))
         return false;
     player.write(samples + QByteArray(rate, '\0'));

@@ -61,12 +61,13 @@ inline int expectTabStaysInside(QQuickWindow *window, QQuickItem *dialog, int pr
         << "the focus is behind the dialog, on " << describe(window->activeFocusItem());
     EXPECT_TRUE(ringShown(window->activeFocusItem())) << describe(window->activeFocusItem());
     QSet<QQuickItem *> reached;
-    for (const Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)})
+    for (const Qt::KeyboardModifiers mods :
+         {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)})
         for (int i = 0; i < presses; ++i) {
             QTest::keyClick(window, Qt::Key_Tab, mods);
             QQuickItem *now = window->activeFocusItem();
-            EXPECT_TRUE(inside(now, dialog)) << (mods ? "Shift+Tab" : "Tab") << " " << i + 1
-                                             << " went behind the dialog, to " << describe(now);
+            EXPECT_TRUE(inside(now, dialog))
+                << (mods ? "Shift+Tab" : "Tab") << " " << i + 1 << " went behind the dialog, to " << describe(now);
             EXPECT_TRUE(ringShown(now)) << "no ring on " << describe(now);
             if (mods == Qt::NoModifier)
                 reached.insert(now);
@@ -89,11 +90,11 @@ inline bool tabTo(QQuickWindow *window, QQuickItem *dialog, const QString &name,
 
 /// How a test reaches one confirmation in the window.
 struct Confirmation {
-    std::function<void()> ask;              ///< opens it as the page does
-    std::function<QQuickItem *()> dialog;   ///< the dialog, while it shows
-    std::function<bool()> asking;           ///< the page's state says it is open
-    std::function<bool()> untouched;        ///< nothing it confirms has happened
-    std::function<bool()> done;             ///< what it confirms has happened
+    std::function<void()> ask;            ///< opens it as the page does
+    std::function<QQuickItem *()> dialog; ///< the dialog, while it shows
+    std::function<bool()> asking;         ///< the page's state says it is open
+    std::function<bool()> untouched;      ///< nothing it confirms has happened
+    std::function<bool()> done;           ///< what it confirms has happened
 };
 
 /// The keys of one confirmation: opening, the focus is inside (on Cancel)
@@ -120,7 +121,8 @@ inline void expectConfirmationKeys(QQuickWindow *window, const Confirmation &c)
         ASSERT_TRUE(waitUntil([&] {
             dialog = c.dialog();
             return dialog && inside(window->activeFocusItem(), dialog);
-        })) << "the focus stayed on " << describe(window->activeFocusItem());
+        })) << "the focus stayed on "
+            << describe(window->activeFocusItem());
         EXPECT_EQ(window->activeFocusItem()->objectName(), QStringLiteral("cancelButton"));
         if (i == 0) {
             EXPECT_EQ(expectTabStaysInside(window, dialog), 2);

@@ -30,7 +30,8 @@ public:
         const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
         if (dbus.isEmpty() || keyring.isEmpty() || !m_dir.isValid())
             return QStringLiteral("dbus-daemon or gnome-keyring-daemon is not installed");
-        m_bus.start(dbus, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        m_bus.start(dbus,
+                    {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         if (!m_bus.waitForStarted(3000) || !m_bus.waitForReadyRead(3000))
             return QStringLiteral("dbus-daemon did not start");
         m_address = QString::fromUtf8(m_bus.readLine().trimmed());
@@ -58,11 +59,10 @@ public:
         // activation (locked, no password), and this one would then give up
         // with "another secret service is running".
         QDBusConnection probe = QDBusConnection::connectToBus(m_address, QStringLiteral("velto-keyring-probe"));
-        const bool owned = waitUntil(
-            [&] {
-                return m_keyring.state() != QProcess::Running
-                    || probe.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value();
-            });
+        const bool owned = waitUntil([&] {
+            return m_keyring.state() != QProcess::Running
+                   || probe.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value();
+        });
         QDBusConnection::disconnectFromBus(QStringLiteral("velto-keyring-probe"));
         if (m_keyring.state() != QProcess::Running || !owned)
             return QStringLiteral("gnome-keyring-daemon did not take the secret service: ") + output();
@@ -75,9 +75,9 @@ public:
     QString output()
     {
         return QString::fromLocal8Bit(m_keyring.readAllStandardOutput() + m_keyring.readAllStandardError()).trimmed()
-            + QStringLiteral(" (keyring ")
-            + (m_keyring.state() == QProcess::Running ? QStringLiteral("running)")
-                                                      : QStringLiteral("exited with %1)").arg(m_keyring.exitCode()));
+               + QStringLiteral(" (keyring ")
+               + (m_keyring.state() == QProcess::Running ? QStringLiteral("running)")
+                                                         : QStringLiteral("exited with %1)").arg(m_keyring.exitCode()));
     }
 
     /// Locks every collection, as the desktop does at a screen lock.

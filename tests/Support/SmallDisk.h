@@ -59,7 +59,8 @@ public:
     void fill()
     {
         if (m_mounted) {
-            const int fd = ::open(QFile::encodeName(filler()).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+            const int fd =
+                ::open(QFile::encodeName(filler()).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
             if (fd < 0)
                 return;
             const QByteArray block(4096, 'x');

@@ -26,7 +26,8 @@ inline std::vector<float> spoken(const QString &said, int wordsPerMinute = 0)
     if (QProcess::execute(QStringLiteral("espeak-ng"), arguments) != 0)
         return {};
     auto reader = Platform::FfmpegAudioFiles().open(wav);
-    auto converter = Platform::AudioConverter::make(reader->sampleRate(), 16000, Platform::AudioConverter::Output::float32);
+    auto converter =
+        Platform::AudioConverter::make(reader->sampleRate(), 16000, Platform::AudioConverter::Output::float32);
     std::vector<float> in(4096), out(8192), all;
     float *planes[] = {in.data()};
     while (const int n = reader->read(planes, int(in.size()))) {
@@ -36,7 +37,10 @@ inline std::vector<float> spoken(const QString &said, int wordsPerMinute = 0)
     return all;
 }
 
-inline std::vector<float> quiet(double seconds) { return std::vector<float>(size_t(seconds * 16000), 0.0f); }
+inline std::vector<float> quiet(double seconds)
+{
+    return std::vector<float>(size_t(seconds * 16000), 0.0f);
+}
 
 /// Samples as 16-bit little-endian PCM.
 inline QByteArray pcm16(const std::vector<float> &samples)

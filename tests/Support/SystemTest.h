@@ -26,11 +26,11 @@ inline bool systemTestsRequired()
 /// Use where a test's service did not come up: skips, or fails when system
 /// tests are required. Returns from the calling function (SetUp or the test
 /// body), as GTEST_SKIP and FAIL do.
-#define VELTO_SYSTEM_SERVICE_UNAVAILABLE(reason)                                                      \
-    do {                                                                                             \
-        const std::string velto_reason_ = (reason);                                                  \
-        if (::Velto::Testing::systemTestsRequired())                                                 \
-            FAIL() << "system service unavailable (VELTO_REQUIRE_SYSTEM_TESTS=1): " << velto_reason_; \
-        else                                                                                         \
-            GTEST_SKIP() << velto_reason_;                                                           \
+#define VELTO_SYSTEM_SERVICE_UNAVAILABLE(reason)                                                                       \
+    do {                                                                                                               \
+        const std::string velto_reason_ = (reason);                                                                    \
+        if (::Velto::Testing::systemTestsRequired())                                                                   \
+            FAIL() << "system service unavailable (VELTO_REQUIRE_SYSTEM_TESTS=1): " << velto_reason_;                  \
+        else                                                                                                           \
+            GTEST_SKIP() << velto_reason_;                                                                             \
     } while (false)

@@ -8,7 +8,10 @@
 namespace Velto::Testing {
 
 /// Text written in the source as UTF-8 (accents, scripts, emoji).
-inline QString u8(const char *text) { return QString::fromUtf8(text); }
+inline QString u8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
 
 /// A list of such texts.
 inline QStringList u8List(std::initializer_list<const char *> texts)

@@ -8,7 +8,7 @@ using namespace Velto::Orbs;
 
 TEST(OrbRounding, HalvesGoUp)
 {
-    const std::pair<double, double> rows[] = {{2.5, 3}, {-2.5, -2}, {0.5, 1}, {-0.5, 0}, {1.49, 1},
+    const std::pair<double, double> rows[] = {{2.5, 3},   {-2.5, -2},   {0.5, 1},     {-0.5, 0},  {1.49, 1},
                                               {11.7, 12}, {10.881, 11}, {23.868, 24}, {-1.5, -1}, {7.0, 7}};
     for (auto [in, out] : rows)
         EXPECT_EQ(roundHalfUp(in), out) << in;
@@ -37,7 +37,7 @@ TEST(OrbFinalize, LiftsRadiiToTheMinimum)
 TEST(OrbFinalize, SortsByDepthKeepingGeneratorOrderOnTies)
 {
     // x numbers the input; the dropped dot sits between the tied ones.
-    std::vector<OrbDot> in = {{0, 0, 0.5, 1, 0, 1}, {1, 0, -1, 1, 0, 1}, {2, 0, 0.2, 1, 0, 1},
+    std::vector<OrbDot> in = {{0, 0, 0.5, 1, 0, 1},     {1, 0, -1, 1, 0, 1},  {2, 0, 0.2, 1, 0, 1},
                               {3, 0, 0.2, 1, 0, 0.001}, {4, 0, 0.2, 1, 0, 1}, {5, 0, -1, 1, 0, 1}};
     const OrbFrame f = finalizeFrame(in, {}, 0);
     std::vector<double> order;

@@ -101,7 +101,8 @@ TEST(OrbPresets, KeepsFullPrecisionProductsAndUnscaledOverrides)
 TEST(OrbPresets, CountScalingRules)
 {
     // A grid pair scales by √s and never drops below 2; a zero count stays 0.
-    const OrbOptions scaled = scaleCounts({{"lanes", 5}, {"segs", 88}, {"ghostN", 0}, {"orbitN", 1}, {"iconD", 0.01}}, 0.051);
+    const OrbOptions scaled =
+        scaleCounts({{"lanes", 5}, {"segs", 88}, {"ghostN", 0}, {"orbitN", 1}, {"iconD", 0.01}}, 0.051);
     EXPECT_EQ(scaled.at("lanes"), 2);
     EXPECT_EQ(scaled.at("segs"), 20);
     EXPECT_EQ(scaled.at("ghostN"), 0);
@@ -122,10 +123,10 @@ TEST(OrbPresets, CountScalingRules)
 TEST(OrbStates, RawValuesLabelsAndModes)
 {
     const std::pair<OrbState, const char *> labels[] = {
-        {OrbState::working, "Working\u2026"},     {OrbState::searching, "Searching\u2026"},
-        {OrbState::solving, "Solving\u2026"},     {OrbState::listening, "Listening\u2026"},
+        {OrbState::working, "Working\u2026"},       {OrbState::searching, "Searching\u2026"},
+        {OrbState::solving, "Solving\u2026"},       {OrbState::listening, "Listening\u2026"},
         {OrbState::connecting, "Connecting\u2026"}, {OrbState::weaving, "Weaving\u2026"},
-        {OrbState::composing, "Composing\u2026"}, {OrbState::breathing, "Thinking\u2026"},
+        {OrbState::composing, "Composing\u2026"},   {OrbState::breathing, "Thinking\u2026"},
         {OrbState::shaping, "Shaping\u2026"}};
     for (std::size_t i = 0; i < std::size(labels); ++i) {
         const auto [state, label] = labels[i];

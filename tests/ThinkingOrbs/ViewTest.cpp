@@ -46,8 +46,8 @@ TEST(OrbInk, GreyLevels)
         bool dark;
         int grey;
     } rows[] = {
-        {0.72, false, 184}, {0.72, true, 71}, {0, false, 0}, {0, true, 255}, {1, false, 255},
-        {-0.3, false, 0},   {1.4, true, 0},   {0.5, false, 128},
+        {0.72, false, 184}, {0.72, true, 71}, {0, false, 0},  {0, true, 255},
+        {1, false, 255},    {-0.3, false, 0}, {1.4, true, 0}, {0.5, false, 128},
     };
     for (const auto &row : rows) {
         const QColor c = OrbPainter::colour(row.white, 1, row.dark, std::nullopt);
@@ -76,7 +76,7 @@ TEST(OrbInk, PaintsLinesFirstThenDots)
 {
     OrbFrame frame;
     frame.lines.push_back({0, 10, 20, 10, 0, 1, 4}); // black in light
-    frame.dots.push_back({10, 10, 0, 3, 1, 1});       // white in light, over the line
+    frame.dots.push_back({10, 10, 0, 3, 1, 1});      // white in light, over the line
     QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {

@@ -17,15 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const InstanceChannel::Message message = InstanceChannel::parseMessage(bytes);
     const qsizetype end = bytes.indexOf('\n');
     switch (message.kind) {
-    case Kind::Incomplete:
-        FUZZ_CHECK(end < 0 && bytes.size() < InstanceChannel::kMaxMessage);
-        break;
+    case Kind::Incomplete: FUZZ_CHECK(end < 0 && bytes.size() < InstanceChannel::kMaxMessage); break;
     case Kind::Reopen:
-    case Kind::Open:
-        FUZZ_CHECK(end >= 0 && end < InstanceChannel::kMaxMessage);
-        break;
-    case Kind::Refused:
-        break;
+    case Kind::Open: FUZZ_CHECK(end >= 0 && end < InstanceChannel::kMaxMessage); break;
+    case Kind::Refused: break;
     }
     if (message.kind == Kind::Open) {
         FUZZ_CHECK(message.url.isValid());

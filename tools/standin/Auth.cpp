@@ -113,10 +113,10 @@ std::optional<QString> bearer(const RecordedRequest &request)
 /// nothing is kept.
 void installOnboarding(StandinServer &server, const std::shared_ptr<AuthState> &state)
 {
-    static const QStringList roles{QStringLiteral("founder"), QStringLiteral("sales"), QStringLiteral("consultant"),
+    static const QStringList roles{QStringLiteral("founder"), QStringLiteral("sales"),   QStringLiteral("consultant"),
                                    QStringLiteral("product"), QStringLiteral("student"), QStringLiteral("other")};
-    static const QStringList sources{QStringLiteral("search"), QStringLiteral("social"), QStringLiteral("friend"),
-                                     QStringLiteral("work"), QStringLiteral("ai_tool"), QStringLiteral("newsletter"),
+    static const QStringList sources{QStringLiteral("search"), QStringLiteral("social"),  QStringLiteral("friend"),
+                                     QStringLiteral("work"),   QStringLiteral("ai_tool"), QStringLiteral("newsletter"),
                                      QStringLiteral("other")};
     server.on("PATCH", QStringLiteral("/v1/users/me/onboarding"), [state](const RecordedRequest &request) {
         const std::optional<qsizetype> index = state->userIndexFor(request);
@@ -215,7 +215,8 @@ std::shared_ptr<Accounts> installAuth(StandinServer &server, const QList<QJsonOb
         const QString token = QStringLiteral("standin_") + randomText();
         state->tokens.insert(digestOf(token), user);
         state->tell();
-        return Reply::json(QJsonObject{{QStringLiteral("token"), token}, {QStringLiteral("user"), state->users.at(user)}});
+        return Reply::json(
+            QJsonObject{{QStringLiteral("token"), token}, {QStringLiteral("user"), state->users.at(user)}});
     });
 
     server.on("POST", QStringLiteral("/api/auth/sign-out"), [state](const RecordedRequest &request) {

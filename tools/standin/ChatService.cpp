@@ -65,12 +65,13 @@ QString gist(const NotesBook::Entry &entry)
 
 QStringList wordsOf(const QString &text)
 {
-    static const QSet<QString> common{QStringLiteral("what"), QStringLiteral("with"), QStringLiteral("about"),
-                                      QStringLiteral("that"), QStringLiteral("this"), QStringLiteral("have"),
-                                      QStringLiteral("from"), QStringLiteral("were"), QStringLiteral("there"),
+    static const QSet<QString> common{QStringLiteral("what"),  QStringLiteral("with"),  QStringLiteral("about"),
+                                      QStringLiteral("that"),  QStringLiteral("this"),  QStringLiteral("have"),
+                                      QStringLiteral("from"),  QStringLiteral("were"),  QStringLiteral("there"),
                                       QStringLiteral("which"), QStringLiteral("notes"), QStringLiteral("note")};
     QStringList out;
-    for (const QString &w : text.toLower().split(QRegularExpression(QStringLiteral("[^\\p{L}\\p{N}]+")), Qt::SkipEmptyParts))
+    for (const QString &w :
+         text.toLower().split(QRegularExpression(QStringLiteral("[^\\p{L}\\p{N}]+")), Qt::SkipEmptyParts))
         if (w.size() >= 4 && !common.contains(w))
             out << w;
     return out;
@@ -257,8 +258,8 @@ Reply ChatService::answer(const RecordedRequest &request)
         if (noteId && entry.item.value(QStringLiteral("id")).toString() != *noteId)
             continue;
         const QJsonObject note = noteOf(entry);
-        const QString hay = (titleOf(entry) + u' ' + gist(entry) + u' ' +
-                             QString::fromUtf8(json(arrayOf(note.value(QStringLiteral("summaryBullets"))))))
+        const QString hay = (titleOf(entry) + u' ' + gist(entry) + u' '
+                             + QString::fromUtf8(json(arrayOf(note.value(QStringLiteral("summaryBullets"))))))
                                 .toLower();
         int score = 0;
         for (const QString &w : words)
@@ -284,7 +285,9 @@ Reply ChatService::answer(const RecordedRequest &request)
     events << qMakePair(QStringLiteral("tool_result"),
                         json(QJsonObject{{QStringLiteral("id"), QStringLiteral("tool_1")},
                                          {QStringLiteral("status"), QStringLiteral("ok")},
-                                         {QStringLiteral("summary"), (read.size() == 1 ? QStringLiteral("1 note") : QStringLiteral("%1 notes").arg(read.size()))}}));
+                                         {QStringLiteral("summary"),
+                                          (read.size() == 1 ? QStringLiteral("1 note")
+                                                            : QStringLiteral("%1 notes").arg(read.size()))}}));
     QJsonArray sources;
     QString text;
     if (!fileNames.isEmpty())
@@ -317,7 +320,8 @@ Reply ChatService::answer(const RecordedRequest &request)
             if (!people.isEmpty())
                 source.insert(QStringLiteral("people"), people);
             if (entry.item.value(QStringLiteral("durationMs")).isDouble())
-                source.insert(QStringLiteral("durationMs"), qint64(entry.item.value(QStringLiteral("durationMs")).toDouble()));
+                source.insert(QStringLiteral("durationMs"),
+                              qint64(entry.item.value(QStringLiteral("durationMs")).toDouble()));
             sources << source;
             text += QStringLiteral("- **%1**: %2 [%3]\n").arg(titleOf(entry), gist(entry)).arg(i + 1);
         }
@@ -349,15 +353,16 @@ Reply ChatService::answer(const RecordedRequest &request)
         const QString about = read.isEmpty() ? QStringLiteral("your week") : titleOf(read.first());
         events << qMakePair(
             QStringLiteral("links"),
-            json(QJsonArray{QJsonObject{{QStringLiteral("kind"), QStringLiteral("gmail")},
-                                        {QStringLiteral("id"), QStringLiteral("msg_1")},
-                                        {QStringLiteral("title"), QStringLiteral("Re: ") + about},
-                                        {QStringLiteral("snippet"), QStringLiteral("Thanks, the table looks right now.")},
-                                        {QStringLiteral("url"), QStringLiteral("https://mail.google.com/mail/u/0/#inbox/msg_1")}},
-                            QJsonObject{{QStringLiteral("kind"), QStringLiteral("drive")},
-                                        {QStringLiteral("id"), QStringLiteral("file_1")},
-                                        {QStringLiteral("title"), about + QStringLiteral(" (shared notes)")},
-                                        {QStringLiteral("url"), QStringLiteral("https://drive.google.com/file/d/file_1/view")}}}));
+            json(QJsonArray{
+                QJsonObject{{QStringLiteral("kind"), QStringLiteral("gmail")},
+                            {QStringLiteral("id"), QStringLiteral("msg_1")},
+                            {QStringLiteral("title"), QStringLiteral("Re: ") + about},
+                            {QStringLiteral("snippet"), QStringLiteral("Thanks, the table looks right now.")},
+                            {QStringLiteral("url"), QStringLiteral("https://mail.google.com/mail/u/0/#inbox/msg_1")}},
+                QJsonObject{{QStringLiteral("kind"), QStringLiteral("drive")},
+                            {QStringLiteral("id"), QStringLiteral("file_1")},
+                            {QStringLiteral("title"), about + QStringLiteral(" (shared notes)")},
+                            {QStringLiteral("url"), QStringLiteral("https://drive.google.com/file/d/file_1/view")}}}));
         events << qMakePair(QStringLiteral("tool_result"),
                             json(QJsonObject{{QStringLiteral("id"), QStringLiteral("tool_2")},
                                              {QStringLiteral("summary"), QStringLiteral("2 items")}}));
@@ -418,14 +423,13 @@ Reply ChatService::answer(const RecordedRequest &request)
     }
     // A kind the service offers that the client has no preview for.
     if (whole && mentions(message, {"slack"})) {
-        events << qMakePair(
-            QStringLiteral("action_proposed"),
-            json(QJsonObject{{QStringLiteral("id"), QStringLiteral("act_post")},
-                             {QStringLiteral("kind"), QStringLiteral("slack_post")},
-                             {QStringLiteral("title"), QStringLiteral("Post the update in #general")},
-                             {QStringLiteral("payload"),
-                              QJsonObject{{QStringLiteral("channel"), QStringLiteral("#general")},
-                                          {QStringLiteral("text"), text.left(200)}}}}));
+        events << qMakePair(QStringLiteral("action_proposed"),
+                            json(QJsonObject{{QStringLiteral("id"), QStringLiteral("act_post")},
+                                             {QStringLiteral("kind"), QStringLiteral("slack_post")},
+                                             {QStringLiteral("title"), QStringLiteral("Post the update in #general")},
+                                             {QStringLiteral("payload"),
+                                              QJsonObject{{QStringLiteral("channel"), QStringLiteral("#general")},
+                                                          {QStringLiteral("text"), text.left(200)}}}}));
     }
 
     // What the conversation keeps of this question and its answer.
@@ -517,7 +521,9 @@ Reply ChatService::thread(const RecordedRequest &request)
     const std::optional<QString> owner = m_owner(request);
     if (!owner)
         return problem(401, QStringLiteral("Not authenticated"));
-    const Route route = request.method == "GET" ? Route::open : request.method == "PATCH" ? Route::rename : Route::remove;
+    const Route route = request.method == "GET"     ? Route::open
+                        : request.method == "PATCH" ? Route::rename
+                                                    : Route::remove;
     if (auto r = scripted(route))
         return *r;
     const QString id = idAfter(request.rawPath, QStringLiteral("/v1/chat/threads/"));
@@ -561,8 +567,9 @@ Reply ChatService::attachment(const RecordedRequest &request)
         if (auto r = scripted(Route::create))
             return *r;
         const auto body = bodyObject(request);
-        if (!body || !body->value(QStringLiteral("filename")).isString() ||
-            !body->value(QStringLiteral("contentType")).isString() || !body->value(QStringLiteral("sizeBytes")).isDouble())
+        if (!body || !body->value(QStringLiteral("filename")).isString()
+            || !body->value(QStringLiteral("contentType")).isString()
+            || !body->value(QStringLiteral("sizeBytes")).isDouble())
             return problem(400, QStringLiteral("A file name, type and size are needed."));
         if (body->value(QStringLiteral("sizeBytes")).toDouble() > double(kMaxFile))
             return problem(413, QStringLiteral("Files can be up to 10 MB."));
@@ -577,9 +584,10 @@ Reply ChatService::attachment(const RecordedRequest &request)
                     {QStringLiteral("status"), QStringLiteral("pending")}};
         m_attachments.emplace(id, a);
         const QUrl url = m_server.baseUrl().resolved(QUrl(QStringLiteral("/standin/chat-uploads/") + a.uploadKey));
-        return Reply::json(QJsonObject{{QStringLiteral("id"), id},
-                                       {QStringLiteral("contentType"), body->value(QStringLiteral("contentType"))},
-                                       {QStringLiteral("upload"), QJsonObject{{QStringLiteral("url"), url.toString()}}}});
+        return Reply::json(
+            QJsonObject{{QStringLiteral("id"), id},
+                        {QStringLiteral("contentType"), body->value(QStringLiteral("contentType"))},
+                        {QStringLiteral("upload"), QJsonObject{{QStringLiteral("url"), url.toString()}}}});
     }
     const bool marking = request.method == "POST";
     if (marking) {
@@ -639,14 +647,16 @@ Reply ChatService::action(const RecordedRequest &request)
         if (payload.value(QStringLiteral("to")).toArray().isEmpty() && !payload.value(QStringLiteral("to")).isString())
             return problem(422, QStringLiteral("An e-mail needs a recipient."));
         const bool draft = kind == u"gmail_draft";
-        return Reply::json(QJsonObject{{QStringLiteral("status"), draft ? QStringLiteral("drafted") : QStringLiteral("sent")},
-                                       {QStringLiteral("link"), QStringLiteral("https://mail.google.com/mail/u/0/#sent/msg_9")},
-                                       {QStringLiteral("message"), draft ? QStringLiteral("Draft saved.") : QStringLiteral("E-mail sent.")}});
+        return Reply::json(QJsonObject{
+            {QStringLiteral("status"), draft ? QStringLiteral("drafted") : QStringLiteral("sent")},
+            {QStringLiteral("link"), QStringLiteral("https://mail.google.com/mail/u/0/#sent/msg_9")},
+            {QStringLiteral("message"), draft ? QStringLiteral("Draft saved.") : QStringLiteral("E-mail sent.")}});
     }
     if (kind == u"google_doc_edit")
-        return Reply::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("edited")},
-                                       {QStringLiteral("link"), QStringLiteral("https://docs.google.com/document/d/file_1/edit")},
-                                       {QStringLiteral("message"), QStringLiteral("The document was updated.")}});
+        return Reply::json(
+            QJsonObject{{QStringLiteral("status"), QStringLiteral("edited")},
+                        {QStringLiteral("link"), QStringLiteral("https://docs.google.com/document/d/file_1/edit")},
+                        {QStringLiteral("message"), QStringLiteral("The document was updated.")}});
     return problem(422, QStringLiteral("That action is not supported."));
 }
 
@@ -663,10 +673,10 @@ void ChatService::seedDemo(const QDateTime &now)
     const qint64 before = std::min<qint64>(3600'000, sinceMidnight / 2);
     // One conversation in each date group the sheet shows.
     const QList<QPair<qint64, QString>> ages{{0, QStringLiteral("What did we decide?")},
-                                              {1, QStringLiteral("Which tasks are still open?")},
-                                              {4, QStringLiteral("Summarise the week")},
-                                              {20, QStringLiteral("Who came to the review?")},
-                                              {120, QStringLiteral("What was the first plan?")}};
+                                             {1, QStringLiteral("Which tasks are still open?")},
+                                             {4, QStringLiteral("Summarise the week")},
+                                             {20, QStringLiteral("Who came to the review?")},
+                                             {120, QStringLiteral("What was the first plan?")}};
     for (const QString &owner : owners) {
         const QList<NotesBook::Entry> entries = m_notes->entries(owner);
         for (qsizetype i = 0; i < ages.size(); ++i) {
@@ -704,10 +714,12 @@ void ChatService::seedDemo(const QDateTime &now)
                     items << QJsonObject{{QStringLiteral("noteId"), entry.item.value(QStringLiteral("id"))},
                                          {QStringLiteral("actionItemIndex"), int(k)},
                                          {QStringLiteral("noteTitle"), titleOf(entry)},
-                                         {QStringLiteral("text"), actionItems[k].toObject().value(QStringLiteral("text"))}};
+                                         {QStringLiteral("text"),
+                                          actionItems[k].toObject().value(QStringLiteral("text"))}};
                 QJsonObject answered = t.messages.last().toObject();
                 answered.insert(QStringLiteral("cards"),
-                                QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("tasks")}, {QStringLiteral("items"), items}}});
+                                QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("tasks")},
+                                                       {QStringLiteral("items"), items}}});
                 t.messages.replace(t.messages.size() - 1, answered);
             }
             if (i == 2)
@@ -745,11 +757,15 @@ std::shared_ptr<ChatService> installChat(StandinServer &server, std::shared_ptr<
         return Reply::json(QJsonObject{{QStringLiteral("items"), chat->threads(*owner)}});
     });
     for (const QByteArray &method : {QByteArray("GET"), QByteArray("PATCH"), QByteArray("DELETE")})
-        server.onPrefix(method, QStringLiteral("/v1/chat/threads/"), [chat](const RecordedRequest &r) { return chat->thread(r); });
-    server.on("POST", QStringLiteral("/v1/chat/attachments"), [chat](const RecordedRequest &r) { return chat->attachment(r); });
+        server.onPrefix(method, QStringLiteral("/v1/chat/threads/"),
+                        [chat](const RecordedRequest &r) { return chat->thread(r); });
+    server.on("POST", QStringLiteral("/v1/chat/attachments"),
+              [chat](const RecordedRequest &r) { return chat->attachment(r); });
     for (const QByteArray &method : {QByteArray("POST"), QByteArray("DELETE")})
-        server.onPrefix(method, QStringLiteral("/v1/chat/attachments/"), [chat](const RecordedRequest &r) { return chat->attachment(r); });
-    server.onPrefix("PUT", QStringLiteral("/standin/chat-uploads/"), [chat](const RecordedRequest &r) { return chat->put(r); });
+        server.onPrefix(method, QStringLiteral("/v1/chat/attachments/"),
+                        [chat](const RecordedRequest &r) { return chat->attachment(r); });
+    server.onPrefix("PUT", QStringLiteral("/standin/chat-uploads/"),
+                    [chat](const RecordedRequest &r) { return chat->put(r); });
     server.on("POST", QStringLiteral("/v1/chat/actions"), [chat](const RecordedRequest &r) { return chat->action(r); });
     return chat;
 }

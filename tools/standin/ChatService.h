@@ -86,10 +86,10 @@ private:
     friend std::shared_ptr<ChatService> installChat(StandinServer &, std::shared_ptr<NotesBook>, NotesService::Owner);
     struct Thread {
         QString owner;
-        QJsonObject summary;       ///< a ChatThreadSummary
-        QJsonArray messages;       ///< ChatMessage records
-        QJsonArray attachments;    ///< AskAttachment records
-        bool gone = false;         ///< listed, but answers 404
+        QJsonObject summary;    ///< a ChatThreadSummary
+        QJsonArray messages;    ///< ChatMessage records
+        QJsonArray attachments; ///< AskAttachment records
+        bool gone = false;      ///< listed, but answers 404
     };
     struct Attachment {
         QString owner;

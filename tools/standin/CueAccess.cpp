@@ -22,18 +22,12 @@ std::shared_ptr<CueAccess> installCueAccess(StandinServer &server, NotesService:
             access->m_next.pop_front();
         }
         switch (answer) {
-        case CueAccess::Answer::allowed:
-            return Reply::json(QJsonObject{{QStringLiteral("allowed"), true}});
-        case CueAccess::Answer::notAllowed:
-            return Reply::json(QJsonObject{{QStringLiteral("allowed"), false}});
-        case CueAccess::Answer::unauthorized:
-            return detail(401, "Not authenticated");
-        case CueAccess::Answer::forbidden:
-            return detail(403, "Spotter is not enabled for this account");
-        case CueAccess::Answer::serverError:
-            return detail(500, "Internal error");
-        case CueAccess::Answer::unreadable:
-            return Reply::raw(200, QByteArrayLiteral("{\"allowed\":\"maybe\""));
+        case CueAccess::Answer::allowed: return Reply::json(QJsonObject{{QStringLiteral("allowed"), true}});
+        case CueAccess::Answer::notAllowed: return Reply::json(QJsonObject{{QStringLiteral("allowed"), false}});
+        case CueAccess::Answer::unauthorized: return detail(401, "Not authenticated");
+        case CueAccess::Answer::forbidden: return detail(403, "Spotter is not enabled for this account");
+        case CueAccess::Answer::serverError: return detail(500, "Internal error");
+        case CueAccess::Answer::unreadable: return Reply::raw(200, QByteArrayLiteral("{\"allowed\":\"maybe\""));
         }
         return detail(500, "Internal error");
     });

@@ -19,7 +19,10 @@ QByteArray cueEvent(const QString &name, const QByteArray &data)
     return out + '\n';
 }
 
-QByteArray cueChunk(const QByteArray &bytes) { return QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n"; }
+QByteArray cueChunk(const QByteArray &bytes)
+{
+    return QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n";
+}
 
 bool isTurnList(const QJsonValue &value)
 {
@@ -28,7 +31,8 @@ bool isTurnList(const QJsonValue &value)
     const QJsonArray turns = value.toArray();
     return std::all_of(turns.begin(), turns.end(), [](const QJsonValue &turn) {
         const QJsonObject o = turn.toObject();
-        return turn.isObject() && o.value(QStringLiteral("who")).isString() && o.value(QStringLiteral("text")).isString();
+        return turn.isObject() && o.value(QStringLiteral("who")).isString()
+               && o.value(QStringLiteral("text")).isString();
     });
 }
 
@@ -80,7 +84,10 @@ std::optional<CueService::Fault> CueService::faultNamed(const QString &name)
     return std::nullopt;
 }
 
-void CueService::script(Fault fault) { m_faults.push_back(fault); }
+void CueService::script(Fault fault)
+{
+    m_faults.push_back(fault);
+}
 
 std::optional<CueService::Fault> CueService::take(std::initializer_list<Fault> route)
 {
@@ -141,7 +148,8 @@ std::shared_ptr<CueService> installCue(StandinServer &server, NotesService::Owne
         if (fault == CueService::Fault::refuseWatch)
             return problem(403, QString::fromUtf8(CueService::refusedSentence));
         cue->m_watched.insert(meeting);
-        Reply reply = Reply::json(QJsonObject{{QStringLiteral("watching"), true}, {QStringLiteral("meetingId"), meeting}});
+        Reply reply =
+            Reply::json(QJsonObject{{QStringLiteral("watching"), true}, {QStringLiteral("meetingId"), meeting}});
         if (fault == CueService::Fault::slowWatch)
             reply.delayMs = cue->slowMs;
         return reply;
@@ -152,16 +160,17 @@ std::shared_ptr<CueService> installCue(StandinServer &server, NotesService::Owne
                            return problem(401, QStringLiteral("Not authenticated"));
                        const QString meeting = segments(r.rawPath).value(3);
                        cue->m_watched.remove(meeting);
-                       return Reply::json(QJsonObject{{QStringLiteral("watching"), false},
-                                                      {QStringLiteral("meetingId"), meeting}});
+                       return Reply::json(
+                           QJsonObject{{QStringLiteral("watching"), false}, {QStringLiteral("meetingId"), meeting}});
                    });
     server.on("POST", QStringLiteral("/v1/cue/heard"), [cue, owner](const RecordedRequest &r) -> Reply {
         if (!owner(r))
             return problem(401, QStringLiteral("Not authenticated"));
         const auto body = bodyObject(r);
-        if (!body || !body->value(QStringLiteral("meetingId")).isString() ||
-            !isTurnList(body->value(QStringLiteral("turns"))) || !body->value(QStringLiteral("userIsSpeaking")).isBool() ||
-            !body->value(QStringLiteral("askedBefore")).isBool())
+        if (!body || !body->value(QStringLiteral("meetingId")).isString()
+            || !isTurnList(body->value(QStringLiteral("turns")))
+            || !body->value(QStringLiteral("userIsSpeaking")).isBool()
+            || !body->value(QStringLiteral("askedBefore")).isBool())
             return problem(400, QStringLiteral("A meeting id, turns and the two flags are needed."));
         if (!cue->m_watched.contains(body->value(QStringLiteral("meetingId")).toString()))
             return problem(404, QStringLiteral("This meeting is not watched."));
@@ -199,18 +208,19 @@ std::shared_ptr<CueService> installCue(StandinServer &server, NotesService::Owne
         if (!owner(r))
             return problem(401, QStringLiteral("Not authenticated"));
         const auto body = bodyObject(r);
-        if (!body || !isTurnList(body->value(QStringLiteral("context"))) ||
-            !body->value(QStringLiteral("answer")).isString())
+        if (!body || !isTurnList(body->value(QStringLiteral("context")))
+            || !body->value(QStringLiteral("answer")).isString())
             return problem(400, QStringLiteral("A context and an answer are needed."));
         const auto pair = [](const char *they, const char *you) {
             return QJsonObject{{QStringLiteral("theyMightSay"), QString::fromUtf8(they)},
                                {QStringLiteral("youCouldSay"), QString::fromUtf8(you)}};
         };
-        const QJsonArray pairs{pair("Can you put that in writing?", "Yes, I'll send a short summary right after this call."),
-                               pair("  ", "That depends on your team."),
-                               pair("Who else should be involved?", "Your team lead and whoever owns the budget."),
-                               pair("What if it doesn't work out for us?", "You can stop at any time in the first thirty days."),
-                               pair("How soon could we start?", "As soon as next week.")};
+        const QJsonArray pairs{
+            pair("Can you put that in writing?", "Yes, I'll send a short summary right after this call."),
+            pair("  ", "That depends on your team."),
+            pair("Who else should be involved?", "Your team lead and whoever owns the budget."),
+            pair("What if it doesn't work out for us?", "You can stop at any time in the first thirty days."),
+            pair("How soon could we start?", "As soon as next week.")};
         Reply reply = Reply::json(QJsonObject{{QStringLiteral("pairs"), pairs}});
         if (cue->take({CueService::Fault::slowNext}))
             reply.delayMs = cue->slowMs;
@@ -220,7 +230,8 @@ std::shared_ptr<CueService> installCue(StandinServer &server, NotesService::Owne
         if (!owner(r))
             return problem(401, QStringLiteral("Not authenticated"));
         const auto body = bodyObject(r);
-        if (!body || !body->value(QStringLiteral("fireId")).isString() || !body->value(QStringLiteral("actedOn")).isBool())
+        if (!body || !body->value(QStringLiteral("fireId")).isString()
+            || !body->value(QStringLiteral("actedOn")).isBool())
             return problem(400, QStringLiteral("A fire id and whether it was used are needed."));
         cue->outcomes << *body;
         return Reply::json(QJsonObject{{QStringLiteral("recorded"), true}});

@@ -35,13 +35,13 @@ class CueService {
 public:
     /// How the next request of its route goes wrong.
     enum class Fault {
-        refuseWatch,  ///< watch: 403, the assistant is off for the account
-        slowWatch,    ///< watch: answers after slowMs
-        slowHeard,    ///< heard: answers after slowMs
-        badDecision,  ///< heard: a decision whose action is no known word
-        slowAnswer,   ///< a card's answer: a few deltas, then a pause past slowMs before the rest
-        chatError,    ///< a card's answer: a "chat_error" half way
-        slowNext,     ///< next: answers after slowMs
+        refuseWatch, ///< watch: 403, the assistant is off for the account
+        slowWatch,   ///< watch: answers after slowMs
+        slowHeard,   ///< heard: answers after slowMs
+        badDecision, ///< heard: a decision whose action is no known word
+        slowAnswer,  ///< a card's answer: a few deltas, then a pause past slowMs before the rest
+        chatError,   ///< a card's answer: a "chat_error" half way
+        slowNext,    ///< next: answers after slowMs
     };
     static constexpr const char *refusedSentence = "Spotter is not enabled for this account";
     static constexpr const char *chatErrorSentence = "The answer could not be finished.";

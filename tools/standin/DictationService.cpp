@@ -39,18 +39,16 @@ DictationService::Authorize liveAccount(std::shared_ptr<const Accounts> accounts
 }
 
 DictationService::DictationService(StandinServer &server, Authorize authorize)
-    : m_authorize(std::move(authorize)),
-      m_learnRule([](const QJsonObject &item) -> std::optional<QString> {
+    : m_authorize(std::move(authorize)), m_learnRule([](const QJsonObject &item) -> std::optional<QString> {
           if (item.value(QStringLiteral("typed")).toString() == item.value(QStringLiteral("kept")).toString())
               return QStringLiteral("unchanged");
           return std::nullopt;
       }),
-      m_now([] { return QDateTime::currentDateTimeUtc(); }),
-      m_settings{{QStringLiteral("enabled"), true},
-                 {QStringLiteral("keepText"), true},
-                 {QStringLiteral("onDeviceOnly"), false},
-                 {QStringLiteral("retentionDays"), 30},
-                 {QStringLiteral("autoLearn"), true}}
+      m_now([] { return QDateTime::currentDateTimeUtc(); }), m_settings{{QStringLiteral("enabled"), true},
+                                                                        {QStringLiteral("keepText"), true},
+                                                                        {QStringLiteral("onDeviceOnly"), false},
+                                                                        {QStringLiteral("retentionDays"), 30},
+                                                                        {QStringLiteral("autoLearn"), true}}
 {
     install(server);
 }
@@ -69,7 +67,8 @@ QString DictationService::addSession(qint64 startedAt, const QString &kind, qint
         s.insert(QStringLiteral("app"), app);
     // Newest first.
     qsizetype at = 0;
-    while (at < m_sessions.size() && m_sessions.at(at).toObject().value(QStringLiteral("startedAt")).toInteger() > startedAt)
+    while (at < m_sessions.size()
+           && m_sessions.at(at).toObject().value(QStringLiteral("startedAt")).toInteger() > startedAt)
         ++at;
     m_sessions.insert(at, s);
     return s.value(QStringLiteral("id")).toString();
@@ -111,8 +110,9 @@ void DictationService::seedDemo(const QDateTime &now)
                                   QJsonObject{{QStringLiteral("kind"), QStringLiteral("snippet")},
                                               {QStringLiteral("phrase"), QStringLiteral("my address")},
                                               {QStringLiteral("body"), QStringLiteral("12 Analytical Row, London")}}});
-    const QStringList apps{QStringLiteral("Firefox"),  QStringLiteral("Thunderbird"), QStringLiteral("Kate"),
-                           QStringLiteral("Slack"),    QStringLiteral("Terminal"),    QStringLiteral("LibreOffice Writer")};
+    const QStringList apps{QStringLiteral("Firefox"),  QStringLiteral("Thunderbird"),
+                           QStringLiteral("Kate"),     QStringLiteral("Slack"),
+                           QStringLiteral("Terminal"), QStringLiteral("LibreOffice Writer")};
     const QStringList texts{QStringLiteral("Let's move the review to Thursday afternoon."),
                             QStringLiteral("Thanks, the numbers look right to me."),
                             QStringLiteral("Remember to attach the punched card layouts."),
@@ -156,7 +156,8 @@ QJsonObject DictationService::stats(const QString &range) const
     QSet<QDate> active;
     for (const QJsonValue &v : m_sessions) {
         const QJsonObject s = v.toObject();
-        const QDate date = QDateTime::fromMSecsSinceEpoch(s.value(QStringLiteral("startedAt")).toInteger(), Qt::UTC).date();
+        const QDate date =
+            QDateTime::fromMSecsSinceEpoch(s.value(QStringLiteral("startedAt")).toInteger(), Qt::UTC).date();
         active.insert(date);
         if (date < first || date > today)
             continue;
@@ -193,14 +194,14 @@ QJsonObject DictationService::stats(const QString &range) const
         longest = std::max(longest, run);
     }
     return {{QStringLiteral("range"), range},
-            {QStringLiteral("totals"),
-             QJsonObject{{QStringLiteral("sessions"), sessions},
-                         {QStringLiteral("words"), words},
-                         {QStringLiteral("durationMs"), duration},
-                         {QStringLiteral("savedMinutes"), std::round(saved * 10.0) / 10.0},
-                         {QStringLiteral("medianWpm"), median}}},
+            {QStringLiteral("totals"), QJsonObject{{QStringLiteral("sessions"), sessions},
+                                                   {QStringLiteral("words"), words},
+                                                   {QStringLiteral("durationMs"), duration},
+                                                   {QStringLiteral("savedMinutes"), std::round(saved * 10.0) / 10.0},
+                                                   {QStringLiteral("medianWpm"), median}}},
             {QStringLiteral("days"), days},
-            {QStringLiteral("streak"), QJsonObject{{QStringLiteral("current"), current}, {QStringLiteral("longest"), longest}}}};
+            {QStringLiteral("streak"),
+             QJsonObject{{QStringLiteral("current"), current}, {QStringLiteral("longest"), longest}}}};
 }
 
 void DictationService::install(StandinServer &server)
@@ -228,9 +229,8 @@ void DictationService::install(StandinServer &server)
         });
     };
 
-    route("GET", QStringLiteral("/v1/dictation/settings"), [this](const RecordedRequest &) {
-        return Reply::json(m_settings);
-    });
+    route("GET", QStringLiteral("/v1/dictation/settings"),
+          [this](const RecordedRequest &) { return Reply::json(m_settings); });
     route("POST", QStringLiteral("/v1/operator/stt-token"), [this](const RecordedRequest &) {
         QJsonArray terms, replacements;
         for (const QJsonValue &v : m_dictionary) {
@@ -242,13 +242,14 @@ void DictationService::install(StandinServer &server)
         }
         const QString token = QStringLiteral("standin-stt-") + uuid();
         m_speechTokens.insert(token, m_now().addSecs(60));
-        return Reply::json(QJsonObject{{QStringLiteral("token"), token},
-                                       {QStringLiteral("expiresIn"), 60},
-                                       {QStringLiteral("onDeviceOnly"), m_settings.value(QStringLiteral("onDeviceOnly"))},
-                                       {QStringLiteral("keyterms"), terms},
-                                       {QStringLiteral("replacements"), replacements},
-                                       {QStringLiteral("modes"), m_tokenModes},
-                                       {QStringLiteral("commands"), m_tokenCommands}});
+        return Reply::json(
+            QJsonObject{{QStringLiteral("token"), token},
+                        {QStringLiteral("expiresIn"), 60},
+                        {QStringLiteral("onDeviceOnly"), m_settings.value(QStringLiteral("onDeviceOnly"))},
+                        {QStringLiteral("keyterms"), terms},
+                        {QStringLiteral("replacements"), replacements},
+                        {QStringLiteral("modes"), m_tokenModes},
+                        {QStringLiteral("commands"), m_tokenCommands}});
     });
     route("POST", QStringLiteral("/v1/operator/dictation-transcribe"), [this](const RecordedRequest &request) {
         ++m_transcribeCalls;
@@ -299,23 +300,24 @@ void DictationService::install(StandinServer &server)
                                            {QStringLiteral("reason"), QStringLiteral("unchanged")}});
         const QString text = cleanUp(sent);
         const bool changed = text != sent;
-        return Reply::json(QJsonObject{{QStringLiteral("text"), changed ? text : sent},
-                                       {QStringLiteral("polished"), changed},
-                                       {QStringLiteral("model"), QStringLiteral("standin-polish")},
-                                       {QStringLiteral("ms"), 5},
-                                       {QStringLiteral("markup"), false},
-                                       {QStringLiteral("reason"), changed ? QStringLiteral("ok") : QStringLiteral("unchanged")}});
+        return Reply::json(
+            QJsonObject{{QStringLiteral("text"), changed ? text : sent},
+                        {QStringLiteral("polished"), changed},
+                        {QStringLiteral("model"), QStringLiteral("standin-polish")},
+                        {QStringLiteral("ms"), 5},
+                        {QStringLiteral("markup"), false},
+                        {QStringLiteral("reason"), changed ? QStringLiteral("ok") : QStringLiteral("unchanged")}});
     });
     route("POST", QStringLiteral("/v1/dictation/devices"), [this](const RecordedRequest &request) {
         const auto body = bodyObject(request);
         if (!body || !body->value(QStringLiteral("installId")).isString())
             return problem(400, QStringLiteral("installId is required"));
         const QString install = body->value(QStringLiteral("installId")).toString();
-        return Reply::json(QJsonObject{
-            {QStringLiteral("device"), QJsonObject{{QStringLiteral("id"), QStringLiteral("dev_") + install.left(8)},
-                                                   {QStringLiteral("installId"), install}}},
-            {QStringLiteral("keepText"), m_settings.value(QStringLiteral("keepText"))},
-            {QStringLiteral("enabled"), m_settings.value(QStringLiteral("enabled"))}});
+        return Reply::json(QJsonObject{{QStringLiteral("device"),
+                                        QJsonObject{{QStringLiteral("id"), QStringLiteral("dev_") + install.left(8)},
+                                                    {QStringLiteral("installId"), install}}},
+                                       {QStringLiteral("keepText"), m_settings.value(QStringLiteral("keepText"))},
+                                       {QStringLiteral("enabled"), m_settings.value(QStringLiteral("enabled"))}});
     });
     route("POST", QStringLiteral("/v1/dictation/sessions"), [this](const RecordedRequest &request) {
         const auto body = bodyObject(request);
@@ -333,11 +335,12 @@ void DictationService::install(StandinServer &server)
             if (key.isEmpty() || known.contains(key))
                 continue;
             known.insert(key);
-            const QString id = addSession(
-                item.value(QStringLiteral("startedAt")).toInteger(), item.value(QStringLiteral("kind")).toString(),
-                item.value(QStringLiteral("words")).toInteger(),
-                keep ? item.value(QStringLiteral("text")).toString() : QString(), item.value(QStringLiteral("app")).toString(),
-                item.value(QStringLiteral("durationMs")).toInteger());
+            const QString id = addSession(item.value(QStringLiteral("startedAt")).toInteger(),
+                                          item.value(QStringLiteral("kind")).toString(),
+                                          item.value(QStringLiteral("words")).toInteger(),
+                                          keep ? item.value(QStringLiteral("text")).toString() : QString(),
+                                          item.value(QStringLiteral("app")).toString(),
+                                          item.value(QStringLiteral("durationMs")).toInteger());
             // Remember the client key so a resent batch stores nothing twice.
             for (qsizetype i = 0; i < m_sessions.size(); ++i) {
                 QJsonObject s = m_sessions.at(i).toObject();
@@ -428,7 +431,8 @@ void DictationService::install(StandinServer &server)
             }
         return problem(404, QStringLiteral("No such word"));
     });
-    for (const QString &path : {QStringLiteral("/v1/dictation/dictionary/usage"), QStringLiteral("/v1/dictation/commands/usage")}) {
+    for (const QString &path :
+         {QStringLiteral("/v1/dictation/dictionary/usage"), QStringLiteral("/v1/dictation/commands/usage")}) {
         route("POST", path, [](const RecordedRequest &request) {
             const auto body = bodyObject(request);
             if (!body || !body->value(QStringLiteral("terms")).isArray())
@@ -443,10 +447,8 @@ void DictationService::install(StandinServer &server)
         if (!m_learnFaults.isEmpty()) {
             const auto [fault, status] = m_learnFaults.takeFirst();
             switch (fault) {
-            case LearnFault::NotDeployed:
-                return Reply::raw(404, QByteArray());
-            case LearnFault::ServerError:
-                return problem(status, QStringLiteral("Learning is unavailable right now."));
+            case LearnFault::NotDeployed: return Reply::raw(404, QByteArray());
+            case LearnFault::ServerError: return problem(status, QStringLiteral("Learning is unavailable right now."));
             case LearnFault::Cut: {
                 Reply cut = Reply::json(QJsonObject{{QStringLiteral("accepted"), QJsonArray{}}});
                 cut.cutAfterBytes = 0;
@@ -474,15 +476,17 @@ void DictationService::install(StandinServer &server)
             if (!reason && known(term))
                 reason = QStringLiteral("exists_manual");
             if (reason) {
-                rejected.append(QJsonObject{{QStringLiteral("typed"), typed}, {QStringLiteral("kept"), kept},
+                rejected.append(QJsonObject{{QStringLiteral("typed"), typed},
+                                            {QStringLiteral("kept"), kept},
                                             {QStringLiteral("reason"), *reason}});
                 continue;
             }
             const QString id = pair ? addWord(term, kept.toString()) : addWord(term);
-            accepted.append(QJsonObject{{QStringLiteral("typed"), typed},
-                                        {QStringLiteral("kept"), kept},
-                                        {QStringLiteral("action"), pair ? QStringLiteral("pair") : QStringLiteral("word")},
-                                        {QStringLiteral("id"), id}});
+            accepted.append(
+                QJsonObject{{QStringLiteral("typed"), typed},
+                            {QStringLiteral("kept"), kept},
+                            {QStringLiteral("action"), pair ? QStringLiteral("pair") : QStringLiteral("word")},
+                            {QStringLiteral("id"), id}});
         }
         return Reply::json(QJsonObject{{QStringLiteral("accepted"), accepted}, {QStringLiteral("rejected"), rejected}});
     });

@@ -15,8 +15,9 @@ constexpr int kOverviewSentences = 2;
 // an ask or a promise starts a sentence of its own.
 QStringList sentences(const QString &text)
 {
-    static const QRegularExpression end(QStringLiteral(
-        "(?<=[.!?])\\s+|,\\s+(?=(?:(?:i'll|i will|i'm going to|can you|could you|would you)\\b|please\\s+\\w))"),
+    static const QRegularExpression end(
+        QStringLiteral(
+            "(?<=[.!?])\\s+|,\\s+(?=(?:(?:i'll|i will|i'm going to|can you|could you|would you)\\b|please\\s+\\w))"),
         QRegularExpression::CaseInsensitiveOption);
     QStringList out;
     for (QString s : text.split(end, Qt::SkipEmptyParts)) {
@@ -78,7 +79,8 @@ std::optional<Ask> ask(const QString &sentence)
 std::optional<QString> dueHint(const QString &sentence)
 {
     static const QRegularExpression day(
-        QStringLiteral("\\b(today|tonight|tomorrow|next week|monday|tuesday|wednesday|thursday|friday|saturday|sunday)\\b"),
+        QStringLiteral(
+            "\\b(today|tonight|tomorrow|next week|monday|tuesday|wednesday|thursday|friday|saturday|sunday)\\b"),
         QRegularExpression::CaseInsensitiveOption);
     const auto m = day.match(sentence);
     if (!m.hasMatch())

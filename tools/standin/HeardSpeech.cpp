@@ -58,12 +58,9 @@ QJsonArray timedWords(const QString &text, qint64 fromMs, qint64 toMs, bool fina
 
 QString turnMessage(int order, const QString &transcript, bool final, const QJsonArray &words)
 {
-    const QJsonObject o{{QStringLiteral("type"), QStringLiteral("Turn")},
-                        {QStringLiteral("turn_order"), order},
-                        {QStringLiteral("transcript"), transcript},
-                        {QStringLiteral("end_of_turn"), final},
-                        {QStringLiteral("turn_is_formatted"), final},
-                        {QStringLiteral("words"), words}};
+    const QJsonObject o{{QStringLiteral("type"), QStringLiteral("Turn")}, {QStringLiteral("turn_order"), order},
+                        {QStringLiteral("transcript"), transcript},       {QStringLiteral("end_of_turn"), final},
+                        {QStringLiteral("turn_is_formatted"), final},     {QStringLiteral("words"), words}};
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
@@ -71,11 +68,8 @@ QString turnMessage(int order, const QString &transcript, bool final, const QJso
 
 HeardSpeech::HeardSpeech(std::shared_ptr<Hearing> hearing, int minSilenceMs, int maxSilenceMs, Send send,
                          QObject *parent)
-    : QObject(parent),
-      m_hearing(std::move(hearing)),
-      m_minSilenceMs(minSilenceMs),
-      m_maxSilenceMs(std::max(minSilenceMs, maxSilenceMs)),
-      m_send(std::move(send))
+    : QObject(parent), m_hearing(std::move(hearing)), m_minSilenceMs(minSilenceMs),
+      m_maxSilenceMs(std::max(minSilenceMs, maxSilenceMs)), m_send(std::move(send))
 {
     m_decoder = m_hearing->decoder(Hearing::Use::socket, &m_why);
     if (!m_decoder)
@@ -85,7 +79,8 @@ HeardSpeech::HeardSpeech(std::shared_ptr<Hearing> hearing, int minSilenceMs, int
     connect(m_decoder.get(), &Platform::SpeechDecoder::failed, this, [this](quint64 utterance, const QString &error) {
         if (!m_turns.contains(utterance))
             return;
-        m_send(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("error"), error}}).toJson(QJsonDocument::Compact)));
+        m_send(QString::fromUtf8(
+            QJsonDocument(QJsonObject{{QStringLiteral("error"), error}}).toJson(QJsonDocument::Compact)));
         onEnded(utterance);
     });
     begin();
@@ -202,7 +197,8 @@ void HeardSpeech::onResult(quint64 utterance, const Platform::SpeechResult &resu
         turn.live = live;
         const QString words = unformatted(live);
         if (!words.isEmpty())
-            m_send(turnMessage(orderOf(turn), words, false, timedWords(words, turn.soundFromMs, turn.soundToMs, false)));
+            m_send(
+                turnMessage(orderOf(turn), words, false, timedWords(words, turn.soundFromMs, turn.soundToMs, false)));
         return;
     }
     if (text.isEmpty())

@@ -48,13 +48,13 @@ public:
 
 private:
     struct Turn {
-        int order = -1;      ///< given when the turn first says something
-        qint64 startMs = 0;  ///< where its utterance began on the socket's clock
+        int order = -1;     ///< given when the turn first says something
+        qint64 startMs = 0; ///< where its utterance began on the socket's clock
         qint64 soundFromMs = -1;
         qint64 soundToMs = -1;
-        bool ended = false;  ///< no more audio: its final is being decoded
-        QString live;        ///< its latest words, finals and volatile together
-        QString settled;     ///< its final stretches joined, sent when it ends
+        bool ended = false; ///< no more audio: its final is being decoded
+        QString live;       ///< its latest words, finals and volatile together
+        QString settled;    ///< its final stretches joined, sent when it ends
         qint64 settledFromMs = -1;
         qint64 settledToMs = -1;
     };
@@ -71,8 +71,8 @@ private:
     int m_minSilenceMs;
     int m_maxSilenceMs;
     Send m_send;
-    qint64 m_samples = 0;     ///< received on the socket so far
-    quint64 m_open = 0;       ///< the utterance taking audio
+    qint64 m_samples = 0;         ///< received on the socket so far
+    quint64 m_open = 0;           ///< the utterance taking audio
     QHash<quint64, Turn> m_turns; ///< open and finishing utterances
     qint64 m_quietSinceMs = -1;
     int m_nextOrder = 0;

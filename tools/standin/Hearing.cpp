@@ -32,7 +32,8 @@ std::shared_ptr<Hearing> Hearing::installed(QString *why)
     auto recording = std::make_unique<Platform::MoonshineRecognizer>(best);
     if (!recording->modelInstalled()) {
         if (why)
-            *why = QStringLiteral("no speech library or models in %1").arg(Platform::MoonshineRecognizer::installedFolder());
+            *why = QStringLiteral("no speech library or models in %1")
+                       .arg(Platform::MoonshineRecognizer::installedFolder());
         return nullptr;
     }
     Platform::MoonshineRecognizer::Options quick;
@@ -42,7 +43,8 @@ std::shared_ptr<Hearing> Hearing::installed(QString *why)
 
 std::unique_ptr<Platform::SpeechDecoder> Hearing::decoder(Use use, QString *why)
 {
-    const bool mainThread = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+    const bool mainThread = QCoreApplication::instance()
+                            && QThread::currentThread() == QCoreApplication::instance()->thread();
     if (use == Use::socket && mainThread && !m_kept.empty()) {
         auto kept = std::move(m_kept.back());
         m_kept.pop_back();

@@ -20,7 +20,10 @@ inline constexpr int kRate = 16000;
 /// speech; quieter is a pause.
 inline constexpr double kSpeechRms = 0.005;
 /// Samples at kRate as milliseconds.
-inline qint64 msOf(qint64 samples) { return samples * 1000 / kRate; }
+inline qint64 msOf(qint64 samples)
+{
+    return samples * 1000 / kRate;
+}
 
 /// The stand-in's ears: the app's own on-device recogniser (Moonshine over
 /// sherpa-onnx), run in the stand-in's process so what a client sends is

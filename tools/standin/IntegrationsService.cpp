@@ -23,8 +23,11 @@ QJsonObject bodyOf(const RecordedRequest &request)
 QJsonObject entry(const char *provider, const char *name, const char *category, const char *blurb, const char *authKind,
                   QStringList features = {}, const char *availability = nullptr)
 {
-    QJsonObject o{{s("provider"), s(provider)}, {s("name"), s(name)}, {s("category"), s(category)},
-                  {s("blurb"), s(blurb)},       {s("authKind"), s(authKind)}};
+    QJsonObject o{{s("provider"), s(provider)},
+                  {s("name"), s(name)},
+                  {s("category"), s(category)},
+                  {s("blurb"), s(blurb)},
+                  {s("authKind"), s(authKind)}};
     if (!features.isEmpty())
         o.insert(s("features"), QJsonArray::fromStringList(features));
     if (availability)
@@ -84,8 +87,9 @@ void IntegrationsService::seedDemo(const QString &owner)
                                             QJsonObject{{s("name"), s("search_mail")}}}},
                     {s("createdAt"), 1733000000000.0},
                     {s("expiresAt"), s("2027-01-15T09:30:00.250Z")},
-                    {s("features"), QJsonObject{{s("gmail"), QJsonObject{{s("granted"), true}, {s("enabled"), true}}},
-                                                {s("drive"), QJsonObject{{s("granted"), true}, {s("enabled"), true}}}}}},
+                    {s("features"),
+                     QJsonObject{{s("gmail"), QJsonObject{{s("granted"), true}, {s("enabled"), true}}},
+                                 {s("drive"), QJsonObject{{s("granted"), true}, {s("enabled"), true}}}}}},
         QJsonObject{{s("id"), s("conn_jira")},
                     {s("provider"), s("atlassian")},
                     {s("status"), s("expired")},
@@ -98,9 +102,14 @@ void IntegrationsService::seedDemo(const QString &owner)
                     {s("createdAt"), 1725000000000.0}},
     };
     account.identities = QJsonArray{
-        QJsonObject{{s("id"), s("ident_engines")}, {s("connector"), s("slack")}, {s("teamName"), s("Analytical Engines")},
-                    {s("label"), s("@") + owner}, {s("installationStatus"), s("active")}},
-        QJsonObject{{s("id"), s("ident_old")}, {s("connector"), s("slack")}, {s("teamName"), s("Old Works")},
+        QJsonObject{{s("id"), s("ident_engines")},
+                    {s("connector"), s("slack")},
+                    {s("teamName"), s("Analytical Engines")},
+                    {s("label"), s("@") + owner},
+                    {s("installationStatus"), s("active")}},
+        QJsonObject{{s("id"), s("ident_old")},
+                    {s("connector"), s("slack")},
+                    {s("teamName"), s("Old Works")},
                     {s("installationStatus"), s("revoked")}},
     };
 }
@@ -268,10 +277,9 @@ Reply IntegrationsService::consentPage(const RecordedRequest &request)
                                             : s("Allow Velto to use your %1 account?").arg(name);
     if (!it->features.isEmpty())
         asks += s(" It asks for: %1.").arg(it->features.join(s(", ")));
-    return htmlPage(s("Connect %1").arg(name),
-                    s("<h1>%1</h1><p><a id=\"allow\" href=\"%2?grant=%3\">Allow</a> "
-                      "<a id=\"cancel\" href=\"%4?grant=%3\">Cancel</a></p>")
-                        .arg(asks.toHtmlEscaped(), s(allowPath), encoded, s(cancelPath)));
+    return htmlPage(s("Connect %1").arg(name), s("<h1>%1</h1><p><a id=\"allow\" href=\"%2?grant=%3\">Allow</a> "
+                                                 "<a id=\"cancel\" href=\"%4?grant=%3\">Cancel</a></p>")
+                                                   .arg(asks.toHtmlEscaped(), s(allowPath), encoded, s(cancelPath)));
 }
 
 Reply IntegrationsService::decide(const RecordedRequest &request, bool allowed)
@@ -299,16 +307,19 @@ std::shared_ptr<IntegrationsService> installIntegrations(StandinServer &server, 
             return self->answer(name, request, [&](const QString &owner) { return real(owner, request); });
         };
     };
-    server.on("GET", s("/v1/integrations/catalog"), route(s("catalog"), [self](const QString &, const RecordedRequest &) {
+    server.on("GET", s("/v1/integrations/catalog"),
+              route(s("catalog"), [self](const QString &, const RecordedRequest &) {
                   return Reply::json(QJsonObject{{s("items"), self->m_catalog}});
               }));
     server.on("GET", s("/v1/integrations"), route(s("list"), [self](const QString &owner, const RecordedRequest &) {
                   return Reply::json(QJsonObject{{s("items"), self->m_accounts.value(owner).connections}});
               }));
-    server.on("GET", s("/v1/connectors/me"), route(s("identities"), [self](const QString &owner, const RecordedRequest &) {
+    server.on("GET", s("/v1/connectors/me"),
+              route(s("identities"), [self](const QString &owner, const RecordedRequest &) {
                   return Reply::json(QJsonObject{{s("identities"), self->m_accounts.value(owner).identities}});
               }));
-    server.on("GET", s("/v1/meetings/settings"), route(s("settings"), [self](const QString &owner, const RecordedRequest &) {
+    server.on("GET", s("/v1/meetings/settings"),
+              route(s("settings"), [self](const QString &owner, const RecordedRequest &) {
                   return Reply::json(QJsonObject{{s("autoJoin"), self->m_accounts.value(owner).autoJoin}});
               }));
     server.on("PATCH", s("/v1/meetings/auto-join"),
@@ -329,33 +340,36 @@ std::shared_ptr<IntegrationsService> installIntegrations(StandinServer &server, 
     };
     const Reply missing = problem(404, s("That connection no longer exists."));
     server.onMatch("DELETE", QRegularExpression(s("/v1/integrations/") + seg),
-                   route(s("disconnect"), [self, connectionOf, missing](const QString &owner, const RecordedRequest &request) {
-                       const qsizetype at = connectionOf(owner, request);
-                       if (at < 0)
-                           return missing;
-                       self->m_accounts[owner].connections.removeAt(at);
-                       return Reply::noContent();
-                   }));
+                   route(s("disconnect"),
+                         [self, connectionOf, missing](const QString &owner, const RecordedRequest &request) {
+                             const qsizetype at = connectionOf(owner, request);
+                             if (at < 0)
+                                 return missing;
+                             self->m_accounts[owner].connections.removeAt(at);
+                             return Reply::noContent();
+                         }));
     server.onMatch("PATCH", QRegularExpression(s("/v1/integrations/") + seg),
-                   route(s("update"), [self, connectionOf, missing](const QString &owner, const RecordedRequest &request) {
-                       const qsizetype at = connectionOf(owner, request);
-                       if (at < 0)
-                           return missing;
-                       const QJsonValue config = bodyOf(request).value(s("config"));
-                       if (!config.isObject())
-                           return problem(422, s("config must be an object."));
-                       QJsonArray &list = self->m_accounts[owner].connections;
-                       QJsonObject c = list.at(at).toObject();
-                       QJsonObject merged = c.value(s("config")).toObject();
-                       const QJsonObject changes = config.toObject();
-                       for (auto it = changes.begin(); it != changes.end(); ++it)
-                           merged.insert(it.key(), it.value());
-                       c.insert(s("config"), merged);
-                       list.replace(at, c);
-                       return Reply::json(QJsonObject{});
-                   }));
+                   route(s("update"),
+                         [self, connectionOf, missing](const QString &owner, const RecordedRequest &request) {
+                             const qsizetype at = connectionOf(owner, request);
+                             if (at < 0)
+                                 return missing;
+                             const QJsonValue config = bodyOf(request).value(s("config"));
+                             if (!config.isObject())
+                                 return problem(422, s("config must be an object."));
+                             QJsonArray &list = self->m_accounts[owner].connections;
+                             QJsonObject c = list.at(at).toObject();
+                             QJsonObject merged = c.value(s("config")).toObject();
+                             const QJsonObject changes = config.toObject();
+                             for (auto it = changes.begin(); it != changes.end(); ++it)
+                                 merged.insert(it.key(), it.value());
+                             c.insert(s("config"), merged);
+                             list.replace(at, c);
+                             return Reply::json(QJsonObject{});
+                         }));
     server.onMatch("POST", QRegularExpression(s("/v1/integrations/") + seg + s("/refresh-tools")),
-                   route(s("refreshTools"), [self, connectionOf, missing](const QString &owner, const RecordedRequest &request) {
+                   route(s("refreshTools"), [self, connectionOf, missing](const QString &owner,
+                                                                          const RecordedRequest &request) {
                        const qsizetype at = connectionOf(owner, request);
                        if (at < 0)
                            return missing;
@@ -368,49 +382,54 @@ std::shared_ptr<IntegrationsService> installIntegrations(StandinServer &server, 
                        return Reply::json(QJsonObject{});
                    }));
     server.onMatch("GET", QRegularExpression(s("/v1/integrations/") + seg + s("/resources/") + seg),
-                   route(s("resources"), [self, connectionOf, missing](const QString &owner, const RecordedRequest &request) {
-                       const qsizetype at = connectionOf(owner, request);
-                       if (at < 0)
-                           return missing;
-                       const QString provider =
-                           self->m_accounts[owner].connections.at(at).toObject().value(s("provider")).toString();
-                       const QString type = segments(request.rawPath).value(4);
-                       QJsonArray items;
-                       if (provider == u"google" && type == u"calendars")
-                           items = {QJsonObject{{s("id"), s("primary")}, {s("name"), owner + s("@example.com")},
-                                                {s("description"), s("Your main calendar")}},
-                                    QJsonObject{{s("id"), s("team")}, {s("label"), s("Team meetings")}, {s("subtitle"), QJsonValue()},
-                                                {s("description"), s("Shared with the team")}},
-                                    QJsonObject{{s("id"), s("holidays")}}};
-                       else if (provider == u"atlassian" && type == u"projects")
-                           items = {QJsonObject{{s("id"), s("ENG")}, {s("name"), s("Engines")}},
-                                    QJsonObject{{s("id"), s("OPS")}, {s("name"), s("Operations")}}};
-                       else if (provider == u"atlassian" && type == u"issueTypes")
-                           items = {QJsonObject{{s("id"), s("10001")}, {s("name"), s("Task")}},
-                                    QJsonObject{{s("id"), s("10002")}, {s("name"), s("Bug")}}};
-                       return Reply::json(QJsonObject{{s("items"), items}});
-                   }));
+                   route(s("resources"),
+                         [self, connectionOf, missing](const QString &owner, const RecordedRequest &request) {
+                             const qsizetype at = connectionOf(owner, request);
+                             if (at < 0)
+                                 return missing;
+                             const QString provider =
+                                 self->m_accounts[owner].connections.at(at).toObject().value(s("provider")).toString();
+                             const QString type = segments(request.rawPath).value(4);
+                             QJsonArray items;
+                             if (provider == u"google" && type == u"calendars")
+                                 items = {QJsonObject{{s("id"), s("primary")},
+                                                      {s("name"), owner + s("@example.com")},
+                                                      {s("description"), s("Your main calendar")}},
+                                          QJsonObject{{s("id"), s("team")},
+                                                      {s("label"), s("Team meetings")},
+                                                      {s("subtitle"), QJsonValue()},
+                                                      {s("description"), s("Shared with the team")}},
+                                          QJsonObject{{s("id"), s("holidays")}}};
+                             else if (provider == u"atlassian" && type == u"projects")
+                                 items = {QJsonObject{{s("id"), s("ENG")}, {s("name"), s("Engines")}},
+                                          QJsonObject{{s("id"), s("OPS")}, {s("name"), s("Operations")}}};
+                             else if (provider == u"atlassian" && type == u"issueTypes")
+                                 items = {QJsonObject{{s("id"), s("10001")}, {s("name"), s("Task")}},
+                                          QJsonObject{{s("id"), s("10002")}, {s("name"), s("Bug")}}};
+                             return Reply::json(QJsonObject{{s("items"), items}});
+                         }));
     server.onMatch("PUT", QRegularExpression(s("/v1/integrations/") + seg + s("/features/") + seg),
-                   route(s("feature"), [self, connectionOf, missing](const QString &owner, const RecordedRequest &request) {
-                       const qsizetype at = connectionOf(owner, request);
-                       if (at < 0)
-                           return missing;
-                       const QString feature = segments(request.rawPath).value(4);
-                       const QJsonValue enabled = bodyOf(request).value(s("enabled"));
-                       if (!enabled.isBool())
-                           return problem(422, s("enabled must be true or false."));
-                       QJsonArray &list = self->m_accounts[owner].connections;
-                       QJsonObject c = list.at(at).toObject();
-                       QJsonObject features = c.value(s("features")).toObject();
-                       QJsonObject state = features.value(feature).toObject();
-                       if (enabled.toBool() && !state.value(s("granted")).toBool())
-                           return Reply::json(QJsonObject{{s("needsConsent"), true}});
-                       state.insert(s("enabled"), enabled.toBool());
-                       features.insert(feature, state);
-                       c.insert(s("features"), features);
-                       list.replace(at, c);
-                       return Reply::json(QJsonObject{{s("needsConsent"), false}});
-                   }));
+                   route(s("feature"),
+                         [self, connectionOf, missing](const QString &owner, const RecordedRequest &request) {
+                             const qsizetype at = connectionOf(owner, request);
+                             if (at < 0)
+                                 return missing;
+                             const QString feature = segments(request.rawPath).value(4);
+                             const QJsonValue enabled = bodyOf(request).value(s("enabled"));
+                             if (!enabled.isBool())
+                                 return problem(422, s("enabled must be true or false."));
+                             QJsonArray &list = self->m_accounts[owner].connections;
+                             QJsonObject c = list.at(at).toObject();
+                             QJsonObject features = c.value(s("features")).toObject();
+                             QJsonObject state = features.value(feature).toObject();
+                             if (enabled.toBool() && !state.value(s("granted")).toBool())
+                                 return Reply::json(QJsonObject{{s("needsConsent"), true}});
+                             state.insert(s("enabled"), enabled.toBool());
+                             features.insert(feature, state);
+                             c.insert(s("features"), features);
+                             list.replace(at, c);
+                             return Reply::json(QJsonObject{{s("needsConsent"), false}});
+                         }));
     server.onMatch("GET", QRegularExpression(s("/v1/connectors/") + seg + s("/install")),
                    route(s("install"), [self](const QString &owner, const RecordedRequest &request) {
                        if (segments(request.rawPath).value(2) != u"slack")
@@ -430,7 +449,8 @@ std::shared_ptr<IntegrationsService> installIntegrations(StandinServer &server, 
                            }
                        return problem(404, s("That workspace is not linked."));
                    }));
-    server.on("GET", s("/integrations/consent"), [self](const RecordedRequest &request) { return self->consentPage(request); });
+    server.on("GET", s("/integrations/consent"),
+              [self](const RecordedRequest &request) { return self->consentPage(request); });
     server.on("GET", s(IntegrationsService::allowPath),
               [self](const RecordedRequest &request) { return self->decide(request, true); });
     server.on("GET", s(IntegrationsService::cancelPath),

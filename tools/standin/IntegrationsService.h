@@ -82,7 +82,8 @@ private:
         QStringList features;
     };
 
-    Reply answer(const QString &route, const RecordedRequest &request, const std::function<Reply(const QString &)> &real);
+    Reply answer(const QString &route, const RecordedRequest &request,
+                 const std::function<Reply(const QString &)> &real);
     Reply connect(const QString &owner, const QString &provider, const RecordedRequest &request);
     Reply consentPage(const RecordedRequest &request);
     Reply decide(const RecordedRequest &request, bool allow);

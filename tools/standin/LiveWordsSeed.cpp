@@ -35,11 +35,11 @@ int peakOf(const QByteArray &pcm)
 
 QList<LiveWordsSeed::Heard> LiveWordsSeed::cases(bool romanised)
 {
-    const Heard hindi = romanised
-        ? Heard{QStringLiteral("Namaste, aaj ki meeting mein hum Keemat ke baare mein baat karenge."),
-                QStringLiteral("Kya aapko koi dikkat hai?")}
-        : Heard{QStringLiteral("नमस्ते, आज की मीटिंग में हम कीमत के बारे में बात करेंगे।"),
-                QStringLiteral("क्या आपको कोई दिक्कत है?")};
+    const Heard hindi =
+        romanised ? Heard{QStringLiteral("Namaste, aaj ki meeting mein hum Keemat ke baare mein baat karenge."),
+                          QStringLiteral("Kya aapko koi dikkat hai?")}
+                  : Heard{QStringLiteral("नमस्ते, आज की मीटिंग में हम कीमत के बारे में बात करेंगे।"),
+                          QStringLiteral("क्या आपको कोई दिक्कत है?")};
     return {hindi,
             {QStringLiteral("Kya dikkat hai yaar,"), QStringLiteral("let's discuss the pricing tomorrow morning.")},
             {QStringLiteral("Send me the notes after the call"), QStringLiteral("and book the demo for Friday.")}};

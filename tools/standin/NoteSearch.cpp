@@ -41,9 +41,7 @@ QStringList strings(const QJsonValue &value)
 QList<Field> fieldsOf(const NotesBook::Entry &entry)
 {
     const QJsonObject note = entry.detail.value(QStringLiteral("note")).toObject();
-    const auto pick = [&](const QString &key) {
-        return note.contains(key) ? note.value(key) : entry.item.value(key);
-    };
+    const auto pick = [&](const QString &key) { return note.contains(key) ? note.value(key) : entry.item.value(key); };
     QList<Field> out;
     out << Field{QStringLiteral("title"), {pick(QStringLiteral("title")).toString()}, 3};
     out << Field{QStringLiteral("abstract"), {pick(QStringLiteral("abstract")).toString()}, 2};
@@ -101,18 +99,20 @@ QJsonArray searchNotes(const NotesBook &book, const QString &owner, const QStrin
     std::stable_sort(found.begin(), found.end(), [](const Found &a, const Found &b) {
         if (a.score != b.score)
             return a.score > b.score;
-        return a.item.value(QStringLiteral("createdAt")).toInteger() > b.item.value(QStringLiteral("createdAt")).toInteger();
+        return a.item.value(QStringLiteral("createdAt")).toInteger()
+               > b.item.value(QStringLiteral("createdAt")).toInteger();
     });
     QJsonArray out;
     for (qsizetype i = 0; i < found.size() && i < limit; ++i) {
         const Found &f = found.at(i);
         const bool snake = i % 2 == 1;
-        QJsonObject hit{{QStringLiteral("id"), f.item.value(QStringLiteral("id"))},
-                        {QStringLiteral("score"), f.score}};
+        QJsonObject hit{{QStringLiteral("id"), f.item.value(QStringLiteral("id"))}, {QStringLiteral("score"), f.score}};
         if (f.item.value(QStringLiteral("title")).isString())
             hit.insert(QStringLiteral("title"), f.item.value(QStringLiteral("title")));
-        hit.insert(QStringLiteral("snippet"), f.snippet.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(f.snippet));
-        hit.insert(snake ? QStringLiteral("matched_via") : QStringLiteral("matchedVia"), QJsonArray::fromStringList(f.via));
+        hit.insert(QStringLiteral("snippet"),
+                   f.snippet.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(f.snippet));
+        hit.insert(snake ? QStringLiteral("matched_via") : QStringLiteral("matchedVia"),
+                   QJsonArray::fromStringList(f.via));
         hit.insert(snake ? QStringLiteral("created_at") : QStringLiteral("createdAt"),
                    f.item.value(QStringLiteral("createdAt")));
         const QJsonValue bullets = f.item.value(QStringLiteral("summaryBullets"));

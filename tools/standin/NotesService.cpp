@@ -267,14 +267,15 @@ Reply NotesService::serveAudio(const RecordedRequest &request) const
     }
     if (first >= size || first > last) {
         Reply refused = Reply::raw(416, {}, "audio/mp4");
-        refused.headers.append(qMakePair(QByteArray("Content-Range"), QByteArray("bytes */" + QByteArray::number(size))));
+        refused.headers.append(
+            qMakePair(QByteArray("Content-Range"), QByteArray("bytes */" + QByteArray::number(size))));
         return refused;
     }
     Reply part = Reply::raw(206, bytes(first, last - first + 1), "audio/mp4");
     part.headers.append(qMakePair(QByteArray("Accept-Ranges"), QByteArray("bytes")));
-    part.headers.append(qMakePair(QByteArray("Content-Range"),
-                                  "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/'
-                                      + QByteArray::number(size)));
+    part.headers.append(qMakePair(QByteArray("Content-Range"), "bytes " + QByteArray::number(first) + '-'
+                                                                   + QByteArray::number(last) + '/'
+                                                                   + QByteArray::number(size)));
     return part;
 }
 
@@ -293,7 +294,9 @@ QJsonObject NotesService::detailFor(const QJsonObject &item)
         actions.append(QJsonObject{{QStringLiteral("text"), QStringLiteral("Follow up %1").arg(i + 1)},
                                    {kStatus, QStringLiteral("open")}});
     note.insert(QStringLiteral("actionItems"), actions);
-    return {{kNote, note}, {QStringLiteral("speakers"), QJsonArray{}}, {QStringLiteral("meetingAttendees"), QJsonArray{}}};
+    return {{kNote, note},
+            {QStringLiteral("speakers"), QJsonArray{}},
+            {QStringLiteral("meetingAttendees"), QJsonArray{}}};
 }
 
 QJsonObject NotesService::listedWith(QJsonObject item, const QJsonObject &note)
@@ -476,8 +479,9 @@ Reply NotesService::list(const QString &owner, const RecordedRequest &request, s
         page.append(items.at(i));
     if (failure == Failure::isoCreatedAt && !page.isEmpty()) {
         QJsonObject first = page.at(0).toObject();
-        first.insert(kCreatedAt, QDateTime::fromMSecsSinceEpoch(first.value(kCreatedAt).toInteger(), Qt::UTC)
-                                     .toString(Qt::ISODateWithMs));
+        first.insert(
+            kCreatedAt,
+            QDateTime::fromMSecsSinceEpoch(first.value(kCreatedAt).toInteger(), Qt::UTC).toString(Qt::ISODateWithMs));
         page.replace(0, first);
     }
     QJsonObject body{{QStringLiteral("items"), page}};
@@ -577,8 +581,10 @@ Reply NotesService::note(Route route, const QString &owner, const QStringList &s
         const qint64 expires = now().toMSecsSinceEpoch() + m_audioLifetimeMs;
         QUrl url = m_server.baseUrl();
         url.setPath(QStringLiteral("/standin/audio/") + id + QStringLiteral(".m4a"));
-        const QByteArray signature = QMessageAuthenticationCode::hash(
-            url.path().toUtf8() + '\n' + QByteArray::number(expires), m_audioKey, QCryptographicHash::Sha256).toHex();
+        const QByteArray signature =
+            QMessageAuthenticationCode::hash(url.path().toUtf8() + '\n' + QByteArray::number(expires), m_audioKey,
+                                             QCryptographicHash::Sha256)
+                .toHex();
         url.setQuery(QStringLiteral("expires=%1&signature=%2").arg(expires).arg(QString::fromLatin1(signature)));
         return Reply::json(QJsonObject{{QStringLiteral("url"), url.toString(QUrl::FullyEncoded)},
                                        {QStringLiteral("expiresAt"), expires}});

@@ -41,7 +41,8 @@ public:
     using Finished = std::function<void(QList<HeardTurn>, QString)>;
 
     Job(std::shared_ptr<Hearing> hearing, QString path, std::shared_ptr<std::atomic<bool>> stop, Finished finished)
-        : m_hearing(std::move(hearing)), m_path(std::move(path)), m_stop(std::move(stop)), m_finished(std::move(finished))
+        : m_hearing(std::move(hearing)), m_path(std::move(path)), m_stop(std::move(stop)),
+          m_finished(std::move(finished))
     {
     }
 
@@ -103,7 +104,8 @@ private:
     bool stopped() const { return m_done || m_stop->load(); }
     bool blocked() const
     {
-        return std::any_of(m_channels.begin(), m_channels.end(), [](const Channel &c) { return c.ahead.size() >= kAhead; });
+        return std::any_of(m_channels.begin(), m_channels.end(),
+                           [](const Channel &c) { return c.ahead.size() >= kAhead; });
     }
 
     void pump()
@@ -187,7 +189,8 @@ private:
         } else {
             c.current.insert(c.current.end(), f.begin(), f.end());
             c.quiet = loud ? 0 : c.quiet + n;
-            if (c.quiet >= kPause || (c.current.size() >= kLong && c.quiet >= kLongPause) || c.current.size() >= kLongest)
+            if (c.quiet >= kPause || (c.current.size() >= kLong && c.quiet >= kLongPause)
+                || c.current.size() >= kLongest)
                 close(c);
         }
         c.at += n;
@@ -288,7 +291,8 @@ private:
                          [](const HeardTurn &a, const HeardTurn &b) { return a.startMs < b.startMs; });
         QList<HeardTurn> joined;
         for (const HeardTurn &t : std::as_const(m_turns)) {
-            if (!joined.isEmpty() && joined.last().speaker == t.speaker && t.startMs - joined.last().endMs < joinGapMs) {
+            if (!joined.isEmpty() && joined.last().speaker == t.speaker
+                && t.startMs - joined.last().endMs < joinGapMs) {
                 joined.last().text += u' ' + t.text;
                 joined.last().endMs = std::max(joined.last().endMs, t.endMs);
             } else {
@@ -337,12 +341,15 @@ void RecordingTranscriber::transcribe(const QString &path, Done done)
     auto stop = std::make_shared<std::atomic<bool>>(false);
     auto *job = new Job(m_hearing, path, stop, [this, thread, done](QList<HeardTurn> turns, QString error) {
         // On the worker, which ends right after; this object outlives it.
-        QMetaObject::invokeMethod(this, [this, thread, done, turns, error] {
-            m_jobs.removeIf([thread](const auto &job) { return job.first == thread; });
-            thread->wait();
-            delete thread;
-            done(turns, error);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, thread, done, turns, error] {
+                m_jobs.removeIf([thread](const auto &job) { return job.first == thread; });
+                thread->wait();
+                delete thread;
+                done(turns, error);
+            },
+            Qt::QueuedConnection);
     });
     job->moveToThread(thread);
     connect(thread, &QThread::started, job, &Job::start);

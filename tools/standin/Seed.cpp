@@ -27,8 +27,7 @@ namespace Velto::Standin {
 
 namespace {
 
-QJsonObject note(const QString &id, const QString &title, qint64 createdAt, qint64 durationMs,
-                 const QString &platform)
+QJsonObject note(const QString &id, const QString &title, qint64 createdAt, qint64 durationMs, const QString &platform)
 {
     return {{QStringLiteral("id"), id},
             {QStringLiteral("title"), title},
@@ -75,14 +74,14 @@ QList<SeedAccount> seedAccounts()
     // A new account, never onboarded and with no notes: the whole first run
     // (sign in with account=usr_new).
     SeedAccount fresh{{{QStringLiteral("id"), QStringLiteral("usr_new")},
-                      {QStringLiteral("email"), QStringLiteral("katherine@example.com")},
-                      {QStringLiteral("name"), QStringLiteral("Katherine Johnson")},
-                      {QStringLiteral("onboarded"), false}},
-                     {{QStringLiteral("orgId"), QStringLiteral("org_langley")},
-                      {QStringLiteral("name"), QStringLiteral("Katherine's workspace")},
-                      {QStringLiteral("role"), QStringLiteral("owner")},
-                      {QStringLiteral("memberCount"), 1}},
-                     {}};
+                       {QStringLiteral("email"), QStringLiteral("katherine@example.com")},
+                       {QStringLiteral("name"), QStringLiteral("Katherine Johnson")},
+                       {QStringLiteral("onboarded"), false}},
+                      {{QStringLiteral("orgId"), QStringLiteral("org_langley")},
+                       {QStringLiteral("name"), QStringLiteral("Katherine's workspace")},
+                       {QStringLiteral("role"), QStringLiteral("owner")},
+                       {QStringLiteral("memberCount"), 1}},
+                      {}};
     // In no workspace: GET current answers 403. Sign in with account=usr_alan.
     SeedAccount alan{{{QStringLiteral("id"), QStringLiteral("usr_alan")},
                       {QStringLiteral("email"), QStringLiteral("alan@example.com")},
@@ -127,8 +126,9 @@ Seeded seed(StandinServer &server)
             const QJsonObject detail = details.value(id);
             // The list carries what the full note says, as the service's does.
             notes->put(owner,
-                       detail.isEmpty() ? item.toObject()
-                                        : NotesService::listedWith(item.toObject(), detail.value(QStringLiteral("note")).toObject()),
+                       detail.isEmpty()
+                           ? item.toObject()
+                           : NotesService::listedWith(item.toObject(), detail.value(QStringLiteral("note")).toObject()),
                        detail);
         }
     }
@@ -143,7 +143,8 @@ Seeded seed(StandinServer &server)
         return org && org == workspaces->orgOf(owner) && (role == u"owner" || role == u"admin");
     });
     notesService->seedDemo(QStringLiteral("usr_charles"), QDateTime::currentDateTimeUtc());
-    installSharing(server, notes, accountOwner(accounts))->seedDemo(QStringLiteral("note_ada_1"), QDateTime::currentDateTimeUtc());
+    installSharing(server, notes, accountOwner(accounts))
+        ->seedDemo(QStringLiteral("note_ada_1"), QDateTime::currentDateTimeUtc());
     notesService->tasks()->seedDemo(QStringLiteral("usr_charles"), QStringLiteral("Charles Babbage"),
                                     QStringLiteral("charles@example.com"), QDateTime::currentDateTime());
     installShapes(server, notes, accountOwner(accounts));
@@ -173,8 +174,9 @@ Seeded seed(StandinServer &server)
                              {QStringLiteral("provider"), QStringLiteral("atlassian")},
                              {QStringLiteral("status"), QStringLiteral("active")},
                              {QStringLiteral("accountLabel"), QStringLiteral("engines.atlassian.net")},
-                             {QStringLiteral("config"), QJsonObject{{QStringLiteral("jiraProjectKey"), QStringLiteral("ENG")},
-                                                                    {QStringLiteral("jiraIssueType"), QStringLiteral("Task")}}}});
+                             {QStringLiteral("config"),
+                              QJsonObject{{QStringLiteral("jiraProjectKey"), QStringLiteral("ENG")},
+                                          {QStringLiteral("jiraIssueType"), QStringLiteral("Task")}}}});
         seeded.sending = installSending(server, notes, seeded.integrations, accountOwner(accounts));
         seeded.sending->seedDemo(QStringLiteral("note_ada_1"), QDateTime::currentDateTimeUtc());
     }

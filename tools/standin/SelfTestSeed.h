@@ -46,9 +46,9 @@ public:
 
 private:
     struct Socket {
-        int speech = 0;     ///< speech frames so far
-        int sentence = -1;  ///< the committed sentence
-        int order = 0;      ///< the current turn
+        int speech = 0;    ///< speech frames so far
+        int sentence = -1; ///< the committed sentence
+        int order = 0;     ///< the current turn
         bool finished = false;
     };
     QHash<int, Socket> m_sockets;

@@ -27,17 +27,15 @@ bool settled(const QString &status)
 
 } // namespace
 
-SendingService::SendingService(std::shared_ptr<NotesBook> book, std::shared_ptr<IntegrationsService> integrations, Owner owner)
-    : m_book(std::move(book))
-    , m_integrations(std::move(integrations))
-    , m_owner(std::move(owner))
+SendingService::SendingService(std::shared_ptr<NotesBook> book, std::shared_ptr<IntegrationsService> integrations,
+                               Owner owner)
+    : m_book(std::move(book)), m_integrations(std::move(integrations)), m_owner(std::move(owner))
 {
 }
 
 QJsonArray SendingService::demoParticipants()
 {
-    return {person("Grace Hopper", {s("grace@example.com")}),
-            person("Charles Babbage", {}),
+    return {person("Grace Hopper", {s("grace@example.com")}), person("Charles Babbage", {}),
             person("Mary Somerville", {s("mary@somerville.org"), s("m.somerville@example.org")})};
 }
 
@@ -69,7 +67,8 @@ int SendingService::actionItemCount(const QString &owner, const QString &note) c
     if (!entry)
         return 0;
     const QJsonValue items = entry->detail.value(s("note")).toObject().value(s("actionItems"));
-    return int(items.isString() ? QJsonDocument::fromJson(items.toString().toUtf8()).array().size() : items.toArray().size());
+    return int(items.isString() ? QJsonDocument::fromJson(items.toString().toUtf8()).array().size()
+                                : items.toArray().size());
 }
 
 bool SendingService::jiraConnected(const QString &owner) const
@@ -77,7 +76,8 @@ bool SendingService::jiraConnected(const QString &owner) const
     if (!m_integrations)
         return true;
     for (const QJsonValue &c : m_integrations->connections(owner))
-        if (c.toObject().value(s("provider")).toString() == u"atlassian" && c.toObject().value(s("status")).toString() == u"active")
+        if (c.toObject().value(s("provider")).toString() == u"atlassian"
+            && c.toObject().value(s("status")).toString() == u"active")
             return true;
     return false;
 }
@@ -91,7 +91,8 @@ Reply SendingService::answer(Route route, const RecordedRequest &request)
     }
     Reply reply;
     if (fault.status != 0)
-        reply = fault.message ? problem(fault.status, *fault.message) : Reply::raw(fault.status, QByteArray(), QByteArray());
+        reply = fault.message ? problem(fault.status, *fault.message)
+                              : Reply::raw(fault.status, QByteArray(), QByteArray());
     else if (const std::optional<QString> owner = m_owner(request))
         reply = real(route, *owner, request);
     else
@@ -154,12 +155,13 @@ Reply SendingService::real(Route route, const QString &owner, const RecordedRequ
         const int serial = ++m_serial;
         const QString ref = key + u'-' + QString::number(100 + serial);
         // The newest send comes first, as the service lists them.
-        m_actions[note].prepend(QJsonObject{{s("id"), s("act_jira_%1").arg(serial)},
-                         {s("provider"), s("atlassian")},
-                         {s("status"), s("pending")},
-                         {s("externalUrl"), s("https://engines.atlassian.net/browse/") + ref},
-                         {s("externalRef"), ref},
-                         {s("createdAt"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}});
+        m_actions[note].prepend(
+            QJsonObject{{s("id"), s("act_jira_%1").arg(serial)},
+                        {s("provider"), s("atlassian")},
+                        {s("status"), s("pending")},
+                        {s("externalUrl"), s("https://engines.atlassian.net/browse/") + ref},
+                        {s("externalRef"), ref},
+                        {s("createdAt"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}});
         if (changed)
             changed();
         if (std::exchange(m_withoutCount, false))

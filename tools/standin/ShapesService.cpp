@@ -147,7 +147,9 @@ std::pair<QString, QJsonArray> ShapesService::write(const QJsonObject &note, con
         const bool last = s == titles.size() - 1 && titles.size() >= 5;
         if (s == 0 && !abstract.isEmpty()) {
             format = QStringLiteral("paragraph");
-            const std::optional<qint64> at = utterances.isEmpty() ? std::nullopt : moment(utterances.at(0).toObject().value(QStringLiteral("start")));
+            const std::optional<qint64> at = utterances.isEmpty()
+                                                 ? std::nullopt
+                                                 : moment(utterances.at(0).toObject().value(QStringLiteral("start")));
             // Two lines of one paragraph: the reader joins them with a space.
             const qsizetype cut = abstract.indexOf(QStringLiteral(". "));
             if (cut > 0) {
@@ -156,7 +158,8 @@ std::pair<QString, QJsonArray> ShapesService::write(const QJsonObject &note, con
                 lines << abstract + marker(at);
             }
             blocks.append(QJsonObject{{QStringLiteral("kind"), QStringLiteral("paragraph")},
-                                      {QStringLiteral("text"), cut > 0 ? abstract.left(cut + 1) + u' ' + abstract.mid(cut + 2) : abstract},
+                                      {QStringLiteral("text"),
+                                       cut > 0 ? abstract.left(cut + 1) + u' ' + abstract.mid(cut + 2) : abstract},
                                       {QStringLiteral("startMs"), msJson(at)}});
         } else if (s == 1 && !utterances.isEmpty()) {
             format = QStringLiteral("quotes");
@@ -187,15 +190,16 @@ std::pair<QString, QJsonArray> ShapesService::write(const QJsonObject &note, con
                     continue;
                 const QString owner = item.value(QStringLiteral("assignee")).toString().remove(u'|');
                 const std::optional<qint64> at = moment(item.value(QStringLiteral("start_ms")));
-                lines << QStringLiteral("| %1 | %2%3 |").arg(owner.isEmpty() ? QStringLiteral("—") : owner, task,
-                                                           at ? marker(at) : QString());
+                lines << QStringLiteral("| %1 | %2%3 |")
+                             .arg(owner.isEmpty() ? QStringLiteral("—") : owner, task, at ? marker(at) : QString());
                 rows.append(QJsonArray{owner.isEmpty() ? QStringLiteral("—") : owner, task});
                 starts.append(msJson(at));
             }
-            blocks.append(QJsonObject{{QStringLiteral("kind"), QStringLiteral("table")},
-                                      {QStringLiteral("columns"), QJsonArray{QStringLiteral("Owner"), QStringLiteral("Task")}},
-                                      {QStringLiteral("rows"), rows},
-                                      {QStringLiteral("rowStarts"), starts}});
+            blocks.append(
+                QJsonObject{{QStringLiteral("kind"), QStringLiteral("table")},
+                            {QStringLiteral("columns"), QJsonArray{QStringLiteral("Owner"), QStringLiteral("Task")}},
+                            {QStringLiteral("rows"), rows},
+                            {QStringLiteral("rowStarts"), starts}});
         } else if (!last) {
             // The note's points, shared out between the bullet sections in order.
             const qsizetype share = (points.size() + bulletSections - 1) / bulletSections;
@@ -232,7 +236,8 @@ QJsonObject ShapesService::shapeFor(const QString &ref) const
     return {};
 }
 
-ShapesService::NoteVersions &ShapesService::versionsOf(const QString &owner, const QString &note, const QJsonObject &full)
+ShapesService::NoteVersions &ShapesService::versionsOf(const QString &owner, const QString &note,
+                                                       const QJsonObject &full)
 {
     auto it = m_versions.find(note);
     if (it != m_versions.end())
@@ -243,7 +248,8 @@ ShapesService::NoteVersions &ShapesService::versionsOf(const QString &owner, con
     if (active.isObject() && active.toObject().value(QStringLiteral("id")).isString())
         versions.active = active.toObject().value(QStringLiteral("id")).toString();
     const qint64 made = body.value(QStringLiteral("createdAt")).toInteger(nowMs() - 86'400'000);
-    if (body.value(QStringLiteral("status")).toString() == u"ready" && !body.value(QStringLiteral("abstract")).toString().isEmpty()) {
+    if (body.value(QStringLiteral("status")).toString() == u"ready"
+        && !body.value(QStringLiteral("abstract")).toString().isEmpty()) {
         const auto seeded = [&](const char *id, const char *ref, const char *status, const QJsonValue &label,
                                 bool pinned, const char *model, qint64 after) {
             const QJsonObject meta = shapeFor(QString::fromUtf8(ref));
@@ -262,9 +268,10 @@ ShapesService::NoteVersions &ShapesService::versionsOf(const QString &owner, con
                 titles << t.toString();
             const auto [text, sections] = write(body, titles);
             v.summary = {{QStringLiteral("id"), v.record.value(QStringLiteral("id"))},
-                         {QStringLiteral("shape"), QJsonObject{{QStringLiteral("ref"), meta.value(QStringLiteral("ref"))},
-                                                               {QStringLiteral("name"), meta.value(QStringLiteral("name"))},
-                                                               {QStringLiteral("icon"), meta.value(QStringLiteral("icon"))}}},
+                         {QStringLiteral("shape"),
+                          QJsonObject{{QStringLiteral("ref"), meta.value(QStringLiteral("ref"))},
+                                      {QStringLiteral("name"), meta.value(QStringLiteral("name"))},
+                                      {QStringLiteral("icon"), meta.value(QStringLiteral("icon"))}}},
                          {QStringLiteral("content"), QJsonObject{{QStringLiteral("sections"), sections}}},
                          {QStringLiteral("markdown"), text},
                          {QStringLiteral("createdAt"), made + after}};
@@ -284,7 +291,8 @@ void ShapesService::settle(const QString &owner, const QString &note)
     if (it == m_versions.end())
         return;
     for (Version &v : it->items) {
-        if (v.record.value(QStringLiteral("status")).toString() != u"generating" || v.readyAtMs == 0 || nowMs() < v.readyAtMs)
+        if (v.record.value(QStringLiteral("status")).toString() != u"generating" || v.readyAtMs == 0
+            || nowMs() < v.readyAtMs)
             continue;
         v.readyAtMs = 0;
         v.record.insert(QStringLiteral("status"), v.fails ? QStringLiteral("failed") : QStringLiteral("ready"));
@@ -343,7 +351,8 @@ Reply ShapesService::answer(Route route, const RecordedRequest &request)
         QStringList recents = m_recents.value(*owner, {QStringLiteral("general"), QStringLiteral("standup"),
                                                        QStringLiteral("retired-shape"), QStringLiteral("team-retro"),
                                                        QStringLiteral("board")});
-        library.insert(QStringLiteral("prefs"), QJsonObject{{QStringLiteral("recents"), QJsonArray::fromStringList(recents)}});
+        library.insert(QStringLiteral("prefs"),
+                       QJsonObject{{QStringLiteral("recents"), QJsonArray::fromStringList(recents)}});
         return Reply::json(library);
     }
 
@@ -435,11 +444,13 @@ Reply ShapesService::generate(const QString &owner, const QString &note, const Q
     const qint64 now = nowMs();
     Version v;
     const QString id = QStringLiteral("sum_%1").arg(++m_serial);
-    v.record = {{QStringLiteral("id"), id},        {QStringLiteral("shapeRef"), ref},
+    v.record = {{QStringLiteral("id"), id},
+                {QStringLiteral("shapeRef"), ref},
                 {QStringLiteral("shapeName"), meta.value(QStringLiteral("name"))},
                 {QStringLiteral("shapeIcon"), meta.value(QStringLiteral("icon"))},
                 {QStringLiteral("status"), QStringLiteral("generating")},
-                {QStringLiteral("pinned"), false}, {QStringLiteral("model"), QStringLiteral("standin/rules-1")},
+                {QStringLiteral("pinned"), false},
+                {QStringLiteral("model"), QStringLiteral("standin/rules-1")},
                 {QStringLiteral("createdAt"), now}};
     v.summary = {{QStringLiteral("id"), id},
                  {QStringLiteral("shape"), badge},
@@ -448,7 +459,10 @@ Reply ShapesService::generate(const QString &owner, const QString &note, const Q
                  {QStringLiteral("createdAt"), now}};
 
     // The whole stream: meta, the text in pieces that cut lines, then summary.
-    QByteArray bytes = shapeEvent(QStringLiteral("meta"), QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("shape"), badge}}).toJson(QJsonDocument::Compact)), false);
+    QByteArray bytes = shapeEvent(
+        QStringLiteral("meta"),
+        QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("shape"), badge}}).toJson(QJsonDocument::Compact)),
+        false);
     static constexpr int kPieces[] = {7, 13, 3, 21, 9, 1, 17};
     qsizetype at = 0;
     int n = 0;
@@ -466,11 +480,14 @@ Reply ShapesService::generate(const QString &owner, const QString &note, const Q
                 bytes += shapeEvent(QStringLiteral("chat_error"), QString::fromUtf8(chatErrorSentence), false);
         }
     }
-    const QJsonValue summary = failure == Failure::summaryAsText
-                                   ? QJsonValue(QString::fromUtf8(QJsonDocument(v.summary).toJson(QJsonDocument::Compact)))
-                                   : QJsonValue(v.summary);
-    bytes += shapeEvent(QStringLiteral("summary"),
-                   QString::fromUtf8(QJsonDocument(QJsonObject{{kActive, summary}}).toJson(QJsonDocument::Compact)), false);
+    const QJsonValue summary =
+        failure == Failure::summaryAsText
+            ? QJsonValue(QString::fromUtf8(QJsonDocument(v.summary).toJson(QJsonDocument::Compact)))
+            : QJsonValue(v.summary);
+    bytes +=
+        shapeEvent(QStringLiteral("summary"),
+                   QString::fromUtf8(QJsonDocument(QJsonObject{{kActive, summary}}).toJson(QJsonDocument::Compact)),
+                   false);
 
     std::vector<Reply::Chunk> chunks;
     qsizetype totalPause = 0;
@@ -514,7 +531,8 @@ std::shared_ptr<ShapesService> installShapes(StandinServer &server, std::shared_
     server.on("GET", QStringLiteral("/v1/shapes"), route(Route::library));
     server.onMatch("GET", QRegularExpression(note + QStringLiteral("/summaries")), route(Route::versions));
     server.onMatch("POST", QRegularExpression(note + QStringLiteral("/summaries")), route(Route::generate));
-    server.onMatch("POST", QRegularExpression(note + QStringLiteral("/summaries/[^/]+/activate")), route(Route::activate));
+    server.onMatch("POST", QRegularExpression(note + QStringLiteral("/summaries/[^/]+/activate")),
+                   route(Route::activate));
     server.onMatch("POST", QRegularExpression(note + QStringLiteral("/activate-brief")), route(Route::activate));
     server.onMatch("PATCH", QRegularExpression(note + QStringLiteral("/summaries/[^/]+")), route(Route::update));
     return service;

@@ -43,16 +43,16 @@ public:
     enum class Route { library, versions, generate, activate, update };
     /// One scripted failure of the next request on a route.
     enum class Failure {
-        unauthorized,     ///< 401
-        tooMany,          ///< 429, the daily limit
-        busy,             ///< 409
-        serverMessage,    ///< 500 with the service's own sentence
-        chatErrorWord,    ///< generate: a one-word "chat_error" half way, then the rest
-        chatErrorSentence,///< generate: a "chat_error" sentence half way, then the rest
-        cutShort,         ///< generate: the connection drops half way through the stream
-        hold,             ///< generate: the stream pauses half way for a minute (time to cancel)
-        summaryAsText,    ///< generate: "summary" carries the active summary as JSON inside a text
-        badCatalogue,     ///< library: one shape without a ref
+        unauthorized,      ///< 401
+        tooMany,           ///< 429, the daily limit
+        busy,              ///< 409
+        serverMessage,     ///< 500 with the service's own sentence
+        chatErrorWord,     ///< generate: a one-word "chat_error" half way, then the rest
+        chatErrorSentence, ///< generate: a "chat_error" sentence half way, then the rest
+        cutShort,          ///< generate: the connection drops half way through the stream
+        hold,              ///< generate: the stream pauses half way for a minute (time to cancel)
+        summaryAsText,     ///< generate: "summary" carries the active summary as JSON inside a text
+        badCatalogue,      ///< library: one shape without a ref
     };
     static constexpr const char *serverSentence = "The summary service is resting for a moment.";
     static constexpr const char *chatErrorSentence = "The writer lost its place in this meeting.";
@@ -73,8 +73,8 @@ public:
 
 private:
     struct Version {
-        QJsonObject record;  ///< as the list sends it
-        QJsonObject summary; ///< the active-summary form
+        QJsonObject record;   ///< as the list sends it
+        QJsonObject summary;  ///< the active-summary form
         qint64 readyAtMs = 0; ///< generating until then
         bool fails = false;   ///< turns "failed" instead of "ready"
     };

@@ -38,8 +38,7 @@ QString freshToken(int serial)
 } // namespace
 
 SharingService::SharingService(std::shared_ptr<NotesBook> book, Owner owner)
-    : m_book(std::move(book))
-    , m_owner(std::move(owner))
+    : m_book(std::move(book)), m_owner(std::move(owner))
 {
 }
 
@@ -60,8 +59,7 @@ void SharingService::seedDemo(const QString &note, const QDateTime &now)
     addLink(note, {{kToken, QStringLiteral("shr_revoked_march")},
                    {kIncludeAudio, true},
                    {kRevokedAt, now.addDays(-3).toString(Qt::ISODateWithMs)}});
-    addLink(note, {{kToken, QStringLiteral("shr_live_team")},
-                   {kExpiresAt, now.addDays(30).toString(Qt::ISODate)}});
+    addLink(note, {{kToken, QStringLiteral("shr_live_team")}, {kExpiresAt, now.addDays(30).toString(Qt::ISODate)}});
     addLink(note, {{kToken, QStringLiteral("shr_live_board")}, {kIncludeAudio, true}, {kExpiresAt, QJsonValue()}});
     addGrant(note, {{QStringLiteral("id"), QStringLiteral("grant_grace")},
                     {kEmail, QStringLiteral("grace@example.com")},
@@ -87,7 +85,8 @@ Reply SharingService::answer(Route route, const RecordedRequest &request)
     }
     Reply reply;
     if (fault.status != 0) {
-        reply = fault.message ? problem(fault.status, *fault.message) : Reply::raw(fault.status, QByteArray(), QByteArray());
+        reply = fault.message ? problem(fault.status, *fault.message)
+                              : Reply::raw(fault.status, QByteArray(), QByteArray());
     } else if (const std::optional<QString> owner = m_owner(request)) {
         reply = real(route, *owner, request);
     } else {

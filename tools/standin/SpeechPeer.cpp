@@ -24,8 +24,8 @@ namespace {
 // What the hand-run peer hears, a word per five frames (half a second).
 const QStringList &sentence()
 {
-    static const QStringList words{QStringLiteral("the"), QStringLiteral("stand-in"), QStringLiteral("heard"),
-                                   QStringLiteral("every"), QStringLiteral("word"), QStringLiteral("you"),
+    static const QStringList words{QStringLiteral("the"),   QStringLiteral("stand-in"), QStringLiteral("heard"),
+                                   QStringLiteral("every"), QStringLiteral("word"),     QStringLiteral("you"),
                                    QStringLiteral("said")};
     return words;
 }
@@ -50,7 +50,8 @@ std::optional<QString> SpeechPeer::Record::item(const QString &name) const
 
 QString SpeechPeer::begin()
 {
-    return compact({{QStringLiteral("type"), QStringLiteral("Begin")}, {QStringLiteral("id"), QStringLiteral("standin")}});
+    return compact(
+        {{QStringLiteral("type"), QStringLiteral("Begin")}, {QStringLiteral("id"), QStringLiteral("standin")}});
 }
 
 QString SpeechPeer::termination()
@@ -78,9 +79,7 @@ QString SpeechPeer::turn(int order, const QString &transcript, bool endOfTurn, b
 }
 
 SpeechPeer::SpeechPeer(Accept accept, QObject *parent)
-    : QObject(parent),
-      m_accept(std::move(accept)),
-      m_tcp(new QTcpServer(this)),
+    : QObject(parent), m_accept(std::move(accept)), m_tcp(new QTcpServer(this)),
       m_ws(new QWebSocketServer(QStringLiteral("velto-standin speech"), QWebSocketServer::NonSecureMode, this))
 {
     connect(m_tcp, &QTcpServer::newConnection, this, &SpeechPeer::onTcp);
@@ -271,8 +270,9 @@ void SpeechPeer::hear(int index)
         const int ms = r.item(QLatin1String(name)).value_or(QString()).toInt(&ok);
         return ok && ms > 0 ? ms : fallback;
     };
-    auto *heard = new HeardSpeech(m_hearing, setting("min_turn_silence", 400), setting("max_turn_silence", 1100),
-                                  [this, index](const QString &json) { perform(index, Action::text(json)); }, this);
+    auto *heard = new HeardSpeech(
+        m_hearing, setting("min_turn_silence", 400), setting("max_turn_silence", 1100),
+        [this, index](const QString &json) { perform(index, Action::text(json)); }, this);
     if (!heard->ok()) {
         QTextStream(stderr) << "velto-standin: speech is not heard (" << heard->why()
                             << "): this socket gets the seeded sentence" << Qt::endl;
@@ -324,9 +324,7 @@ void SpeechPeer::perform(int index, const Action &action)
         socket->sendTextMessage(QString::fromUtf8(action.payload));
         emit textSent(index, QString::fromUtf8(action.payload));
         break;
-    case Action::Kind::Binary:
-        socket->sendBinaryMessage(action.payload);
-        break;
+    case Action::Kind::Binary: socket->sendBinaryMessage(action.payload); break;
     case Action::Kind::Drop:
         // What was sent before the drop is on the wire: abort() alone would
         // throw away frames still waiting in the socket's buffer when a
@@ -334,9 +332,7 @@ void SpeechPeer::perform(int index, const Action &action)
         socket->flush();
         socket->abort();
         break;
-    case Action::Kind::Close:
-        socket->close(QWebSocketProtocol::CloseCode(action.closeCode), QString());
-        break;
+    case Action::Kind::Close: socket->close(QWebSocketProtocol::CloseCode(action.closeCode), QString()); break;
     }
 }
 

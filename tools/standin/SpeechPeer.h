@@ -59,8 +59,8 @@ public:
     struct Step {
         enum class On { Connect, Frame, TextFrame, Elapsed };
         On on = On::Connect;
-        int n = 0;     ///< Frame: the n-th binary frame (from 1); Elapsed: ms after the connection
-        QString text;  ///< TextFrame: the frame's exact text
+        int n = 0;    ///< Frame: the n-th binary frame (from 1); Elapsed: ms after the connection
+        QString text; ///< TextFrame: the frame's exact text
         QList<Action> actions;
 
         static Step onConnect(QList<Action> a) { return {On::Connect, 0, {}, std::move(a)}; }
@@ -73,11 +73,11 @@ public:
     struct Record {
         QString path;
         QList<std::pair<QString, QString>> query; ///< decoded, in order
-        bool refused = false;                    ///< the handshake was refused
-        QList<QByteArray> frames;                ///< binary frames, in order
-        QStringList texts;                       ///< text frames, in order
-        std::optional<int> closeCode;            ///< the client's close frame
-        bool ended = false;                      ///< the connection is gone
+        bool refused = false;                     ///< the handshake was refused
+        QList<QByteArray> frames;                 ///< binary frames, in order
+        QStringList texts;                        ///< text frames, in order
+        std::optional<int> closeCode;             ///< the client's close frame
+        bool ended = false;                       ///< the connection is gone
         std::optional<QString> item(const QString &name) const;
     };
 

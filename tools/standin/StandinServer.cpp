@@ -80,7 +80,10 @@ Reply problem(int status, const QString &detail)
     return Reply::json(QJsonObject{{QStringLiteral("detail"), detail}}, status);
 }
 
-Reply unauthorized() { return problem(401, QStringLiteral("Not authenticated")); }
+Reply unauthorized()
+{
+    return problem(401, QStringLiteral("Not authenticated"));
+}
 
 Reply htmlPage(const QString &title, const QString &body, const QString &refreshTo)
 {
@@ -203,7 +206,8 @@ void StandinServer::onPrefix(const QByteArray &method, const QString &prefix, Ha
 
 void StandinServer::onMatch(const QByteArray &method, const QRegularExpression &pattern, Handler handler)
 {
-    m_matches.append({method, QRegularExpression(QRegularExpression::anchoredPattern(pattern.pattern())), std::move(handler)});
+    m_matches.append(
+        {method, QRegularExpression(QRegularExpression::anchoredPattern(pattern.pattern())), std::move(handler)});
 }
 
 void StandinServer::clearScript()

@@ -65,7 +65,6 @@ struct Reply {
     using Answer = std::function<void(Reply)>;
     std::function<void(Answer)> later;
 
-
     static Reply json(const QJsonValue &body, int status = 200);
     static Reply raw(int status, QByteArray body, QByteArray contentType = "application/json");
     static Reply noContent();

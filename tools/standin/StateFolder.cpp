@@ -142,11 +142,15 @@ bool StateFolder::save()
     const bool notes = !Platform::saveFile(notesFile(), QJsonDocument(m_book->toJson()).toJson(QJsonDocument::Compact),
                                            Platform::FileAccess::ownerOnly);
     const bool sends = !m_sends
-        || !Platform::saveFile(sendsFile(), QJsonDocument(m_sends->toJson()).toJson(QJsonDocument::Compact),
-                               Platform::FileAccess::ownerOnly);
-    const bool tokens = !m_accounts
-        || !Platform::saveFile(tokensFile(), QJsonDocument(QJsonObject{{kDigests, m_accounts->liveTokens()}}).toJson(QJsonDocument::Compact),
-                               Platform::FileAccess::ownerOnly);
+                       || !Platform::saveFile(sendsFile(),
+                                              QJsonDocument(m_sends->toJson()).toJson(QJsonDocument::Compact),
+                                              Platform::FileAccess::ownerOnly);
+    const bool tokens =
+        !m_accounts
+        || !Platform::saveFile(
+            tokensFile(),
+            QJsonDocument(QJsonObject{{kDigests, m_accounts->liveTokens()}}).toJson(QJsonDocument::Compact),
+            Platform::FileAccess::ownerOnly);
     return notes && sends && tokens;
 }
 

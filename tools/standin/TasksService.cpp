@@ -57,7 +57,8 @@ QJsonObject listed(const NotesBook::Entry &entry, const QJsonObject &item, int i
 {
     QJsonObject out{{QStringLiteral("note_id"), entry.item.value(QStringLiteral("id"))},
                     {QStringLiteral("action_item_index"), index},
-                    {kStatus, item.value(kStatus).isString() ? item.value(kStatus).toString() : QStringLiteral("open")}};
+                    {kStatus,
+                     item.value(kStatus).isString() ? item.value(kStatus).toString() : QStringLiteral("open")}};
     const QJsonValue title = entry.item.value(QStringLiteral("title"));
     if (title.isString())
         out.insert(QStringLiteral("note_title"), title);
@@ -171,7 +172,9 @@ Reply TasksService::scripted(const Script &script, Reply real) const
 void TasksService::putNote(const QString &owner, const QString &id, const std::optional<QString> &title,
                            const QString &status, const QDateTime &createdAt, const QJsonArray &actionItems)
 {
-    QJsonObject item{{QStringLiteral("id"), id}, {kStatus, status}, {QStringLiteral("createdAt"), createdAt.toMSecsSinceEpoch()}};
+    QJsonObject item{{QStringLiteral("id"), id},
+                     {kStatus, status},
+                     {QStringLiteral("createdAt"), createdAt.toMSecsSinceEpoch()}};
     if (title)
         item.insert(QStringLiteral("title"), *title);
     QJsonObject full = NotesService::detailFor(item);
@@ -188,7 +191,8 @@ void TasksService::seedDemo(const QString &owner, const QString &userName, const
 {
     const QDate today = now.toLocalTime().date();
     const auto day = [&](int offset) { return today.addDays(offset).toString(Qt::ISODate); };
-    const auto task = [](const char *text, const char *status, std::initializer_list<std::pair<const char *, QString>> rest) {
+    const auto task = [](const char *text, const char *status,
+                         std::initializer_list<std::pair<const char *, QString>> rest) {
         QJsonObject o{{QStringLiteral("text"), QString::fromUtf8(text)}, {kStatus, QLatin1String(status)}};
         for (const auto &[key, value] : rest)
             o.insert(QLatin1String(key), value);
@@ -206,17 +210,20 @@ void TasksService::seedDemo(const QString &owner, const QString &userName, const
              task("Review the press kit", "in_review",
                   {{"assignee", QStringLiteral("  Grace Hopper  ")}, {"due_date", day(3)}, {"priority", "low"}}),
              task("Send the invoices", "done",
-                  {{"assignee", QStringLiteral("charles")}, {"due_hint", QStringLiteral("end of month")},
+                  {{"assignee", QStringLiteral("charles")},
+                   {"due_hint", QStringLiteral("end of month")},
                    {"completed_at", done}}),
              task("Collect feedback from the pilot", "open",
                   {{"due_date", day(20) + QStringLiteral("T09:00:00Z")}, {"priority", QStringLiteral("urgent")}})});
     putNote(owner, QStringLiteral("tasks_untitled"), std::nullopt, QStringLiteral("ready"), now.addDays(-3),
             {task("Share the notes with the team", "open",
-                  {{"assignee", QStringLiteral(" %1 ").arg(userEmail.toUpper())}, {"due_hint", QStringLiteral("next week")}}),
+                  {{"assignee", QStringLiteral(" %1 ").arg(userEmail.toUpper())},
+                   {"due_hint", QStringLiteral("next week")}}),
              task("Archive the old board", "done", {{"completed_at", longAgo}}),
              task("Check the budget", "blocked", {{"assignee", QStringLiteral("Grace")}, {"due_date", day(9)}})});
     putNote(owner, QStringLiteral("tasks_hiring"), QStringLiteral("   "), QStringLiteral("ready"), now.addDays(-6),
-            {task("Write the job post", "open", {{"assignee", first.toLower()}, {"due_date", day(1)}, {"priority", "high"}}),
+            {task("Write the job post", "open",
+                  {{"assignee", first.toLower()}, {"due_date", day(1)}, {"priority", "high"}}),
              task("Call the references", "in_progress",
                   {{"assignee", QStringLiteral("grace hopper")}, {"due_date", day(-10)}, {"priority", "medium"}}),
              task("Plan the on-site day", "open", {{"due_date", day(400)}})});
@@ -245,7 +252,8 @@ Reply TasksService::list(const RecordedRequest &request)
     if (m_malformNext && !out.isEmpty()) {
         m_malformNext = false;
         QJsonObject bad = out.at(out.size() / 2).toObject();
-        bad.insert(QStringLiteral("action_item_index"), QString::number(bad.value(QStringLiteral("action_item_index")).toInt()));
+        bad.insert(QStringLiteral("action_item_index"),
+                   QString::number(bad.value(QStringLiteral("action_item_index")).toInt()));
         out.replace(out.size() / 2, bad);
     }
     Reply reply = Reply::json(QJsonObject{{QStringLiteral("items"), out}});
@@ -262,8 +270,8 @@ Reply TasksService::create(const RecordedRequest &request)
     if (!body || !body->value(QStringLiteral("noteId")).isString() || !body->value(QStringLiteral("text")).isString())
         return problem(400, QStringLiteral("A task needs a note and a text."));
     QJsonObject item{{QStringLiteral("text"), body->value(QStringLiteral("text"))}, {kStatus, QStringLiteral("open")}};
-    for (const auto &[from, to] : {std::pair("assignee", "assignee"), std::pair("dueDate", "due_date"),
-                                   std::pair("priority", "priority")}) {
+    for (const auto &[from, to] :
+         {std::pair("assignee", "assignee"), std::pair("dueDate", "due_date"), std::pair("priority", "priority")}) {
         const QJsonValue value = body->value(QLatin1String(from));
         if (value.isUndefined())
             continue;

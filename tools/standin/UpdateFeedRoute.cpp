@@ -60,10 +60,9 @@ QJsonObject seededRelease(const QUrl &base)
         {QStringLiteral("url"), archive.toString()},
         {QStringLiteral("bytes"), 48300000},
         {QStringLiteral("sha256"), QStringLiteral("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08")},
-        {QStringLiteral("notes"),
-         QJsonArray{QStringLiteral("Notes open faster on long meetings."),
-                    QStringLiteral("Dictation keeps your punctuation in more apps."),
-                    QStringLiteral("The tray menu shows when a recording is saving.")}},
+        {QStringLiteral("notes"), QJsonArray{QStringLiteral("Notes open faster on long meetings."),
+                                             QStringLiteral("Dictation keeps your punctuation in more apps."),
+                                             QStringLiteral("The tray menu shows when a recording is saving.")}},
     };
 }
 
@@ -83,10 +82,12 @@ QJsonObject newerRelease(const QJsonObject &release)
 std::optional<UpdateKey> UpdateKey::readFrom(const QString &folder, QString *error)
 {
     bool okSecret = false, okPublic = false;
-    const QByteArray secret = QByteArray::fromBase64(readFile(folder + QStringLiteral("/secret.b64"), &okSecret).trimmed());
-    const QByteArray publicKey = QByteArray::fromBase64(readFile(folder + QStringLiteral("/public.b64"), &okPublic).trimmed());
-    if (!okSecret || !okPublic || secret.size() != crypto_sign_SECRETKEYBYTES ||
-        publicKey.size() != crypto_sign_PUBLICKEYBYTES || secret.right(crypto_sign_PUBLICKEYBYTES) != publicKey) {
+    const QByteArray secret =
+        QByteArray::fromBase64(readFile(folder + QStringLiteral("/secret.b64"), &okSecret).trimmed());
+    const QByteArray publicKey =
+        QByteArray::fromBase64(readFile(folder + QStringLiteral("/public.b64"), &okPublic).trimmed());
+    if (!okSecret || !okPublic || secret.size() != crypto_sign_SECRETKEYBYTES
+        || publicKey.size() != crypto_sign_PUBLICKEYBYTES || secret.right(crypto_sign_PUBLICKEYBYTES) != publicKey) {
         fail(error, QStringLiteral("the stand-in's update key in %1 is missing or damaged").arg(folder));
         return std::nullopt;
     }
@@ -163,8 +164,8 @@ QByteArray packInstall(const QString &prefix, const QString &version, qint64 bui
 
 bool UpdateFeedRoute::serveArchivesOf(const QString &prefix, UpdateKey key, QString *error)
 {
-    if (!QFileInfo(prefix + QStringLiteral("/app.json")).isFile() ||
-        !QFileInfo(prefix + QStringLiteral("/bin/velto")).isFile()) {
+    if (!QFileInfo(prefix + QStringLiteral("/app.json")).isFile()
+        || !QFileInfo(prefix + QStringLiteral("/bin/velto")).isFile()) {
         fail(error, prefix + QStringLiteral(" holds no install of Velto (app.json and bin/velto)"));
         return false;
     }
@@ -241,6 +242,9 @@ std::shared_ptr<UpdateFeedRoute> installUpdateFeedRoute(StandinServer &server)
     return route;
 }
 
-void installUpdateFeed(StandinServer &server) { installUpdateFeedRoute(server); }
+void installUpdateFeed(StandinServer &server)
+{
+    installUpdateFeedRoute(server);
+}
 
 } // namespace Velto::Standin

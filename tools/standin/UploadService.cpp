@@ -63,7 +63,8 @@ struct UploadService::Connection {
 
 UploadService::UploadService(StandinServer &server, std::shared_ptr<const Accounts> accounts,
                              std::shared_ptr<NotesBook> notes)
-    : QObject(&server), m_server(server), m_accounts(std::move(accounts)), m_notes(std::move(notes)), m_listener(new QTcpServer(this))
+    : QObject(&server), m_server(server), m_accounts(std::move(accounts)), m_notes(std::move(notes)),
+      m_listener(new QTcpServer(this))
 {
     connect(m_listener, &QTcpServer::newConnection, this, &UploadService::accept);
     m_server.on("POST", QStringLiteral("/v1/notes"), [this](const RecordedRequest &request) {
@@ -93,9 +94,11 @@ UploadService::UploadService(StandinServer &server, std::shared_ptr<const Accoun
         m_created << id;
         addNoteRoutes(owner, id);
         const QUrl url = uploadBase().resolved(QUrl(QStringLiteral("/upload/") + newAddressKey(id)));
-        Reply reply = Reply::json(QJsonObject{
-            {QStringLiteral("note"), QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("status"), QStringLiteral("uploading")}}},
-            {QStringLiteral("upload"), QJsonObject{{QStringLiteral("url"), url.toString()}, {QStringLiteral("expiresIn"), 3600}}}});
+        Reply reply = Reply::json(
+            QJsonObject{{QStringLiteral("note"), QJsonObject{{QStringLiteral("id"), id},
+                                                             {QStringLiteral("status"), QStringLiteral("uploading")}}},
+                        {QStringLiteral("upload"),
+                         QJsonObject{{QStringLiteral("url"), url.toString()}, {QStringLiteral("expiresIn"), 3600}}}});
         if (m_cutCreates > 0) {
             --m_cutCreates;
             reply.cutAfterBytes = 5;
@@ -378,7 +381,8 @@ void UploadService::transcribe(const QString &owner, const QString &noteId, cons
     change(QStringLiteral("transcribing"), audio);
     QPointer<UploadService> self(this);
     const bool twoSided = m_twoSided.contains(noteId);
-    m_transcriber->transcribe(path, [self, change, audio, noteId, twoSided](QList<HeardTurn> turns, const QString &error) {
+    m_transcriber->transcribe(path, [self, change, audio, noteId, twoSided](QList<HeardTurn> turns,
+                                                                            const QString &error) {
         if (!self)
             return;
         const auto ready = [change] { change(QStringLiteral("ready"), {}); };
@@ -420,7 +424,8 @@ void UploadService::runCourse(const QString &owner, const QString &noteId, NoteC
                 if (reason)
                     entry.item.insert(QStringLiteral("failureReason"), *reason);
                 if (status == QLatin1String("ready"))
-                    entry.item.insert(QStringLiteral("abstract"), QStringLiteral("A one-minute test of the microphone."));
+                    entry.item.insert(QStringLiteral("abstract"),
+                                      QStringLiteral("A one-minute test of the microphone."));
             });
         });
     }

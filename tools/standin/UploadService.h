@@ -51,8 +51,8 @@ public:
     struct PutScript {
         enum class Kind { answer, stallAfter, silentAfterBody, cutAfter };
         Kind kind = Kind::answer;
-        int status = 200;   ///< answer: the status sent once the whole body is in
-        qint64 bytes = 0;   ///< stallAfter, cutAfter: bytes read before it
+        int status = 200; ///< answer: the status sent once the whole body is in
+        qint64 bytes = 0; ///< stallAfter, cutAfter: bytes read before it
         static PutScript answer(int status) { return {Kind::answer, status, 0}; }
         /// Stops reading after `bytes`, so the sender's buffers fill up.
         static PutScript stallAfter(qint64 bytes) { return {Kind::stallAfter, 0, bytes}; }

@@ -42,9 +42,11 @@ bool plausible(const QString &email)
     return shape.match(email).hasMatch();
 }
 
-const char *const kTitles[] = {"Quarterly planning", "Customer call with Northwind", "Design review", "Hiring sync",
-                               "Roadmap walk-through", "Support escalations", "Pricing workshop",
-                               "Onboarding retro", "Partner intro", "Weekly stand-up"};
+const char *const kTitles[] = {"Quarterly planning",   "Customer call with Northwind",
+                               "Design review",        "Hiring sync",
+                               "Roadmap walk-through", "Support escalations",
+                               "Pricing workshop",     "Onboarding retro",
+                               "Partner intro",        "Weekly stand-up"};
 
 // The member notes of a workspace, every shape the admins' list meets:
 // blank titles whose first bullet has a spaced-dash lead, no title and no
@@ -75,9 +77,7 @@ QList<QJsonObject> demoNotes(const QString &org, const QList<QJsonObject> &autho
             n.remove(QStringLiteral("title"));
             n.remove(QStringLiteral("durationMs"));
             break;
-        case 4:
-            n.insert(QStringLiteral("durationMs"), qint64(3723000 + i * 1000));
-            break;
+        case 4: n.insert(QStringLiteral("durationMs"), qint64(3723000 + i * 1000)); break;
         case 6:
             n.insert(QStringLiteral("ownerName"), QString());
             n.remove(QStringLiteral("status"));
@@ -132,7 +132,8 @@ void WorkspaceService::seedDemo(NotesBook &book, qint64 nowMs)
                QStringLiteral("John Herschel"), QStringLiteral("admin")),
         member(QStringLiteral("usr_ws_somerville"), QStringLiteral("mary.somerville@example.org"), std::nullopt,
                QStringLiteral("member")),
-        member(QStringLiteral("usr_ws_king"), QStringLiteral("augusta@example.org"), QString(), QStringLiteral("member")),
+        member(QStringLiteral("usr_ws_king"), QStringLiteral("augusta@example.org"), QString(),
+               QStringLiteral("member")),
         member(QStringLiteral("usr_ws_boole"), QStringLiteral("george.boole@example.org"), QStringLiteral("   "),
                QStringLiteral("member")),
         // An id that only works as one encoded path segment.
@@ -154,25 +155,25 @@ void WorkspaceService::seedDemo(NotesBook &book, qint64 nowMs)
         member(QStringLiteral("usr_ws_germain"), QStringLiteral("sophie.germain@example.org"), std::nullopt,
                QStringLiteral("member")),
     };
-    engines.invitations = {invitation(QStringLiteral("inv_fairfax"), QStringLiteral("william.king@example.org"),
-                                      QStringLiteral("admin"))};
+    engines.invitations = {
+        invitation(QStringLiteral("inv_fairfax"), QStringLiteral("william.king@example.org"), QStringLiteral("admin"))};
     QList<QJsonObject> engineAuthors = engines.members;
     engineAuthors.removeAt(1);
     engines.notes = demoNotes(QStringLiteral("engines"), engineAuthors, nowMs, 60);
 
     Org compilers{QStringLiteral("org_compilers"), QStringLiteral("Compiler Works"), 6, {}, {}, {}};
     compilers.members = {
-        member(QStringLiteral("usr_ws_aiken"), QStringLiteral("howard.aiken@example.org"), QStringLiteral("Howard Aiken"),
-               QStringLiteral("owner")),
-        member(QStringLiteral("usr_ws_sammet"), QStringLiteral("jean.sammet@example.org"), QStringLiteral("Jean Sammet"),
-               QStringLiteral("admin")),
+        member(QStringLiteral("usr_ws_aiken"), QStringLiteral("howard.aiken@example.org"),
+               QStringLiteral("Howard Aiken"), QStringLiteral("owner")),
+        member(QStringLiteral("usr_ws_sammet"), QStringLiteral("jean.sammet@example.org"),
+               QStringLiteral("Jean Sammet"), QStringLiteral("admin")),
         member(QStringLiteral("usr_grace"), QStringLiteral("grace@example.com"), QStringLiteral("Grace Hopper"),
                QStringLiteral("member")),
         member(QStringLiteral("usr_ws_holberton"), QStringLiteral("betty.holberton@example.org"), std::nullopt,
                QStringLiteral("member")),
     };
-    compilers.invitations = {invitation(QStringLiteral("inv_kay"), QStringLiteral("kay.mcnulty@example.org"),
-                                        QStringLiteral("member"))};
+    compilers.invitations = {
+        invitation(QStringLiteral("inv_kay"), QStringLiteral("kay.mcnulty@example.org"), QStringLiteral("member"))};
 
     for (Org *org : {&difference, &engines}) {
         // Each note is its author's, so an admin opens it as any other note.
@@ -215,7 +216,8 @@ Reply WorkspaceService::answer(Route route, const RecordedRequest &request)
     }
     Reply reply;
     if (fault.status != 0)
-        reply = fault.message ? problem(fault.status, *fault.message) : Reply::raw(fault.status, QByteArray(), QByteArray());
+        reply = fault.message ? problem(fault.status, *fault.message)
+                              : Reply::raw(fault.status, QByteArray(), QByteArray());
     else if (const std::optional<QString> user = m_owner(request))
         reply = real(route, *user, request);
     else
@@ -287,7 +289,8 @@ Reply WorkspaceService::real(Route route, const QString &user, const RecordedReq
         QJsonArray items;
         for (qsizetype i = 0; i < org->notes.size() && (!ok || items.size() < limit); ++i)
             items.append(org->notes.at(i));
-        return Reply::json(QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("total"), qint64(org->notes.size())}});
+        return Reply::json(
+            QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("total"), qint64(org->notes.size())}});
     }
     case Route::invite: {
         if (!runs(role))
@@ -355,7 +358,8 @@ std::shared_ptr<WorkspaceService> installWorkspace(StandinServer &server, Worksp
     server.on("GET", QStringLiteral("/v1/workspaces/invitations"), route(Route::invitations));
     server.on("GET", QStringLiteral("/v1/workspaces/notes/member-notes"), route(Route::memberNotes));
     server.on("POST", QStringLiteral("/v1/workspaces/members/invite"), route(Route::invite));
-    server.onMatch("PATCH", QRegularExpression(QStringLiteral("/v1/workspaces/members/[^/]+/role")), route(Route::role));
+    server.onMatch("PATCH", QRegularExpression(QStringLiteral("/v1/workspaces/members/[^/]+/role")),
+                   route(Route::role));
     server.onMatch("DELETE", QRegularExpression(QStringLiteral("/v1/workspaces/members/[^/]+")), route(Route::remove));
     server.onMatch("POST", QRegularExpression(QStringLiteral("/v1/workspaces/invitations/[^/]+/revoke")),
                    route(Route::revoke));

@@ -31,9 +31,9 @@ int main(int argc, char **argv)
     QFile s(secretPath);
     QFile p(publicPath);
     // The secret is readable by its owner only.
-    if (!s.open(QIODevice::WriteOnly) || !s.setPermissions(QFile::ReadOwner | QFile::WriteOwner) ||
-        s.write(secret.toBase64() + '\n') < 0 || !p.open(QIODevice::WriteOnly) ||
-        p.write(publicKey.toBase64() + '\n') < 0) {
+    if (!s.open(QIODevice::WriteOnly) || !s.setPermissions(QFile::ReadOwner | QFile::WriteOwner)
+        || s.write(secret.toBase64() + '\n') < 0 || !p.open(QIODevice::WriteOnly)
+        || p.write(publicKey.toBase64() + '\n') < 0) {
         QTextStream(stderr) << "velto-standin-keygen: cannot write the key in " << folder << "\n";
         return 1;
     }

@@ -35,11 +35,11 @@ int main(int argc, char **argv)
     QCommandLineOption speechPortOption(QStringLiteral("speech-port"),
                                         QStringLiteral("Port of the speech peer on 127.0.0.1 (0 picks one)."),
                                         QStringLiteral("port"), QStringLiteral("0"));
-    QCommandLineOption stateOption(
-        QStringLiteral("state"),
-        QStringLiteral("Folder where the seeded service keeps its notes between runs (default: %1).")
-            .arg(Velto::Standin::defaultStateFolder()),
-        QStringLiteral("folder"), Velto::Standin::defaultStateFolder());
+    QCommandLineOption stateOption(QStringLiteral("state"),
+                                   QStringLiteral(
+                                       "Folder where the seeded service keeps its notes between runs (default: %1).")
+                                       .arg(Velto::Standin::defaultStateFolder()),
+                                   QStringLiteral("folder"), Velto::Standin::defaultStateFolder());
     QCommandLineOption freshOption(QStringLiteral("fresh"),
                                    QStringLiteral("Forget the notes kept by earlier runs and start from the seed."));
     QCommandLineOption ephemeralOption(QStringLiteral("ephemeral"),
@@ -52,11 +52,11 @@ int main(int argc, char **argv)
         QStringLiteral("Make the next request of its route go wrong (repeatable): refuse-watch, slow-watch, "
                        "slow-heard, bad-decision, slow-answer, chat-error, slow-next."),
         QStringLiteral("fault"));
-    QCommandLineOption liveWordsOption(
-        QStringLiteral("live-words-seed"),
-        QStringLiteral("Answer every speech socket as the live-words self-test's service: %1.")
-            .arg(Velto::Standin::LiveWordsSeed::modeNames().join(QStringLiteral(", "))),
-        QStringLiteral("mode"));
+    QCommandLineOption liveWordsOption(QStringLiteral("live-words-seed"),
+                                       QStringLiteral(
+                                           "Answer every speech socket as the live-words self-test's service: %1.")
+                                           .arg(Velto::Standin::LiveWordsSeed::modeNames().join(QStringLiteral(", "))),
+                                       QStringLiteral("mode"));
     parser.addOption(liveWordsOption);
     QCommandLineOption selfTestOption(
         QStringLiteral("dictation-selftest"),
@@ -92,8 +92,7 @@ int main(int argc, char **argv)
         seeded = Velto::Standin::seed(server);
         if (!parser.isSet(ephemeralOption)) {
             state = std::make_unique<Velto::Standin::StateFolder>(parser.value(stateOption), seeded.notes,
-                                                                  seeded.notesService, seeded.sending,
-                                                                  seeded.accounts);
+                                                                  seeded.notesService, seeded.sending, seeded.accounts);
             QString error;
             if (!state->open(parser.isSet(freshOption), &error)) {
                 QTextStream(stderr) << "velto-standin: " << error << "\n";
@@ -138,12 +137,11 @@ int main(int argc, char **argv)
     }
     QTextStream(stdout) << "velto-standin listening on " << server.baseUrl().toString() << Qt::endl;
     // The speech peer opens only for speech tokens the dictation routes minted.
-    Velto::Standin::SpeechPeer speech([dictation = seeded.dictation](const QString &token) {
-        return dictation && dictation->isSpeechToken(token);
-    });
+    Velto::Standin::SpeechPeer speech(
+        [dictation = seeded.dictation](const QString &token) { return dictation && dictation->isSpeechToken(token); });
     if (speech.start(quint16(parser.value(speechPortOption).toUInt())) == 0) {
-        QTextStream(stderr) << "velto-standin: cannot listen for speech on 127.0.0.1:"
-                            << parser.value(speechPortOption) << "\n";
+        QTextStream(stderr) << "velto-standin: cannot listen for speech on 127.0.0.1:" << parser.value(speechPortOption)
+                            << "\n";
         return 1;
     }
     QTextStream(stdout) << "velto-standin speech peer on " << speech.url().toString() << Qt::endl;
@@ -174,8 +172,9 @@ int main(int argc, char **argv)
         if (seeded.dictation)
             seeded.dictation->hearWith(hearing);
         if (seeded.uploads) {
-            const QString recordings = state ? QFileInfo(state->notesFile()).dir().filePath(QStringLiteral("recordings"))
-                                             : recordingsForThisRun.path();
+            const QString recordings = state
+                                           ? QFileInfo(state->notesFile()).dir().filePath(QStringLiteral("recordings"))
+                                           : recordingsForThisRun.path();
             seeded.uploads->hearWith(hearing, recordings);
             seeded.notesService->setRecordings(recordings);
         }

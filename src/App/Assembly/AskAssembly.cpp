@@ -98,8 +98,8 @@ AskAssembly::AskAssembly(SharedParts &shared, CaptureAssembly &capture, NotesAss
         if (capture.desktop && dictation.typing) {
             // Spotter reads the front window over the same accessibility bus
             // the dictation's probe wakes.
-            parts.screen = std::make_unique<SpotterScreen>(*capture.desktop, capture.desktop->ownPid(),
-                                                           dictation.typing->wake());
+            parts.screen =
+                std::make_unique<SpotterScreen>(*capture.desktop, capture.desktop->ownPid(), dictation.typing->wake());
         }
         if (RecordingHardware *recording = shared.recording) {
             // Spotter's own ears: the dictation's kind of microphone engine,
@@ -133,8 +133,8 @@ AskAssembly::AskAssembly(SharedParts &shared, CaptureAssembly &capture, NotesAss
                 window.setTitle(QStringLiteral("Velto Spotter"));
                 // Its pill's round ends are the window's corners where it is opaque.
                 window.setSurface({}, 26);
-                auto *model = new SpotterPanelModel(controller, AskViewKit::Deps{clock, parts->clipboard.get(), opener},
-                                                    &window);
+                auto *model =
+                    new SpotterPanelModel(controller, AskViewKit::Deps{clock, parts->clipboard.get(), opener}, &window);
                 // The tour's demos wait on the app's clock and read
                 // permissions through holders of their own.
                 model->tour()->kit()->setDeps({clock, [parts] { return parts->makePermissions(); }});

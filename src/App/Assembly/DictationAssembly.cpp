@@ -73,9 +73,10 @@ void DictationAssembly::followLayout()
 {
     SharedParts &shared = m_shared;
     if (Platform::Keys::KeyboardLayout *layout = shared.systemKeys->layout.get()) {
-        DictationKeys::followLayout(*layout, shared.settings.get(), [settings = shared.settings.get()](DictationKey key) {
-            settings->setDefaultDictationKey(key);
-        });
+        DictationKeys::followLayout(*layout, shared.settings.get(),
+                                    [settings = shared.settings.get()](DictationKey key) {
+                                        settings->setDefaultDictationKey(key);
+                                    });
     }
 }
 
@@ -90,9 +91,9 @@ void DictationAssembly::buildMicrophone()
     capture = std::make_unique<Platform::PulseCaptureBackend>();
     input = std::make_unique<Platform::PulseInputReader>();
     sleep = std::make_unique<Platform::LogindSleepWatch>();
-    mic = std::make_unique<DictationMic>(
-        DictationMic::Hardware{capture.get(), input.get(), shared.micPermission.get(), sleep.get(), shared.clock},
-        *shared.dictationLog);
+    mic = std::make_unique<DictationMic>(DictationMic::Hardware{capture.get(), input.get(), shared.micPermission.get(),
+                                                                sleep.get(), shared.clock},
+                                         *shared.dictationLog);
 }
 
 DictationDeps DictationAssembly::buildSeams(Navigation &navigation)
@@ -130,7 +131,7 @@ DictationDeps DictationAssembly::buildSeams(Navigation &navigation)
         deps.opener = [probe = shared.permissionProbe.get()](Permissions::Panel panel) {
             using Pane = Platform::PermissionProbe::Pane;
             return probe->openSettings(panel == Permissions::Panel::microphone ? Pane::microphone
-                                                                             : Pane::accessibility);
+                                                                               : Pane::accessibility);
         };
         permissions = shared.makePermissions();
         deps.permissions = permissions.get();
@@ -289,8 +290,8 @@ void DictationAssembly::buildIsland()
     islandParts = m_shared.makeIslandParts();
     islandViews = std::make_unique<IslandViews>(m_shared.engine.get());
     island = std::make_unique<IslandController>(IslandController::Deps{
-        controller->widget(), islandParts.screens.get(), islandParts.panels.get(), m_shared.clock, islandParts.ticker.get(),
-        IslandLayout(),
+        controller->widget(), islandParts.screens.get(), islandParts.panels.get(), m_shared.clock,
+        islandParts.ticker.get(), IslandLayout(),
         [views = islandViews.get()](IslandModel *model, QSizeF stage) { return views->make(model, stage); }});
 }
 

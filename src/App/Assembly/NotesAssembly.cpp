@@ -25,8 +25,7 @@
 
 namespace Velto {
 
-NotesAssembly::NotesAssembly(SharedParts &shared, CaptureAssembly &capture, NoteScreen &screen,
-                             Navigation &navigation)
+NotesAssembly::NotesAssembly(SharedParts &shared, CaptureAssembly &capture, NoteScreen &screen, Navigation &navigation)
     : m_navigation(navigation), m_workspace(*shared.workspace)
 {
     Platform::Services &services = shared.services;
@@ -46,17 +45,18 @@ NotesAssembly::NotesAssembly(SharedParts &shared, CaptureAssembly &capture, Note
         };
         notes = std::make_unique<NotesStore>(shared.api(), shared.clock, std::move(origins));
         // A recording still kept on this computer plays from its file.
-        notes->setLocalAudio([folders = std::make_shared<NoteFolders>(*shared.clock),
-                              root = RecordingFiles(services.paths).root()](const QString &id) -> std::optional<QString> {
-            const std::optional<QString> folder = folders->folder(id, root);
-            if (!folder)
-                return std::nullopt;
-            const std::optional<RecordingMeta> meta = RecordingFiles::readMeta(*folder);
-            if (!meta || !meta->finalFile)
-                return std::nullopt;
-            const QString file = RecordingFiles::fileIn(*folder, *meta->finalFile);
-            return file.isEmpty() ? std::nullopt : std::optional(file);
-        });
+        notes->setLocalAudio(
+            [folders = std::make_shared<NoteFolders>(*shared.clock),
+             root = RecordingFiles(services.paths).root()](const QString &id) -> std::optional<QString> {
+                const std::optional<QString> folder = folders->folder(id, root);
+                if (!folder)
+                    return std::nullopt;
+                const std::optional<RecordingMeta> meta = RecordingFiles::readMeta(*folder);
+                if (!meta || !meta->finalFile)
+                    return std::nullopt;
+                const QString file = RecordingFiles::fileIn(*folder, *meta->finalFile);
+                return file.isEmpty() ? std::nullopt : std::optional(file);
+            });
     }
     player = std::make_unique<AudioPlayer>();
     player->setLocalFolder(RecordingFiles(services.paths).root());

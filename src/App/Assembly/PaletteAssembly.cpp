@@ -29,8 +29,8 @@ PaletteAssembly::PaletteAssembly(SharedParts &shared, CaptureAssembly &capture, 
     // application-local filter as the key pickers.
     Platform::Services &services = shared.services;
     const DictationFiles dictationFiles(services.paths);
-    host = std::make_unique<PaletteHost>(PaletteHost::Parts{navigation, capture, *shared.settings, *shared.ask,
-                                                            *ask.spotter, *shared.session});
+    host = std::make_unique<PaletteHost>(
+        PaletteHost::Parts{navigation, capture, *shared.settings, *shared.ask, *ask.spotter, *shared.session});
     quitQuestion = std::make_unique<QuitQuestion>();
     fixtures = std::make_unique<DictationFixtureStore>(dictationFiles, nullptr, shared.dictationLog.get());
     CommandStore::Deps deps;

@@ -30,7 +30,10 @@ SessionSteps::SessionSteps(Parts parts) : m_parts(parts)
 
 SessionSteps::~SessionSteps() = default;
 
-int SessionSteps::runs() const { return m_loop->runs(); }
+int SessionSteps::runs() const
+{
+    return m_loop->runs();
+}
 
 void SessionSteps::turn()
 {

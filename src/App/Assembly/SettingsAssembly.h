@@ -21,9 +21,8 @@ class UpdatesAssembly;
 /// to the service.
 class SettingsAssembly {
 public:
-    SettingsAssembly(SharedParts &shared, CaptureAssembly &capture, NotesAssembly &notes,
-                     DictationAssembly &dictation, AskAssembly &ask, UpdatesAssembly &updates,
-                     Navigation &navigation);
+    SettingsAssembly(SharedParts &shared, CaptureAssembly &capture, NotesAssembly &notes, DictationAssembly &dictation,
+                     AskAssembly &ask, UpdatesAssembly &updates, Navigation &navigation);
     ~SettingsAssembly();
     SettingsAssembly(const SettingsAssembly &) = delete;
     SettingsAssembly &operator=(const SettingsAssembly &) = delete;

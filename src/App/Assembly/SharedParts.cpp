@@ -85,8 +85,9 @@ SharedParts::SharedParts(Platform::Services &services, Platform::Notifications &
         // The running app reads this session's permissions; the dictation
         // controller's own holder reads its microphone and opens settings
         // through the same probe.
-        permissionProbe = std::make_unique<Platform::SystemPermissionProbe>(
-            systemKeys->source.get(), systemKeys->poster.get(), screenGrabber.get());
+        permissionProbe = std::make_unique<Platform::SystemPermissionProbe>(systemKeys->source.get(),
+                                                                            systemKeys->poster.get(),
+                                                                            screenGrabber.get());
         probeMic = std::make_unique<Platform::ProbeMicPermission>(*permissionProbe);
         askSystemAudio = [backend = &recording->system, clock = services.clock.get()] {
             return SystemTap::ask(*backend, *clock);
@@ -121,8 +122,8 @@ IslandWindowParts SharedParts::makeIslandParts() const
 {
     IslandWindowParts parts;
     parts.screens = std::make_unique<Platform::QtIslandScreens>(*screens);
-    parts.panels = std::make_unique<Platform::WindowPanels>(Platform::WindowPanels::WindowMaker{},
-                                                            floatingLook(Qt::black));
+    parts.panels =
+        std::make_unique<Platform::WindowPanels>(Platform::WindowPanels::WindowMaker{}, floatingLook(Qt::black));
     parts.ticker = std::make_unique<Platform::QtTicker>();
     return parts;
 }

@@ -17,11 +17,10 @@ TasksAssembly::TasksAssembly(SharedParts &shared, CaptureAssembly &capture, Note
 {
     store = std::make_unique<TasksStore>(shared.api(), shared.clock);
     SessionStore *session = shared.session.get();
-    host = std::make_unique<TasksPageHost>(TasksPageDeps{
-        store.get(), notes.notes.get(), shared.services.urlOpener.get(), shared.clock,
-        [session] { return session->user(); },
-        &navigation,
-        [&capture] { capture.startRecording(); }, shared.baseUrls.web});
+    host =
+        std::make_unique<TasksPageHost>(TasksPageDeps{store.get(), notes.notes.get(), shared.services.urlOpener.get(),
+                                                      shared.clock, [session] { return session->user(); }, &navigation,
+                                                      [&capture] { capture.startRecording(); }, shared.baseUrls.web});
     QObject::connect(session, &SessionStore::stateChanged, host.get(), &TasksPageHost::userChanged);
 }
 

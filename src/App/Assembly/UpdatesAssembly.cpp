@@ -101,9 +101,8 @@ UpdatesAssembly::UpdatesAssembly(SharedParts &shared, CaptureAssembly &capture, 
         deps.defaults = shared.defaults;
         deps.clock = shared.clock;
         // Its own client, without a token: the feed lives on the web host.
-        deps.client = APIClient(shared.baseUrls, services.http.get(), []() -> QCoro::Task<std::optional<QString>> {
-            co_return std::nullopt;
-        });
+        deps.client = APIClient(shared.baseUrls, services.http.get(),
+                                []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
         deps.installer = installer.get();
         deps.recordingRuns = [store = capture.capture.get()] { return store->active(); };
         store = std::make_unique<UpdateStore>(std::move(deps));
@@ -116,7 +115,9 @@ UpdatesAssembly::UpdatesAssembly(SharedParts &shared, CaptureAssembly &capture, 
     // Updating waits while a recording runs.
     welcome->setRecording(capture.capture->active());
     QObject::connect(capture.capture.get(), &CaptureStore::stateChanged, welcome.get(),
-                     [welcome = welcome.get(), store = capture.capture.get()] { welcome->setRecording(store->active()); });
+                     [welcome = welcome.get(), store = capture.capture.get()] {
+                         welcome->setRecording(store->active());
+                     });
     // The update feature's own view model for the settings page.
     group = std::make_unique<UpdatesGroupModel>(store.get(), shared.settings.get(), shared.clock,
                                                 AppVersion::current().label());

@@ -33,7 +33,8 @@ class UpdatesAssembly {
     std::unique_ptr<UpdateIslandChoice> m_choice;
 
 public:
-    UpdatesAssembly(SharedParts &shared, CaptureAssembly &capture, DictationAssembly &dictation, Navigation &navigation);
+    UpdatesAssembly(SharedParts &shared, CaptureAssembly &capture, DictationAssembly &dictation,
+                    Navigation &navigation);
     ~UpdatesAssembly();
     UpdatesAssembly(const UpdatesAssembly &) = delete;
     UpdatesAssembly &operator=(const UpdatesAssembly &) = delete;

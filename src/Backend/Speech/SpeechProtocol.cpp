@@ -11,8 +11,7 @@ namespace Velto::Cloud {
 QString wireName(SpeechModel model)
 {
     switch (model) {
-    case SpeechModel::Universal35Pro:
-        break;
+    case SpeechModel::Universal35Pro: break;
     }
     return QStringLiteral("universal-3-5-pro");
 }
@@ -157,7 +156,8 @@ std::optional<CloudTurnMessage> CloudTurnMessage::decode(const QByteArray &utf8)
     CloudTurnMessage m;
     auto str = [](const QJsonValue &v) { return v.toString(); };
     auto boolean = [](const QJsonValue &v) { return v.toBool(); };
-    if (!field(o, "type", m.type, QJsonValue::String, str) || !field(o, "transcript", m.transcript, QJsonValue::String, str)
+    if (!field(o, "type", m.type, QJsonValue::String, str)
+        || !field(o, "transcript", m.transcript, QJsonValue::String, str)
         || !field(o, "end_of_turn", m.endOfTurn, QJsonValue::Bool, boolean)
         || !field(o, "turn_is_formatted", m.turnIsFormatted, QJsonValue::Bool, boolean)
         || !field(o, "error", m.error, QJsonValue::String, str))

@@ -16,7 +16,7 @@ class TurnLedger {
 public:
     struct Turn {
         qint64 order = 0;
-        QString text; ///< whitespace-collapsed
+        QString text;            ///< whitespace-collapsed
         QList<WordTiming> words; ///< the final words only
         bool ended = false;
         bool formatted = false;

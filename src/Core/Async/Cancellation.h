@@ -51,7 +51,9 @@ private:
 class CancelHookScope {
 public:
     CancelHookScope(const CancelToken &token, std::function<void()> hook)
-        : m_token(token), m_id(token.onCancel(std::move(hook))) {}
+        : m_token(token), m_id(token.onCancel(std::move(hook)))
+    {
+    }
     ~CancelHookScope() { m_token.removeHook(m_id); }
     CancelHookScope(const CancelHookScope &) = delete;
     CancelHookScope &operator=(const CancelHookScope &) = delete;

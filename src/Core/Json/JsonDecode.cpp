@@ -9,9 +9,8 @@
 namespace Velto::Json {
 
 DecodingError::DecodingError(const QString &path, const QString &reason)
-    : std::runtime_error((path.isEmpty() ? reason : path + QStringLiteral(": ") + reason).toStdString())
-    , m_path(path)
-    , m_reason(reason)
+    : std::runtime_error((path.isEmpty() ? reason : path + QStringLiteral(": ") + reason).toStdString()), m_path(path),
+      m_reason(reason)
 {
 }
 
@@ -59,8 +58,14 @@ std::optional<bool> Codec<bool>::decode(const QJsonValue &v)
     return v.toBool();
 }
 
-std::optional<int> Codec<int>::decode(const QJsonValue &v) { return integral<int>(v); }
-std::optional<qint64> Codec<qint64>::decode(const QJsonValue &v) { return integral<qint64>(v); }
+std::optional<int> Codec<int>::decode(const QJsonValue &v)
+{
+    return integral<int>(v);
+}
+std::optional<qint64> Codec<qint64>::decode(const QJsonValue &v)
+{
+    return integral<qint64>(v);
+}
 
 std::optional<double> Codec<double>::decode(const QJsonValue &v)
 {
@@ -97,8 +102,8 @@ QJsonValue parse(const QByteArray &body)
     // or array is parsed as it is: wrapping copies the whole body, which for
     // a long list costs as much as parsing it.
     qsizetype first = 0;
-    while (first < body.size() && (body.at(first) == ' ' || body.at(first) == '\t' || body.at(first) == '\n'
-                                   || body.at(first) == '\r'))
+    while (first < body.size()
+           && (body.at(first) == ' ' || body.at(first) == '\t' || body.at(first) == '\n' || body.at(first) == '\r'))
         ++first;
     if (first < body.size() && (body.at(first) == '{' || body.at(first) == '[')) {
         QJsonParseError error{};

@@ -44,8 +44,11 @@ private:
 };
 
 template <typename T>
-concept JsonRecord = requires(const QJsonObject &o) {
-    { T::fromJson(o) } -> std::same_as<T>;
+concept JsonRecord = requires(const QJsonObject &o)
+{
+    {
+        T::fromJson(o)
+        } -> std::same_as<T>;
 };
 
 /// How one value type is read from JSON. decode() returns nullopt on a wrong

@@ -24,7 +24,10 @@ public:
     OrderedObject &insert(const QString &key, const OrderedObject &value);
     OrderedObject &insert(const QString &key, const OrderedArray &value);
     OrderedObject &insert(const QString &key, const QStringList &value);
-    OrderedObject &insert(const QString &key, const char *value) { return insert(key, QJsonValue(QString::fromUtf8(value))); }
+    OrderedObject &insert(const QString &key, const char *value)
+    {
+        return insert(key, QJsonValue(QString::fromUtf8(value)));
+    }
 
     /// Writes the key only when the value is present (an absent optional is
     /// left out, not written as null).

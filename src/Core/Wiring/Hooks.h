@@ -40,4 +40,8 @@ inline Hooks prefixed(const QString &prefix, const Hooks &hooks)
 } // namespace Velto
 
 /// One row of a hooks table: the member's name and whether it is set.
-#define VELTO_HOOK(owner, member) ::Velto::Hook{QStringLiteral(#member), ::Velto::hookFilled((owner).member)}
+#define VELTO_HOOK(owner, member)                                                                                      \
+    ::Velto::Hook                                                                                                      \
+    {                                                                                                                  \
+        QStringLiteral(#member), ::Velto::hookFilled((owner).member)                                                   \
+    }

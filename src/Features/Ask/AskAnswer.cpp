@@ -73,13 +73,15 @@ QVariant AskBlocksModel::value(const AskBlock &b, int role)
         QVariantList items;
         for (const AskListItem &item : b.items) {
             // The marker: a box, a bullet, or the written number.
-            const QString marker = item.checked ? (*item.checked ? QStringLiteral("checked") : QStringLiteral("unchecked"))
+            const QString marker = item.checked
+                                       ? (*item.checked ? QStringLiteral("checked") : QStringLiteral("unchecked"))
                                    : item.number ? QStringLiteral("number")
                                                  : QStringLiteral("bullet");
             items << QVariantMap{{QStringLiteral("text"), item.text},
                                  {QStringLiteral("depth"), item.depth},
                                  {QStringLiteral("marker"), marker},
-                                 {QStringLiteral("number"), item.number ? QString::number(*item.number) + u'.' : QString()},
+                                 {QStringLiteral("number"),
+                                  item.number ? QString::number(*item.number) + u'.' : QString()},
                                  {QStringLiteral("struck"), item.checked.value_or(false)}};
         }
         return items;
@@ -121,8 +123,8 @@ QVariant AskBlocksModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> AskBlocksModel::roleNames() const
 {
-    return {{KindRole, "kind"},     {LevelRole, "level"}, {TextRole, "text"},       {LanguageRole, "language"},
-            {ItemsRole, "items"},   {HeaderRole, "header"}, {RowsRole, "rows"},     {ColumnsRole, "columns"}};
+    return {{KindRole, "kind"},   {LevelRole, "level"},   {TextRole, "text"}, {LanguageRole, "language"},
+            {ItemsRole, "items"}, {HeaderRole, "header"}, {RowsRole, "rows"}, {ColumnsRole, "columns"}};
 }
 
 // ---- reveal ----
@@ -197,8 +199,7 @@ void AskAnswerText::update()
     QString revealed = m_text;
     if (m_live) {
         const int shown = std::min(m_shown, int(m_starts.size()));
-        revealed = AskMarkdown::hidingPartialMarker(
-            shown >= m_starts.size() ? m_text : m_text.left(m_starts[shown]));
+        revealed = AskMarkdown::hidingPartialMarker(shown >= m_starts.size() ? m_text : m_text.left(m_starts[shown]));
     }
     if (revealed == m_revealed) {
         emit revealedChanged();
@@ -249,14 +250,14 @@ void AskRichText::setKnown(const QVariantList &known)
     refresh();
 }
 
-#define VELTO_ASK_SETTER(Name, member, Type)                                                                         \
-    void AskRichText::Name(Type value)                                                                                \
-    {                                                                                                                 \
-        if (member == value)                                                                                          \
-            return;                                                                                                   \
-        member = value;                                                                                               \
-        emit changed();                                                                                               \
-        refresh();                                                                                                    \
+#define VELTO_ASK_SETTER(Name, member, Type)                                                                           \
+    void AskRichText::Name(Type value)                                                                                 \
+    {                                                                                                                  \
+        if (member == value)                                                                                           \
+            return;                                                                                                    \
+        member = value;                                                                                                \
+        emit changed();                                                                                                \
+        refresh();                                                                                                     \
     }
 VELTO_ASK_SETTER(setFocus, m_focus, int)
 VELTO_ASK_SETTER(setSize, m_size, double)
@@ -272,8 +273,9 @@ void AskRichText::refresh()
     if (m_building || !m_document || !m_document->textDocument())
         return;
     if (!m_parsed || m_parsed->markdown != m_markdown || m_parsed->known != m_known || m_parsed->focus != m_focus)
-        m_parsed = Parsed{m_markdown, m_known, m_focus,
-                          AskMarkdown::styled(m_markdown, m_known, m_focus >= 0 ? std::optional(m_focus) : std::nullopt)};
+        m_parsed =
+            Parsed{m_markdown, m_known, m_focus,
+                   AskMarkdown::styled(m_markdown, m_known, m_focus >= 0 ? std::optional(m_focus) : std::nullopt)};
     const AskStyledText &text = m_parsed->text;
     write(m_document->textDocument(), text, m_size, m_color, m_accent, m_strong, m_struck, m_weight);
     if (m_plain != text.text) {

@@ -21,14 +21,22 @@
 
 namespace Velto {
 
-
 /// The blocks of a text, one row each. Setting a new text changes only the
 /// rows whose block differs, so the views restyle only those.
 class AskBlocksModel : public QAbstractListModel {
     Q_OBJECT
     QML_ANONYMOUS
 public:
-    enum Role { KindRole = Qt::UserRole + 1, LevelRole, TextRole, LanguageRole, ItemsRole, HeaderRole, RowsRole, ColumnsRole };
+    enum Role {
+        KindRole = Qt::UserRole + 1,
+        LevelRole,
+        TextRole,
+        LanguageRole,
+        ItemsRole,
+        HeaderRole,
+        RowsRole,
+        ColumnsRole
+    };
     using QAbstractListModel::QAbstractListModel;
 
     void setBlocks(const QList<AskBlock> &blocks);

@@ -68,11 +68,26 @@ void AskComposer::setText(const QString &text)
     emit stateChanged();
 }
 
-bool AskComposer::uploading() const { return AskViews::uploading(m_uploads); }
-bool AskComposer::canSend() const { return AskViews::canSend(m_text, m_asking, m_uploads); }
-QString AskComposer::attachTooltip() const { return AskViews::attachTooltip(m_room); }
-QString AskComposer::sendTooltip() const { return AskViews::sendTooltip(uploading()); }
-QString AskComposer::keyName() const { return AskViews::keyName(m_key); }
+bool AskComposer::uploading() const
+{
+    return AskViews::uploading(m_uploads);
+}
+bool AskComposer::canSend() const
+{
+    return AskViews::canSend(m_text, m_asking, m_uploads);
+}
+QString AskComposer::attachTooltip() const
+{
+    return AskViews::attachTooltip(m_room);
+}
+QString AskComposer::sendTooltip() const
+{
+    return AskViews::sendTooltip(uploading());
+}
+QString AskComposer::keyName() const
+{
+    return AskViews::keyName(m_key);
+}
 
 void AskComposer::setMeasured(double height)
 {
@@ -89,7 +104,10 @@ void AskComposer::submit()
         emit send();
 }
 
-void AskComposer::sendNow() { submit(); }
+void AskComposer::sendNow()
+{
+    submit();
+}
 
 void AskComposer::escape()
 {

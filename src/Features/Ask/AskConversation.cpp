@@ -95,9 +95,14 @@ void AskConversation::apply(const ServerEvent &event)
         const auto f = frame<AskToolFrame>(event.data);
         if (!f)
             return;
-        AskStep step{f->id.value_or(freshId()), f->name.value_or(QString()),
-                     f->label.value_or(QStringLiteral("Working")), f->detail, std::nullopt, false};
-        const bool known = std::any_of(t.steps.cbegin(), t.steps.cend(), [&](const AskStep &s) { return s.id == step.id; });
+        AskStep step{f->id.value_or(freshId()),
+                     f->name.value_or(QString()),
+                     f->label.value_or(QStringLiteral("Working")),
+                     f->detail,
+                     std::nullopt,
+                     false};
+        const bool known =
+            std::any_of(t.steps.cbegin(), t.steps.cend(), [&](const AskStep &s) { return s.id == step.id; });
         if (!known)
             t.steps << step;
         if (!t.text.isEmpty())
@@ -126,7 +131,8 @@ void AskConversation::apply(const ServerEvent &event)
         const qsizetype before = t.links.size();
         for (const AskLink &link : *received) {
             const auto end = t.links.cbegin() + before;
-            if (std::none_of(t.links.cbegin(), end, [&](const AskLink &l) { return l.kind == link.kind && l.id == link.id; }))
+            if (std::none_of(t.links.cbegin(), end,
+                             [&](const AskLink &l) { return l.kind == link.kind && l.id == link.id; }))
                 t.links << link;
         }
     } else if (name == u"card") {

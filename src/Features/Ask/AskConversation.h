@@ -94,13 +94,22 @@ struct AskTurn {
 
 /// The sentences a turn can end with.
 namespace AskTexts {
-inline QString couldNotAnswer() { return QStringLiteral("Velto could not answer. Try again."); }
-inline QString noSavedAnswer() { return QStringLiteral("No answer was saved for this question."); }
+inline QString couldNotAnswer()
+{
+    return QStringLiteral("Velto could not answer. Try again.");
+}
+inline QString noSavedAnswer()
+{
+    return QStringLiteral("No answer was saved for this question.");
+}
 inline QString startedAnew()
 {
     return QStringLiteral("The service no longer has the conversation above, so this question started a new one.");
 }
-inline QString couldNotAnswerThis() { return QStringLiteral("Velto could not answer this one."); }
+inline QString couldNotAnswerThis()
+{
+    return QStringLiteral("Velto could not answer this one.");
+}
 } // namespace AskTexts
 
 struct AskConversation {

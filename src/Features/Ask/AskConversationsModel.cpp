@@ -35,7 +35,10 @@ void AskConversationsModel::setNewTitle(const QString &title)
     emit newTitleChanged();
 }
 
-bool AskConversationsModel::searchable() const { return m_deps.store->threads().size() >= AskThreads::searchFrom; }
+bool AskConversationsModel::searchable() const
+{
+    return m_deps.store->threads().size() >= AskThreads::searchFrom;
+}
 
 void AskConversationsModel::refresh()
 {
@@ -106,7 +109,10 @@ void AskConversationsModel::commitRename()
     setRenaming({});
 }
 
-void AskConversationsModel::cancelRename() { setRenaming({}); }
+void AskConversationsModel::cancelRename()
+{
+    setRenaming({});
+}
 
 void AskConversationsModel::remove(const QString &id)
 {

@@ -17,7 +17,10 @@ void AskDeskModel::setTurn(const std::optional<AskTurn> &turn)
     refresh();
 }
 
-QStringList AskDeskModel::tabs() const { return AskDesk::tabs(); }
+QStringList AskDeskModel::tabs() const
+{
+    return AskDesk::tabs();
+}
 
 void AskDeskModel::setTab(const QString &tab)
 {
@@ -80,7 +83,10 @@ QVariantMap AskDeskModel::empty() const
                                                                  : QStringLiteral("Sources"));
 }
 
-QString AskDeskModel::boardTitle() const { return QStringLiteral("Open the Tasks board on ") + m_deps.board.host(); }
+QString AskDeskModel::boardTitle() const
+{
+    return QStringLiteral("Open the Tasks board on ") + m_deps.board.host();
+}
 
 void AskDeskModel::refresh()
 {
@@ -106,7 +112,10 @@ void AskDeskModel::refresh()
     emit listsChanged();
 }
 
-void AskDeskModel::enter(int index) { setFocus(index); }
+void AskDeskModel::enter(int index)
+{
+    setFocus(index);
+}
 
 void AskDeskModel::leave(int index)
 {

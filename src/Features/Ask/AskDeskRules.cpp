@@ -13,7 +13,10 @@
 namespace Velto::AskDesk {
 
 namespace {
-QString key(const char *name) { return QString::fromLatin1(name); }
+QString key(const char *name)
+{
+    return QString::fromLatin1(name);
+}
 } // namespace
 
 const QStringList &tabs()
@@ -60,7 +63,10 @@ std::optional<qint64> moment(const AskSource &source)
     return source.startMs ? source.startMs : source.atMs;
 }
 
-bool done(const AskTask &task) { return task.status == QStringLiteral("done"); }
+bool done(const AskTask &task)
+{
+    return task.status == QStringLiteral("done");
+}
 
 std::optional<QString> due(const AskTask &task, const DateLabels::Context &context)
 {
@@ -192,7 +198,8 @@ QVariantMap actionLook(const AskAction &action)
     if (action.kind == QStringLiteral("gmail_send") || action.kind == QStringLiteral("gmail_draft")) {
         preview = QStringLiteral("email");
         const QStringList to = p.member(QStringLiteral("to")).strings();
-        look[key("to")] = QStringLiteral("To ") + (to.isEmpty() ? QStringLiteral("nobody yet") : to.join(QStringLiteral(", ")));
+        look[key("to")] =
+            QStringLiteral("To ") + (to.isEmpty() ? QStringLiteral("nobody yet") : to.join(QStringLiteral(", ")));
         const QStringList cc = p.member(QStringLiteral("cc")).strings();
         look[key("cc")] = cc.isEmpty() ? QString() : QStringLiteral("Cc ") + cc.join(QStringLiteral(", "));
         // Blind copies are shown too: nobody receives the mail unseen.
@@ -256,7 +263,8 @@ QVariantMap emptyLook(const QString &tab)
     if (tab == QStringLiteral("Tasks"))
         return {{key("symbol"), QStringLiteral("checkmark")},
                 {key("title"), QStringLiteral("Nothing to do here yet")},
-                {key("line"), QStringLiteral("Anything this answer proposes, and any open task it pulled up, lands here.")}};
+                {key("line"),
+                 QStringLiteral("Anything this answer proposes, and any open task it pulled up, lands here.")}};
     if (tab == QStringLiteral("People"))
         return {{key("symbol"), QStringLiteral("person.2")},
                 {key("title"), QStringLiteral("Nobody named yet")},
@@ -264,9 +272,13 @@ QVariantMap emptyLook(const QString &tab)
                                              "where they turned up.")}};
     return {{key("symbol"), QStringLiteral("doc.text")},
             {key("title"), QStringLiteral("No sources yet")},
-            {key("line"), QStringLiteral("Every note an answer reads shows up here, with the line it was quoted from.")}};
+            {key("line"),
+             QStringLiteral("Every note an answer reads shows up here, with the line it was quoted from.")}};
 }
 
-bool opens(const QString &address) { return AskMarkdown::opensOutside(address); }
+bool opens(const QString &address)
+{
+    return AskMarkdown::opensOutside(address);
+}
 
 } // namespace Velto::AskDesk

@@ -18,8 +18,8 @@ QDate ServerDate::dayIn(const QTimeZone &zone) const
 std::optional<ServerDate> parse(const QString &text)
 {
     // Whole-text forms only: Qt's ISO reader alone accepts partial times.
-    static const QRegularExpression withTime(QStringLiteral(
-        R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.\d+)?(Z|[+-]\d{2}:\d{2})$)"));
+    static const QRegularExpression withTime(
+        QStringLiteral(R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.\d+)?(Z|[+-]\d{2}:\d{2})$)"));
     static const QRegularExpression dateOnly(QStringLiteral(R"(^\d{4}-\d{2}-\d{2}$)"));
     if (withTime.match(text).hasMatch()) {
         const QDateTime at = QDateTime::fromString(text, Qt::ISODateWithMs);
@@ -64,6 +64,9 @@ QStringList pickerFilters()
     return {QStringLiteral("PDF, Word, text, Markdown or CSV (") + patterns.join(u' ') + u')'};
 }
 
-QString pickerMessage() { return QStringLiteral("PDF, Word (.docx), text, Markdown, or CSV. Up to 10 MB each."); }
+QString pickerMessage()
+{
+    return QStringLiteral("PDF, Word (.docx), text, Markdown, or CSV. Up to 10 MB each.");
+}
 
 } // namespace Velto::AskFormat

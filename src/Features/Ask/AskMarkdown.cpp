@@ -12,7 +12,10 @@ namespace Velto::AskMarkdown {
 
 namespace {
 
-bool isHSpace(QChar c) { return c == u' ' || c == u'\t'; }
+bool isHSpace(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
 
 QString trimmed(const QString &line)
 {
@@ -24,7 +27,10 @@ QString trimmed(const QString &line)
     return line.mid(a, b - a);
 }
 
-bool startsWithFence(const QString &t) { return t.startsWith(QLatin1String("```")); }
+bool startsWithFence(const QString &t)
+{
+    return t.startsWith(QLatin1String("```"));
+}
 
 bool isRule(const QString &t)
 {
@@ -90,8 +96,9 @@ std::optional<AskListItem> listItem(const QString &line)
         ++i;
     item.text = line.mid(i);
     item.depth = std::min(width / 2, 4);
-    static constexpr std::pair<QLatin1StringView, bool> boxes[] = {
-        {QLatin1StringView("[ ] "), false}, {QLatin1StringView("[x] "), true}, {QLatin1StringView("[X] "), true}};
+    static constexpr std::pair<QLatin1StringView, bool> boxes[] = {{QLatin1StringView("[ ] "), false},
+                                                                   {QLatin1StringView("[x] "), true},
+                                                                   {QLatin1StringView("[X] "), true}};
     for (const auto &[prefix, checked] : boxes) {
         if (item.text.startsWith(prefix)) {
             item.text.remove(0, prefix.size());
@@ -278,7 +285,10 @@ bool isClosingMark(QChar c)
 {
     return c == u'"' || c == u'\'' || c == u')' || c == u']' || c == QChar(0x201D) || c == QChar(0x2019);
 }
-bool isSentenceEnd(QChar c) { return c == u'.' || c == u'!' || c == u'?' || c == QChar(0x2026); }
+bool isSentenceEnd(QChar c)
+{
+    return c == u'.' || c == u'!' || c == u'?' || c == QChar(0x2026);
+}
 
 QList<Claim> claimsOf(const Chars &s)
 {
@@ -490,7 +500,10 @@ int enterBlock(MD_BLOCKTYPE type, void *, void *user)
         r.lineBreak();
     return 0;
 }
-int leaveBlock(MD_BLOCKTYPE, void *, void *) { return 0; }
+int leaveBlock(MD_BLOCKTYPE, void *, void *)
+{
+    return 0;
+}
 
 std::optional<AskStyledText> readInline(const QString &text)
 {
@@ -668,6 +681,9 @@ std::optional<QUrl> outsideAddress(const QString &link)
     return mail.isValid() ? std::optional(mail) : std::nullopt;
 }
 
-bool opensOutside(const QString &link) { return outsideAddress(link).has_value(); }
+bool opensOutside(const QString &link)
+{
+    return outsideAddress(link).has_value();
+}
 
 } // namespace Velto::AskMarkdown

@@ -56,10 +56,10 @@ struct AskSpan {
     bool emphasis = false;
     bool strike = false;
     bool code = false;
-    QString link;      ///< the address of a link, or "velto-cite://n"
-    int cite = -1;     ///< a citation's number; -1 for other text
+    QString link;         ///< the address of a link, or "velto-cite://n"
+    int cite = -1;        ///< a citation's number; -1 for other text
     bool focused = false; ///< the citation in focus
-    bool lit = false;  ///< part of the claim of the citation in focus
+    bool lit = false;     ///< part of the claim of the citation in focus
     bool operator==(const AskSpan &) const = default;
 };
 

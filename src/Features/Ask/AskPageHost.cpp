@@ -78,7 +78,8 @@ AskPageHost::AskPageHost(Deps deps, QObject *parent)
 {
     connect(&m_desk, &AskDeskModel::focusChanged, this, &AskPageHost::focusChanged);
     m_recipes.setRows(AskPageRules::recipes(m_recipesOpen));
-    connect(this, &AskPageHost::stateChanged, this, [this] { m_recipes.setRows(AskPageRules::recipes(m_recipesOpen)); });
+    connect(this, &AskPageHost::stateChanged, this,
+            [this] { m_recipes.setRows(AskPageRules::recipes(m_recipesOpen)); });
     connect(&m_desk, &AskDeskModel::collapseAsked, this, &AskPageHost::toggleDesk);
     AskStore *store = m_deps.store;
     connect(store, &AskStore::conversationsChanged, this, &AskPageHost::refresh);
@@ -101,8 +102,14 @@ AskPageHost::AskPageHost(Deps deps, QObject *parent)
 
 AskPageHost::~AskPageHost() = default;
 
-bool AskPageHost::empty() const { return m_deps.store->page().turns.isEmpty(); }
-int AskPageHost::count() const { return int(m_deps.store->page().turns.size()); }
+bool AskPageHost::empty() const
+{
+    return m_deps.store->page().turns.isEmpty();
+}
+int AskPageHost::count() const
+{
+    return int(m_deps.store->page().turns.size());
+}
 
 QString AskPageHost::greeting() const
 {
@@ -110,14 +117,26 @@ QString AskPageHost::greeting() const
     return AskViews::greeting(now.toLocalTime().time());
 }
 
-QVariantList AskPageHost::starters() const { return AskPageRules::starters(AskViews::pageStarters()); }
+QVariantList AskPageHost::starters() const
+{
+    return AskPageRules::starters(AskViews::pageStarters());
+}
 
-QString AskPageHost::notice() const { return m_deps.store->noticeText(); }
+QString AskPageHost::notice() const
+{
+    return m_deps.store->noticeText();
+}
 
 // ---- the conversation ----
 
-QString AskPageHost::title() const { return AskPageRules::title(m_deps.store->page()); }
-bool AskPageHost::hasNote() const { return m_deps.store->page().noteID.has_value(); }
+QString AskPageHost::title() const
+{
+    return AskPageRules::title(m_deps.store->page());
+}
+bool AskPageHost::hasNote() const
+{
+    return m_deps.store->page().noteID.has_value();
+}
 
 QString AskPageHost::noteChip() const
 {
@@ -125,9 +144,18 @@ QString AskPageHost::noteChip() const
     return title && !title->isEmpty() ? *title : QStringLiteral("This note");
 }
 
-int AskPageHost::evidenceCount() const { return AskPageRules::evidenceCount(followed()); }
-QString AskPageHost::lead() const { return AskPageRules::lead(m_deps.store->page()); }
-QString AskPageHost::loadError() const { return m_deps.store->page().loadError.value_or(QString()); }
+int AskPageHost::evidenceCount() const
+{
+    return AskPageRules::evidenceCount(followed());
+}
+QString AskPageHost::lead() const
+{
+    return AskPageRules::lead(m_deps.store->page());
+}
+QString AskPageHost::loadError() const
+{
+    return m_deps.store->page().loadError.value_or(QString());
+}
 
 bool AskPageHost::retryShown() const
 {
@@ -135,7 +163,10 @@ bool AskPageHost::retryShown() const
     return page.loadError && page.threadID;
 }
 
-QVariant AskPageHost::emptyNoteTitle() const { return AskPageRules::emptyNoteTitle(m_deps.store->page()); }
+QVariant AskPageHost::emptyNoteTitle() const
+{
+    return AskPageRules::emptyNoteTitle(m_deps.store->page());
+}
 
 std::optional<AskTurn> AskPageHost::followed() const
 {
@@ -148,16 +179,28 @@ QString AskPageHost::followedId() const
     return turn ? turn->id.toString() : QString();
 }
 
-QString AskPageHost::fileLine() const { return AskPageRules::fileLine(m_deps.store->page().files); }
-QString AskPageHost::fileTip() const { return AskPageRules::fileTip(m_deps.store->page().files); }
-QString AskPageHost::footer() const { return AskPageRules::footer(m_deps.store->page()); }
+QString AskPageHost::fileLine() const
+{
+    return AskPageRules::fileLine(m_deps.store->page().files);
+}
+QString AskPageHost::fileTip() const
+{
+    return AskPageRules::fileTip(m_deps.store->page().files);
+}
+QString AskPageHost::footer() const
+{
+    return AskPageRules::footer(m_deps.store->page());
+}
 
 bool AskPageHost::recipesShown() const
 {
     return AskPageRules::recipesShown(m_deps.store->page(), m_deps.store->pageAsking());
 }
 
-QString AskPageHost::recipesToggle() const { return AskPageRules::recipesToggle(m_recipesOpen); }
+QString AskPageHost::recipesToggle() const
+{
+    return AskPageRules::recipesToggle(m_recipesOpen);
+}
 
 QString AskPageHost::placeholder() const
 {
@@ -174,9 +217,15 @@ void AskPageHost::setWidth(double width)
     emit stateChanged();
 }
 
-bool AskPageHost::wide() const { return AskPageRules::wide(m_width); }
+bool AskPageHost::wide() const
+{
+    return AskPageRules::wide(m_width);
+}
 
-bool AskPageHost::deskShown() const { return wide() ? !deskCollapsed() : m_deskOver; }
+bool AskPageHost::deskShown() const
+{
+    return wide() ? !deskCollapsed() : m_deskOver;
+}
 
 bool AskPageHost::deskCollapsed() const
 {
@@ -222,7 +271,10 @@ void AskPageHost::setDeskPinned(const std::optional<QUuid> &turn)
 
 // ---- actions ----
 
-void AskPageHost::pick(const QString &prompt) { m_deps.store->send(prompt); }
+void AskPageHost::pick(const QString &prompt)
+{
+    m_deps.store->send(prompt);
+}
 
 void AskPageHost::send()
 {
@@ -255,13 +307,16 @@ void AskPageHost::cite(int number, const QString &turnId)
     const QUuid turn(turnId);
     // The newest turn's citation leaves the desk following the newest turn.
     setDeskPinned(turn.isNull() || page.turns.isEmpty() || page.turns.last().id == turn ? std::nullopt
-                                                                                          : std::optional(turn));
+                                                                                        : std::optional(turn));
     m_desk.setFocus(number);
     m_desk.setTab(QStringLiteral("Sources"));
     openDesk();
 }
 
-void AskPageHost::showSources(const QString &turnId) { cite(-1, turnId); }
+void AskPageHost::showSources(const QString &turnId)
+{
+    cite(-1, turnId);
+}
 
 void AskPageHost::newChat()
 {
@@ -276,7 +331,10 @@ void AskPageHost::openThread(const QString &id)
     closeThreads();
 }
 
-void AskPageHost::loadThreads() { spawn(m_deps.store->loadThreads()); }
+void AskPageHost::loadThreads()
+{
+    spawn(m_deps.store->loadThreads());
+}
 
 void AskPageHost::retry()
 {

@@ -25,7 +25,7 @@ class Settings;
 namespace Platform {
 class OpenDialog;
 class UserDefaults;
-}
+} // namespace Platform
 
 /// The turns of a conversation, one row per turn kept by its id, so a turn's
 /// view (and its reveal) stays in place while its answer streams.

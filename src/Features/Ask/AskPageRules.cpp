@@ -8,7 +8,10 @@
 namespace Velto::AskPageRules {
 
 namespace {
-bool present(const std::optional<QString> &text) { return text && !text->isEmpty(); }
+bool present(const std::optional<QString> &text)
+{
+    return text && !text->isEmpty();
+}
 } // namespace
 
 QString title(const AskConversation &conversation)
@@ -64,9 +67,8 @@ QVariant emptyNoteTitle(const AskConversation &conversation)
 
 QString placeholder(const AskConversation &conversation, const QList<AskUpload> &pending)
 {
-    const bool ready = std::any_of(pending.begin(), pending.end(), [](const AskUpload &u) {
-        return u.state.kind == AskUpload::State::Kind::ready;
-    });
+    const bool ready = std::any_of(pending.begin(), pending.end(),
+                                   [](const AskUpload &u) { return u.state.kind == AskUpload::State::Kind::ready; });
     if (ready || !conversation.files.isEmpty())
         return QStringLiteral("Ask anything about your files or your notes");
     if (conversation.noteID)
@@ -104,7 +106,8 @@ QVariantList starters(const QList<AskStarter> &starters)
 {
     QVariantList out;
     for (const AskStarter &s : starters)
-        out << QVariantMap{{QStringLiteral("symbol"), s.symbol}, {QStringLiteral("label"), s.label},
+        out << QVariantMap{{QStringLiteral("symbol"), s.symbol},
+                           {QStringLiteral("label"), s.label},
                            {QStringLiteral("prompt"), s.prompt}};
     return out;
 }
@@ -157,7 +160,10 @@ QVariantMap columnPlaceholder(const QString &content)
     return {};
 }
 
-std::optional<qint64> moment(const AskSource &source) { return source.startMs ? source.startMs : source.atMs; }
+std::optional<qint64> moment(const AskSource &source)
+{
+    return source.startMs ? source.startMs : source.atMs;
+}
 
 QVariantMap momentLook(const AskSource &source, const QString &noteId)
 {
@@ -174,7 +180,8 @@ QVariantMap momentLook(const AskSource &source, const QString &noteId)
     else
         tooltip = here ? QStringLiteral("Play from here") : QStringLiteral("Open the note at this moment");
     return {{QStringLiteral("index"), source.index ? QString::number(*source.index) : QString()},
-            {QStringLiteral("title"), here ? QString() : (present(source.title) ? *source.title : QStringLiteral("A note"))},
+            {QStringLiteral("title"),
+             here ? QString() : (present(source.title) ? *source.title : QStringLiteral("A note"))},
             {QStringLiteral("clock"), clock},
             {QStringLiteral("tooltip"), tooltip},
             {QStringLiteral("noteId"), source.noteId},

@@ -29,7 +29,10 @@ constexpr double pinSlack = 96;
 /// Recipes shown until the list is expanded.
 constexpr int recipesCollapsed = 4;
 
-inline bool wide(double width) { return width >= wideFrom; }
+inline bool wide(double width)
+{
+    return width >= wideFrom;
+}
 
 /// The conversation's title, else its note's, else "New chat".
 QString title(const AskConversation &conversation);

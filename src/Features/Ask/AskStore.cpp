@@ -53,7 +53,8 @@ QCoro::Task<bool> refused(APIClient api, const std::function<Endpoint<Empty>()> 
 
 QString localPath(const QUrl &url)
 {
-    return url.isLocalFile() || url.scheme().isEmpty() ? (url.isLocalFile() ? url.toLocalFile() : url.path()) : QString();
+    return url.isLocalFile() || url.scheme().isEmpty() ? (url.isLocalFile() ? url.toLocalFile() : url.path())
+                                                       : QString();
 }
 
 } // namespace
@@ -62,7 +63,8 @@ const QHash<QString, QString> &AskStore::fileTypes()
 {
     static const QHash<QString, QString> types{
         {QStringLiteral("pdf"), QStringLiteral("application/pdf")},
-        {QStringLiteral("docx"), QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document")},
+        {QStringLiteral("docx"),
+         QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document")},
         {QStringLiteral("txt"), QStringLiteral("text/plain")},
         {QStringLiteral("text"), QStringLiteral("text/plain")},
         {QStringLiteral("log"), QStringLiteral("text/plain")},
@@ -74,8 +76,7 @@ const QHash<QString, QString> &AskStore::fileTypes()
 }
 
 AskStore::AskStore(APIClient api, QObject *parent)
-    : QObject(parent), m_api(std::move(api)), m_work(CancelSource{}),
-      m_put(std::make_shared<Platform::FilePut>([] {
+    : QObject(parent), m_api(std::move(api)), m_work(CancelSource{}), m_put(std::make_shared<Platform::FilePut>([] {
           // The upload address carries its own permission; a minute without
           // any data moving ends the transfer.
           Platform::FilePut::Limits limits;
@@ -197,10 +198,9 @@ void AskStore::start(const QString &question, const QString &key, const std::opt
     stream.question = trimmed;
     stream.noteID = noteID;
     stream.attachmentIDs = attachmentIDs;
-    TaskHandle handle = Velto::start(
-        [self = QPointer<AskStore>(this), key, id, turnId = turn.id, endpoint = Endpoints::ask(body)](CancelToken cancel) {
-            return self->answer(key, id, turnId, endpoint, cancel);
-        });
+    TaskHandle handle =
+        Velto::start([self = QPointer<AskStore>(this), key, id, turnId = turn.id, endpoint = Endpoints::ask(body)](
+                         CancelToken cancel) { return self->answer(key, id, turnId, endpoint, cancel); });
     // The task may already have ended (and left `streams`) before it got here.
     const auto it = m_streams.find(key);
     if (it != m_streams.end() && it->second.id == id)
@@ -240,9 +240,9 @@ QCoro::Task<> AskStore::answer(QString key, quint64 id, QUuid turn, Endpoint<Eve
         // conversation: the service no longer has it (deleted on the web, or
         // lost in a restart). Asking again there could never work.
         threadGone = first && e.kind() == APIError::Kind::Server && e.status() == 404;
-        end = AskTurn::State::failed(e.kind() == APIError::Kind::NotDeployed
-                                         ? QStringLiteral("Ask needs a newer Velto server. Try again after the next update.")
-                                         : e.description());
+        end = AskTurn::State::failed(e.kind() == APIError::Kind::NotDeployed ? QStringLiteral(
+                                         "Ask needs a newer Velto server. Try again after the next update.")
+                                                                             : e.description());
     } catch (const std::exception &) {
         end = AskTurn::State::failed(AskTexts::couldNotAnswer());
     }
@@ -312,8 +312,8 @@ void AskStore::endAnswer(const QString &key, quint64 id, const QUuid &turn, cons
 void AskStore::closeTurn(const QString &key, const QUuid &turn, const AskTurn::State &state)
 {
     const auto it = m_conversations.find(key);
-    if (it == m_conversations.end() || it->turns.isEmpty() || it->turns.last().id != turn ||
-        !it->turns.last().inProgress())
+    if (it == m_conversations.end() || it->turns.isEmpty() || it->turns.last().id != turn
+        || !it->turns.last().inProgress())
         return;
     it->finish(state);
     emit conversationsChanged();
@@ -409,8 +409,8 @@ void AskStore::setThreadsState(const AskThreadsState &state)
 QCoro::Task<> AskStore::loadThreads()
 {
     QPointer<AskStore> self(this);
-    if (m_threads.isEmpty() &&
-        (m_threadsState.kind == AskThreadsState::Kind::idle || m_threadsState.kind == AskThreadsState::Kind::failed))
+    if (m_threads.isEmpty()
+        && (m_threadsState.kind == AskThreadsState::Kind::idle || m_threadsState.kind == AskThreadsState::Kind::failed))
         setThreadsState({AskThreadsState::Kind::loading, {}});
     const quint64 ticket = ++m_lastThreadsLoad;
     const CancelToken work = m_work.token();
@@ -463,9 +463,8 @@ void AskStore::openThread(const QString &id)
     loading.loading = true;
     m_conversations.insert(kPage, loading);
     emit conversationsChanged();
-    m_threadLoad = Velto::start([self = QPointer<AskStore>(this), id](CancelToken cancel) {
-        return self->loadThread(id, cancel);
-    });
+    m_threadLoad = Velto::start(
+        [self = QPointer<AskStore>(this), id](CancelToken cancel) { return self->loadThread(id, cancel); });
 }
 
 QCoro::Task<> AskStore::loadThread(QString id, CancelToken cancel)
@@ -511,7 +510,8 @@ void AskStore::rename(const QString &id, const QString &title)
     const QString trimmed = title.trimmed();
     if (trimmed.isEmpty())
         return;
-    const auto entry = std::find_if(m_threads.begin(), m_threads.end(), [&](const ChatThreadSummary &t) { return t.id == id; });
+    const auto entry =
+        std::find_if(m_threads.begin(), m_threads.end(), [&](const ChatThreadSummary &t) { return t.id == id; });
     if (entry == m_threads.end() || entry->title == trimmed)
         return;
     const QString old = entry->title;
@@ -523,7 +523,8 @@ void AskStore::rename(const QString &id, const QString &title)
         page->title = cut;
         emit conversationsChanged();
     }
-    spawn([](QPointer<AskStore> self, APIClient api, QString id, QString cut, QString old, CancelToken work) -> QCoro::Task<> {
+    spawn([](QPointer<AskStore> self, APIClient api, QString id, QString cut, QString old,
+             CancelToken work) -> QCoro::Task<> {
         const std::function<Endpoint<Empty>()> make = [id, cut] { return Endpoints::renameChatThread(id, cut); };
         const bool failed = co_await refused(api, make, work);
         if (!failed || !self || work.isCancelled())
@@ -573,14 +574,15 @@ void AskStore::deleteThread(const QString &id)
     }
     if (!others.isEmpty())
         emit conversationsChanged();
-    spawn([](QPointer<AskStore> self, APIClient api, QString id, std::optional<ChatThreadSummary> removed,
-             qsizetype at, CancelToken work) -> QCoro::Task<> {
+    spawn([](QPointer<AskStore> self, APIClient api, QString id, std::optional<ChatThreadSummary> removed, qsizetype at,
+             CancelToken work) -> QCoro::Task<> {
         const std::function<Endpoint<Empty>()> make = [id] { return Endpoints::deleteChatThread(id); };
         const bool failed = co_await refused(api, make, work);
         if (!failed || !self || work.isCancelled())
             co_return;
-        if (removed && std::none_of(self->m_threads.cbegin(), self->m_threads.cend(),
-                                    [&](const ChatThreadSummary &t) { return t.id == id; })) {
+        if (removed && std::none_of(self->m_threads.cbegin(), self->m_threads.cend(), [&](const ChatThreadSummary &t) {
+                return t.id == id;
+            })) {
             QList<ChatThreadSummary> back = self->m_threads;
             back.insert(std::min(at, back.size()), *removed);
             self->setThreads(back);
@@ -679,7 +681,8 @@ QCoro::Task<> AskStore::upload(QString path, QString type, QUuid local, CancelTo
     std::optional<QString> failure;
     try {
         const AttachmentCreateBody body{name, type, qint64(read.bytes.size())};
-        const CreatedAttachment created = co_await api.send(Endpoints::createChatAttachment<CreatedAttachment>(body), cancel);
+        const CreatedAttachment created =
+            co_await api.send(Endpoints::createChatAttachment<CreatedAttachment>(body), cancel);
         if (!self || cancel.isCancelled())
             co_return;
         if (!self->pendingUpload(local)) {
@@ -694,7 +697,8 @@ QCoro::Task<> AskStore::upload(QString path, QString type, QUuid local, CancelTo
         // or plain http to this computer.
         if (!address.isValid() || address.isRelative() || !Platform::FilePut::allowed(address))
             throw APIError::server(0, couldNotStart());
-        const Platform::PutOutcome outcome = co_await put->putBytes(read.bytes, address, created.contentType.toUtf8(), cancel);
+        const Platform::PutOutcome outcome =
+            co_await put->putBytes(read.bytes, address, created.contentType.toUtf8(), cancel);
         if (cancel.isCancelled())
             co_return;
         if (outcome.kind == Platform::PutOutcome::Kind::status)
@@ -702,13 +706,15 @@ QCoro::Task<> AskStore::upload(QString path, QString type, QUuid local, CancelTo
         if (outcome.kind != Platform::PutOutcome::Kind::done)
             throw APIError::transport(outcome.message);
 
-        const AskAttachment marked = co_await api.send(Endpoints::chatAttachmentUploaded<AskAttachment>(created.id), cancel);
+        const AskAttachment marked =
+            co_await api.send(Endpoints::chatAttachmentUploaded<AskAttachment>(created.id), cancel);
         if (!self || cancel.isCancelled())
             co_return;
         self->changeUpload(local, [&](AskUpload &u) {
-            u.state = marked.status == u"ready"
-                          ? AskUpload::State::ready()
-                          : AskUpload::State::failed(marked.error.value_or(QStringLiteral("We couldn't read that file.")));
+            u.state =
+                marked.status == u"ready"
+                    ? AskUpload::State::ready()
+                    : AskUpload::State::failed(marked.error.value_or(QStringLiteral("We couldn't read that file.")));
         });
         co_return;
     } catch (const Cancelled &) {

@@ -90,7 +90,8 @@ Content content(const AskThreadsState &state, const QList<ChatThreadSummary> &th
     if (threads.isEmpty())
         return {QStringLiteral("empty"), QStringLiteral("No conversations yet. Ask your first question to start one.")};
     if (shownThreads.isEmpty())
-        return {QStringLiteral("noMatch"), QStringLiteral("Nothing matches \u201C") + query + QStringLiteral("\u201D.")};
+        return {QStringLiteral("noMatch"),
+                QStringLiteral("Nothing matches \u201C") + query + QStringLiteral("\u201D.")};
     return {QStringLiteral("groups"), {}};
 }
 

@@ -113,7 +113,10 @@ void AskActivityTicker::setLabel(const QString &label)
     emit shownChanged();
 }
 
-QString AskActivityTicker::shown() const { return m_label.isEmpty() ? AskViews::activityLabel(m_tick) : m_label; }
+QString AskActivityTicker::shown() const
+{
+    return m_label.isEmpty() ? AskViews::activityLabel(m_tick) : m_label;
+}
 
 } // namespace Velto
 

@@ -66,8 +66,10 @@ const QList<AskStarter> &noteStarters()
         {QStringLiteral("sparkles"), QStringLiteral("TL;DR in three bullets"),
          QStringLiteral("Summarize this note in 3 bullets")},
         {QStringLiteral("scalemass"), QStringLiteral("Decisions made"), QStringLiteral("What decisions were made?")},
-        {QStringLiteral("checklist"), QStringLiteral("Follow-up actions"), QStringLiteral("List the follow-up actions")},
-        {QStringLiteral("doc.text"), QStringLiteral("Open questions"), QStringLiteral("What questions were left open?")},
+        {QStringLiteral("checklist"), QStringLiteral("Follow-up actions"),
+         QStringLiteral("List the follow-up actions")},
+        {QStringLiteral("doc.text"), QStringLiteral("Open questions"),
+         QStringLiteral("What questions were left open?")},
     };
     return starters;
 }
@@ -124,7 +126,10 @@ QString sourcesLabel(int count)
     return count == 1 ? QStringLiteral("1 source") : QString::number(count) + QStringLiteral(" sources");
 }
 
-QString avatarInitials(const QString &initials) { return initials.isEmpty() ? QStringLiteral("Y") : initials; }
+QString avatarInitials(const QString &initials)
+{
+    return initials.isEmpty() ? QStringLiteral("Y") : initials;
+}
 
 namespace {
 
@@ -151,8 +156,8 @@ QString timeOf(const QDateTime &at, const DateLabels::Context &context, ClockLab
 
 QString ClockLabels::label(const QDateTime &at, const DateLabels::Context &context)
 {
-    const QString key = QString::number(at.toSecsSinceEpoch() / 60) + u' ' + QString::fromUtf8(context.zone.id()) +
-                        u' ' + context.locale.name();
+    const QString key = QString::number(at.toSecsSinceEpoch() / 60) + u' ' + QString::fromUtf8(context.zone.id()) + u' '
+                        + context.locale.name();
     auto found = m_labels.constFind(key);
     if (found == m_labels.constEnd())
         found = m_labels.insert(key, DateLabels::clockLabel(at, context));

@@ -85,7 +85,7 @@ struct UploadChip {
     QString uploadId;
     QString name;
     QString uploadState; ///< "uploading", "ready" or "failed"
-    QString size;  ///< ready only
+    QString size;        ///< ready only
     QString tooltip;
     QString removeTip;
     bool operator==(const UploadChip &) const = default;

@@ -30,7 +30,10 @@ namespace Velto {
 
 namespace {
 
-QString fileName(const QString &path) { return QFileInfo(path).fileName(); }
+QString fileName(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
 
 } // namespace
 
@@ -134,8 +137,8 @@ bool CaptureStore::writeMeta()
     if (!m_meta)
         return false;
     const QString folder = m_files.folderOf(m_meta->id);
-    const std::optional<QString> failure =
-        folder.isEmpty() ? std::optional(QStringLiteral("not a folder name")) : RecordingFiles::saveMeta(*m_meta, folder);
+    const std::optional<QString> failure = folder.isEmpty() ? std::optional(QStringLiteral("not a folder name"))
+                                                            : RecordingFiles::saveMeta(*m_meta, folder);
     const bool full = failure && Platform::isDiskFull(*failure);
     m_metaRetryAtMs = m_elapsedMs + spaceRetryMs;
     const bool changed = full != m_diskFull;
@@ -153,12 +156,14 @@ bool CaptureStore::writeMeta()
     return !failure;
 }
 
-QCoro::Task<bool> CaptureStore::microphoneAllowed() { return Platform::microphoneAllowed(m_deps.mic); }
+QCoro::Task<bool> CaptureStore::microphoneAllowed()
+{
+    return Platform::microphoneAllowed(m_deps.mic);
+}
 
 // Starting ----------------------------------------------------------------
 
-QCoro::Task<> CaptureStore::start(QString title, std::optional<MeetingPlatform> platform,
-                                  std::optional<QString> appId)
+QCoro::Task<> CaptureStore::start(QString title, std::optional<MeetingPlatform> platform, std::optional<QString> appId)
 {
     if (m_state != State::idle)
         co_return;
@@ -246,7 +251,7 @@ QCoro::Task<> CaptureStore::start(QString title, std::optional<MeetingPlatform> 
     setOthersNotice(started->tapRunning
                         ? std::nullopt
                         : std::optional(QString::fromUtf8(
-                              "Only your side is being recorded. The note still gets everything you say.")));
+                            "Only your side is being recorded. The note still gets everything you say.")));
     setState(State::recording);
     setUnfolded(true);
     setDim(false);
@@ -418,7 +423,10 @@ void CaptureStore::markMoment()
     const qint64 stamp = m_elapsedMs;
     m_meta->moments << stamp;
     writeMeta();
-    m_typed << Turn{QUuid::createUuid().toString(QUuid::WithoutBraces), Turn::Who::mine, {}, stamp,
+    m_typed << Turn{QUuid::createUuid().toString(QUuid::WithoutBraces),
+                    Turn::Who::mine,
+                    {},
+                    stamp,
                     QStringLiteral("Moment marked")};
     emit typedChanged();
 }

@@ -30,9 +30,9 @@ QVariant TurnRows::data(const QModelIndex &index, int role) const
     const Turn &t = m_turns.at(index.row());
     switch (role) {
     case NameRole:
-        return t.who == Turn::Who::you ? QStringLiteral("You")
-            : t.who == Turn::Who::mine ? QStringLiteral("You wrote")
-                                       : t.name;
+        return t.who == Turn::Who::you    ? QStringLiteral("You")
+               : t.who == Turn::Who::mine ? QStringLiteral("You wrote")
+                                          : t.name;
     case TimeRole: return RecordingFiles::clock(t.atMs);
     case TextRole: return t.text;
     case MineRole: return t.who == Turn::Who::mine;
@@ -165,7 +165,10 @@ void ColumnView::setSystemAudio(GrantReader grant, Opener open)
     emit changed();
 }
 
-HandleView *ColumnView::host() const { return m_host.data(); }
+HandleView *ColumnView::host() const
+{
+    return m_host.data();
+}
 
 void ColumnView::setHost(HandleView *view)
 {
@@ -178,9 +181,15 @@ void ColumnView::setHost(HandleView *view)
     emit hostChanged();
 }
 
-QObject *ColumnView::captureObject() const { return m_capture.data(); }
+QObject *ColumnView::captureObject() const
+{
+    return m_capture.data();
+}
 
-void ColumnView::setCaptureObject(QObject *capture) { setCapture(qobject_cast<CaptureStore *>(capture)); }
+void ColumnView::setCaptureObject(QObject *capture)
+{
+    setCapture(qobject_cast<CaptureStore *>(capture));
+}
 
 void ColumnView::setCapture(CaptureStore *capture)
 {
@@ -191,10 +200,9 @@ void ColumnView::setCapture(CaptureStore *capture)
     m_links.clear();
     m_capture = capture;
     if (capture) {
-        for (auto signal : {&CaptureStore::stateChanged, &CaptureStore::elapsedMsChanged,
-                            &CaptureStore::levelsChanged, &CaptureStore::titleChanged, &CaptureStore::warningChanged,
-                            &CaptureStore::callEndedChanged, &CaptureStore::tapRunningChanged,
-                            &CaptureStore::dimChanged})
+        for (auto signal : {&CaptureStore::stateChanged, &CaptureStore::elapsedMsChanged, &CaptureStore::levelsChanged,
+                            &CaptureStore::titleChanged, &CaptureStore::warningChanged, &CaptureStore::callEndedChanged,
+                            &CaptureStore::tapRunningChanged, &CaptureStore::dimChanged})
             m_links.append(connect(capture, signal, this, &ColumnView::changed));
         m_links.append(connect(capture, &CaptureStore::othersNoticeChanged, this, [this] {
             refreshGrant();
@@ -283,8 +291,8 @@ void ColumnView::syncRows()
 void ColumnView::updateLiveText()
 {
     const auto &turns = m_rows.turns();
-    const QString text = EndOffset::liveText(int(turns.size()), turns.isEmpty() ? nullptr : &turns.last(),
-                                             ownPartial(), othersPartial());
+    const QString text = EndOffset::liveText(int(turns.size()), turns.isEmpty() ? nullptr : &turns.last(), ownPartial(),
+                                             othersPartial());
     if (text == m_liveText)
         return;
     const bool first = m_liveText.isEmpty();
@@ -294,7 +302,10 @@ void ColumnView::updateLiveText()
         emit scrollToEnd();
 }
 
-bool ColumnView::paused() const { return m_capture && m_capture->state() == CaptureStore::State::paused; }
+bool ColumnView::paused() const
+{
+    return m_capture && m_capture->state() == CaptureStore::State::paused;
+}
 
 QString ColumnView::clockText() const
 {
@@ -317,43 +328,89 @@ ColumnView::Input ColumnView::input() const
     in.paused = paused();
     in.stopping = m_capture->state() == CaptureStore::State::stopping;
     if (const auto ended = m_capture->callEnded())
-        in.callEnded = ended->kind == CaptureStore::CallEnded::Kind::savingIn ? CaptureStore_CallEndedKind::savingIn
-                                                                             : CaptureStore_CallEndedKind::stillRecording;
+        in.callEnded = ended->kind == CaptureStore::CallEnded::Kind::savingIn
+                           ? CaptureStore_CallEndedKind::savingIn
+                           : CaptureStore_CallEndedKind::stillRecording;
     in.othersNotice = !m_capture->othersNoticeText().isEmpty();
     in.warning = m_capture->warning().has_value();
     in.grantDenied = m_denied;
     return in;
 }
 
-QString ColumnView::pauseLabel() const { return pieces(input()).pauseLabel; }
+QString ColumnView::pauseLabel() const
+{
+    return pieces(input()).pauseLabel;
+}
 
-bool ColumnView::stopEnabled() const { return m_capture && pieces(input()).stopEnabled; }
+bool ColumnView::stopEnabled() const
+{
+    return m_capture && pieces(input()).stopEnabled;
+}
 
-bool ColumnView::dim() const { return m_capture && m_capture->dim(); }
+bool ColumnView::dim() const
+{
+    return m_capture && m_capture->dim();
+}
 
-bool ColumnView::showCallEnded() const { return m_capture && m_capture->callEnded().has_value(); }
+bool ColumnView::showCallEnded() const
+{
+    return m_capture && m_capture->callEnded().has_value();
+}
 
-QString ColumnView::callEndedText() const { return m_capture ? m_capture->callEndedLine() : QString(); }
+QString ColumnView::callEndedText() const
+{
+    return m_capture ? m_capture->callEndedLine() : QString();
+}
 
-bool ColumnView::showKeep() const { return pieces(input()).keep; }
+bool ColumnView::showKeep() const
+{
+    return pieces(input()).keep;
+}
 
-bool ColumnView::showOtherSide() const { return pieces(input()).otherSide; }
+bool ColumnView::showOtherSide() const
+{
+    return pieces(input()).otherSide;
+}
 
-QString ColumnView::othersNotice() const { return m_capture ? m_capture->othersNoticeText() : QString(); }
+QString ColumnView::othersNotice() const
+{
+    return m_capture ? m_capture->othersNoticeText() : QString();
+}
 
-bool ColumnView::showWarning() const { return m_capture && m_capture->warning().has_value(); }
+bool ColumnView::showWarning() const
+{
+    return m_capture && m_capture->warning().has_value();
+}
 
-QString ColumnView::warningText() const { return m_capture ? m_capture->warningText() : QString(); }
+QString ColumnView::warningText() const
+{
+    return m_capture ? m_capture->warningText() : QString();
+}
 
-double ColumnView::levelYou() const { return !m_capture || paused() ? 0 : m_capture->levelYou(); }
+double ColumnView::levelYou() const
+{
+    return !m_capture || paused() ? 0 : m_capture->levelYou();
+}
 
-double ColumnView::levelOthers() const { return !m_capture || paused() ? 0 : m_capture->levelOthers(); }
+double ColumnView::levelOthers() const
+{
+    return !m_capture || paused() ? 0 : m_capture->levelOthers();
+}
 
-bool ColumnView::othersQuiet() const { return !m_capture || !m_capture->tapRunning(); }
+bool ColumnView::othersQuiet() const
+{
+    return !m_capture || !m_capture->tapRunning();
+}
 
-int ColumnView::beat() const { return m_capture ? int(m_capture->elapsedMs() / 100) : 0; }
+int ColumnView::beat() const
+{
+    return m_capture ? int(m_capture->elapsedMs() / 100) : 0;
+}
 
-double ColumnView::caretOpacity() const { return Caret::opacityAt(m_capture ? m_capture->elapsedMs() : 0); }
+double ColumnView::caretOpacity() const
+{
+    return Caret::opacityAt(m_capture ? m_capture->elapsedMs() : 0);
+}
 
 QString ColumnView::statusText() const
 {
@@ -367,9 +424,15 @@ QString ColumnView::statusText() const
     }
 }
 
-QString ColumnView::ownPartial() const { return m_capture ? m_capture->words()->partial() : QString(); }
+QString ColumnView::ownPartial() const
+{
+    return m_capture ? m_capture->words()->partial() : QString();
+}
 
-QString ColumnView::othersPartial() const { return m_capture ? m_capture->othersWords()->partial() : QString(); }
+QString ColumnView::othersPartial() const
+{
+    return m_capture ? m_capture->othersWords()->partial() : QString();
+}
 
 void ColumnView::setViewport(double viewport)
 {

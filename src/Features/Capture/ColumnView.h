@@ -109,7 +109,7 @@ public:
         bool grantDenied = false;
     };
     struct Pieces {
-        bool levels = false;    ///< also Pause, Stop and the foot
+        bool levels = false; ///< also Pause, Stop and the foot
         bool stopEnabled = false;
         QString pauseLabel;
         bool callEnded = false;

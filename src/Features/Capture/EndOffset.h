@@ -16,7 +16,10 @@ constexpr double slack = 40;
 
 /// Whether the list follows its end, from the end's offset and the visible
 /// height.
-inline bool following(double end, double viewport) { return end <= viewport + slack; }
+inline bool following(double end, double viewport)
+{
+    return end <= viewport + slack;
+}
 
 /// The short text the list watches to know it grew: the row count, the
 /// last row's length and both sides' words in progress.

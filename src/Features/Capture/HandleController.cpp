@@ -11,13 +11,12 @@
 namespace Velto {
 
 using Platform::Keys::EventType;
-using Platform::Keys::RawKeyEvent;
 using Platform::Keys::Modifier;
+using Platform::Keys::RawKeyEvent;
 
 // The store that makes its handle is its capture from the start (its
 // QObject part is complete when its members are made).
-HandleController::HandleController(QObject *parent)
-    : QObject(parent), m_capture(qobject_cast<CaptureStore *>(parent))
+HandleController::HandleController(QObject *parent) : QObject(parent), m_capture(qobject_cast<CaptureStore *>(parent))
 {
 }
 
@@ -26,11 +25,20 @@ HandleController::~HandleController()
     removeMonitors();
 }
 
-void HandleController::setDeps(Deps deps) { m_deps = std::move(deps); }
+void HandleController::setDeps(Deps deps)
+{
+    m_deps = std::move(deps);
+}
 
-CaptureStore *HandleController::capture() const { return m_capture; }
+CaptureStore *HandleController::capture() const
+{
+    return m_capture;
+}
 
-void HandleController::setCapture(CaptureStore *capture) { m_capture = capture; }
+void HandleController::setCapture(CaptureStore *capture)
+{
+    m_capture = capture;
+}
 
 QRectF HandleController::placement(const QRectF &screen, bool unfolded)
 {
@@ -178,7 +186,12 @@ void HandleController::installMonitors()
         // Other applications still get the key: this only looks.
         if (match(event, false) != Key::none && self) {
             QMetaObject::invokeMethod(
-                self.data(), [self, event] { if (self) self->act(event); }, Qt::QueuedConnection);
+                self.data(),
+                [self, event] {
+                    if (self)
+                        self->act(event);
+                },
+                Qt::QueuedConnection);
         }
         return true;
     });

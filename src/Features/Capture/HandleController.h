@@ -92,10 +92,7 @@ public:
     bool localMonitor() const { return m_localToken != 0; }
     /// The shortcuts reach Velto whichever application has the keyboard (a
     /// system-wide watch, X11); else only while one of its windows does.
-    bool keysEverywhere() const
-    {
-        return m_globalTap || (m_deps.globalKeys && m_deps.globalKeys->globalKeysAllowed());
-    }
+    bool keysEverywhere() const { return m_globalTap || (m_deps.globalKeys && m_deps.globalKeys->globalKeysAllowed()); }
     bool globalMonitor() const { return m_globalTap != nullptr; }
 
 signals:

@@ -11,8 +11,8 @@ HandleView::HandleView(CaptureStore *capture, QObject *parent) : QObject(parent)
 {
     if (!capture)
         return;
-    for (auto signal : {&CaptureStore::stateChanged, &CaptureStore::elapsedMsChanged,
-                        &CaptureStore::levelsChanged, &CaptureStore::unfoldedChanged})
+    for (auto signal : {&CaptureStore::stateChanged, &CaptureStore::elapsedMsChanged, &CaptureStore::levelsChanged,
+                        &CaptureStore::unfoldedChanged})
         connect(capture, signal, this, &HandleView::changed);
 }
 
@@ -22,18 +22,30 @@ void HandleView::setSystemAudio(ColumnView::GrantReader grant, ColumnView::Opene
     m_open = std::move(open);
 }
 
-bool HandleView::unfolded() const { return m_capture && m_capture->unfolded(); }
+bool HandleView::unfolded() const
+{
+    return m_capture && m_capture->unfolded();
+}
 
-bool HandleView::paused() const { return m_capture && m_capture->state() == CaptureStore::State::paused; }
+bool HandleView::paused() const
+{
+    return m_capture && m_capture->state() == CaptureStore::State::paused;
+}
 
 QString HandleView::clockText() const
 {
     return RecordingFiles::clock(m_capture ? qint64(m_capture->elapsedSeconds()) * 1000 : 0);
 }
 
-double HandleView::level() const { return !m_capture || paused() ? 0 : m_capture->levelYou(); }
+double HandleView::level() const
+{
+    return !m_capture || paused() ? 0 : m_capture->levelYou();
+}
 
-int HandleView::beat() const { return m_capture ? int(m_capture->elapsedMs() / 100) : 0; }
+int HandleView::beat() const
+{
+    return m_capture ? int(m_capture->elapsedMs() / 100) : 0;
+}
 
 namespace {
 
@@ -45,9 +57,15 @@ QString label(const QKeySequence &keys)
 
 } // namespace
 
-QString HandleView::momentKeys() { return label(QKeySequence(Qt::META | Qt::SHIFT | Qt::Key_M)); }
+QString HandleView::momentKeys()
+{
+    return label(QKeySequence(Qt::META | Qt::SHIFT | Qt::Key_M));
+}
 
-QString HandleView::foldKeys() { return label(QKeySequence(Qt::META | Qt::SHIFT | Qt::Key_L)); }
+QString HandleView::foldKeys()
+{
+    return label(QKeySequence(Qt::META | Qt::SHIFT | Qt::Key_L));
+}
 
 QString HandleView::keysPlace() const
 {

@@ -48,7 +48,8 @@ LiveSocket::~LiveSocket()
 void LiveSocket::releaseSenders()
 {
     for (std::coroutine_handle<> h : std::exchange(m_openWaiters, {}))
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<bool> LiveSocket::whenOpen()

@@ -21,12 +21,9 @@ QString describe(const Platform::WebSocketError &error)
 {
     using Kind = Platform::WebSocketError::Kind;
     switch (error.kind) {
-    case Kind::Offline:
-        return QStringLiteral("The network connection was lost.");
-    case Kind::Timeout:
-        return QStringLiteral("The connection timed out.");
-    case Kind::Dropped:
-        break;
+    case Kind::Offline: return QStringLiteral("The network connection was lost.");
+    case Kind::Timeout: return QStringLiteral("The connection timed out.");
+    case Kind::Dropped: break;
     }
     if (error.closeCode > 0)
         return QStringLiteral("The service closed the socket.");
@@ -40,14 +37,10 @@ QString describe(const Platform::WebSocketError &error)
 QString LiveWords::State::text() const
 {
     switch (kind) {
-    case Kind::idle:
-        return QStringLiteral("idle");
-    case Kind::connecting:
-        return QStringLiteral("connecting");
-    case Kind::listening:
-        return QStringLiteral("listening");
-    case Kind::off:
-        return QStringLiteral("off");
+    case Kind::idle: return QStringLiteral("idle");
+    case Kind::connecting: return QStringLiteral("connecting");
+    case Kind::listening: return QStringLiteral("listening");
+    case Kind::off: return QStringLiteral("off");
     }
     return {};
 }
@@ -122,10 +115,11 @@ QCoro::Task<> LiveWords::start(Stream<QByteArray> feed, std::function<qint64()> 
         co_return;
     }
 
-    const QStringList keyterms = Cloud::keytermBudget(m_deps.speechBase, answer->token, Cloud::SpeechModel::Universal35Pro,
-                                                      answer->keyterms, {}, m_profile);
-    const QUrl url = Cloud::socketUrl(m_deps.speechBase, answer->token, Cloud::SpeechModel::Universal35Pro, keyterms,
-                                      {}, m_profile);
+    const QStringList keyterms = Cloud::keytermBudget(m_deps.speechBase, answer->token,
+                                                      Cloud::SpeechModel::Universal35Pro, answer->keyterms, {},
+                                                      m_profile);
+    const QUrl url =
+        Cloud::socketUrl(m_deps.speechBase, answer->token, Cloud::SpeechModel::Universal35Pro, keyterms, {}, m_profile);
     auto *socket = new LiveSocket(m_deps.sockets->create(), this);
     m_socket = socket;
     socket->open(url);

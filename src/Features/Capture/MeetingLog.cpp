@@ -2,10 +2,7 @@
 
 namespace Velto {
 
-MeetingLog::MeetingLog(const Platform::Paths &paths)
-    : MeetingLog(paths.logsDir + QStringLiteral("/meetings.log"))
-{
-}
+MeetingLog::MeetingLog(const Platform::Paths &paths) : MeetingLog(paths.logsDir + QStringLiteral("/meetings.log")) {}
 
 MeetingLog::MeetingLog(QString filePath) : m_writer(std::move(filePath), limitBytes) {}
 

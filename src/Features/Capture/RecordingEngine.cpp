@@ -13,7 +13,10 @@
 namespace Velto {
 
 namespace {
-QString wholeHz(double rate) { return QString::number(qint64(rate)); }
+QString wholeHz(double rate)
+{
+    return QString::number(qint64(rate));
+}
 
 QString voiceProcessingLine(const QString &why)
 {
@@ -40,7 +43,8 @@ void RecordingEngine::log(const QString &line) const
         m_hw.log->write(line);
 }
 
-QCoro::Task<RecordingEngine::Started> RecordingEngine::start(QString folder, std::function<void(const WriterTick &)> onTick)
+QCoro::Task<RecordingEngine::Started> RecordingEngine::start(QString folder,
+                                                             std::function<void(const WriterTick &)> onTick)
 {
     QPointer<RecordingEngine> self(this);
     const quint64 generation = ++m_generation;
@@ -199,7 +203,8 @@ QCoro::Task<bool> RecordingEngine::resumeAfterSleep(qint64 silentMs, bool paused
         co_await m_hw.mic->start();
     } catch (const std::exception &e) {
         if (self)
-            log(QStringLiteral("recording: the microphone did not come back after sleep (%1)").arg(QString::fromUtf8(e.what())));
+            log(QStringLiteral("recording: the microphone did not come back after sleep (%1)")
+                    .arg(QString::fromUtf8(e.what())));
         co_return false;
     }
     if (!self || m_generation != generation)
@@ -240,7 +245,8 @@ QCoro::Task<> RecordingEngine::inputChanged()
             if (!self || m_writer != writer)
                 co_return;
             if (failed) {
-                log(QStringLiteral("recording: the microphone did not come back (%1)").arg(sentence(failed, QStringLiteral("unknown error"))));
+                log(QStringLiteral("recording: the microphone did not come back (%1)")
+                        .arg(sentence(failed, QStringLiteral("unknown error"))));
                 if (onInputChanged)
                     onInputChanged(false);
                 co_return;
@@ -251,7 +257,8 @@ QCoro::Task<> RecordingEngine::inputChanged()
             onInputChanged(true);
         co_return;
     }
-    log(QStringLiteral("recording: the input changed to %1 Hz, which cannot go in this file").arg(wholeHz(format.sampleRate)));
+    log(QStringLiteral("recording: the input changed to %1 Hz, which cannot go in this file")
+            .arg(wholeHz(format.sampleRate)));
     if (onInputChanged)
         onInputChanged(false);
 }

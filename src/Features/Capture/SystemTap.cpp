@@ -29,14 +29,10 @@ SystemTapError::Kind kindOf(Platform::SystemAudioFailure::Stage stage)
     using Stage = Platform::SystemAudioFailure::Stage;
     using Kind = SystemTapError::Kind;
     switch (stage) {
-    case Stage::capture:
-        return Kind::tapCreationFailed;
-    case Stage::device:
-        return Kind::aggregateCreationFailed;
-    case Stage::format:
-        return Kind::formatUnavailable;
-    case Stage::start:
-        break;
+    case Stage::capture: return Kind::tapCreationFailed;
+    case Stage::device: return Kind::aggregateCreationFailed;
+    case Stage::format: return Kind::formatUnavailable;
+    case Stage::start: break;
     }
     return Kind::ioProcFailed;
 }
@@ -49,21 +45,20 @@ QString SystemTapError::text() const
 {
     const QString n = QString::number(qint32(status));
     switch (kind) {
-    case Kind::tapCreationFailed:
-        return QStringLiteral("The system audio tap could not be made (%1).").arg(n);
-    case Kind::aggregateCreationFailed:
-        return QStringLiteral("The system audio device could not be made (%1).").arg(n);
-    case Kind::formatUnavailable:
-        return QStringLiteral("The system audio format could not be read (%1).").arg(n);
-    case Kind::ioProcFailed:
-        break;
+    case Kind::tapCreationFailed: return QStringLiteral("The system audio tap could not be made (%1).").arg(n);
+    case Kind::aggregateCreationFailed: return QStringLiteral("The system audio device could not be made (%1).").arg(n);
+    case Kind::formatUnavailable: return QStringLiteral("The system audio format could not be read (%1).").arg(n);
+    case Kind::ioProcFailed: break;
     }
     return QStringLiteral("System audio could not start (%1).").arg(n);
 }
 
 SystemTap::SystemTap(Platform::SystemAudioBackend &backend) : m_backend(backend) {}
 
-SystemTap::~SystemTap() { stop(); }
+SystemTap::~SystemTap()
+{
+    stop();
+}
 
 void SystemTap::start(Sink sink)
 {
@@ -130,9 +125,15 @@ void SystemTap::stop()
     inUseFlag().set(false);
 }
 
-double SystemTap::sampleRate() const { return m_sampleRate; }
+double SystemTap::sampleRate() const
+{
+    return m_sampleRate;
+}
 
-bool SystemTap::inUse() { return inUseFlag().on(); }
+bool SystemTap::inUse()
+{
+    return inUseFlag().on();
+}
 
 QCoro::Task<> SystemTap::ask(Platform::SystemAudioBackend &backend, Platform::Clock &clock)
 {
@@ -221,14 +222,10 @@ std::optional<std::vector<float>> mixToMono(const std::vector<Platform::SystemAu
 QString rawValue(SystemAudioGrant grant)
 {
     switch (grant) {
-    case SystemAudioGrant::unasked:
-        return QStringLiteral("unasked");
-    case SystemAudioGrant::asked:
-        return QStringLiteral("asked");
-    case SystemAudioGrant::allowed:
-        return QStringLiteral("allowed");
-    case SystemAudioGrant::denied:
-        break;
+    case SystemAudioGrant::unasked: return QStringLiteral("unasked");
+    case SystemAudioGrant::asked: return QStringLiteral("asked");
+    case SystemAudioGrant::allowed: return QStringLiteral("allowed");
+    case SystemAudioGrant::denied: break;
     }
     return QStringLiteral("denied");
 }
@@ -236,7 +233,8 @@ QString rawValue(SystemAudioGrant grant)
 SystemAudioGrant currentSystemAudioGrant(const Platform::UserDefaults &defaults)
 {
     const auto stored = defaults.stringValue(QStringLiteral("systemAudioGrant"));
-    for (auto g : {SystemAudioGrant::unasked, SystemAudioGrant::asked, SystemAudioGrant::allowed, SystemAudioGrant::denied})
+    for (auto g :
+         {SystemAudioGrant::unasked, SystemAudioGrant::asked, SystemAudioGrant::allowed, SystemAudioGrant::denied})
         if (stored && *stored == rawValue(g))
             return g;
     return SystemAudioGrant::unasked;

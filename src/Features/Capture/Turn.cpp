@@ -7,12 +7,9 @@ namespace Velto {
 QString Turn::sideText(Who who, const QString &name)
 {
     switch (who) {
-    case Who::you:
-        return QStringLiteral("you");
-    case Who::mine:
-        return QStringLiteral("mine");
-    case Who::other:
-        return QStringLiteral("other(\"%1\")").arg(name);
+    case Who::you: return QStringLiteral("you");
+    case Who::mine: return QStringLiteral("mine");
+    case Who::other: return QStringLiteral("other(\"%1\")").arg(name);
     }
     return {};
 }

@@ -13,9 +13,15 @@ namespace {
 
 using Kind = CommandActionKind;
 
-QString onOff(bool on) { return on ? QStringLiteral("On") : QStringLiteral("Off"); }
+QString onOff(bool on)
+{
+    return on ? QStringLiteral("On") : QStringLiteral("Off");
+}
 
-QDateTime fromMs(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC); }
+QDateTime fromMs(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+}
 
 TileSource tileOf(const NoteSummary &summary, const LocalOrigins &origins, const CommandNote::Tile &tile)
 {
@@ -25,51 +31,108 @@ TileSource tileOf(const NoteSummary &summary, const LocalOrigins &origins, const
 CommandAction row(Kind kind, QString label, std::optional<QString> subtitle, std::optional<QString> keycap,
                   QString symbol, QString what, bool live = false, std::optional<bool> toggle = std::nullopt)
 {
-    return {kind, std::move(label), std::move(subtitle), std::move(keycap), std::move(symbol), std::move(what), live,
+    return {kind,  std::move(label), std::move(subtitle), std::move(keycap), std::move(symbol), std::move(what), live,
             toggle};
 }
 
 } // namespace
 
 namespace CommandKeys {
-QString palette() { return QStringLiteral("Ctrl+K"); }
-QString copy() { return QStringLiteral("Ctrl+C"); }
-QString notes() { return QStringLiteral("Ctrl+1"); }
-QString ask() { return QStringLiteral("Ctrl+2"); }
-QString dictation() { return QStringLiteral("Ctrl+3"); }
-QString settings() { return QStringLiteral("Ctrl+,"); }
-QString sidebar() { return QStringLiteral("Ctrl+\\"); }
-QString newChat() { return QStringLiteral("Ctrl+Shift+O"); }
-QString quit() { return QStringLiteral("Ctrl+Q"); }
+QString palette()
+{
+    return QStringLiteral("Ctrl+K");
+}
+QString copy()
+{
+    return QStringLiteral("Ctrl+C");
+}
+QString notes()
+{
+    return QStringLiteral("Ctrl+1");
+}
+QString ask()
+{
+    return QStringLiteral("Ctrl+2");
+}
+QString dictation()
+{
+    return QStringLiteral("Ctrl+3");
+}
+QString settings()
+{
+    return QStringLiteral("Ctrl+,");
+}
+QString sidebar()
+{
+    return QStringLiteral("Ctrl+\\");
+}
+QString newChat()
+{
+    return QStringLiteral("Ctrl+Shift+O");
+}
+QString quit()
+{
+    return QStringLiteral("Ctrl+Q");
+}
 } // namespace CommandKeys
 
 namespace CommandActionKinds {
 
 const QList<CommandActionKind> &allCases()
 {
-    static const QList<Kind> all{Kind::recordNow,       Kind::stopRecording,     Kind::pauseRecording,
-                                 Kind::resumeRecording, Kind::goNotes,           Kind::goAsk,
-                                 Kind::newChat,         Kind::goDictation,       Kind::goMembers,
-                                 Kind::goAdmin,         Kind::goIntegrations,    Kind::goSettings,
-                                 Kind::toggleSidebar,   Kind::changeDictationKey, Kind::copyLastDictation,
-                                 Kind::copyLastDictationTrace, Kind::saveDictationFixture, Kind::checkDictation,
-                                 Kind::spotter,         Kind::noticeCalls,
-                                 Kind::openAtLogin,     Kind::openWeb,           Kind::signOut,
+    static const QList<Kind> all{Kind::recordNow,
+                                 Kind::stopRecording,
+                                 Kind::pauseRecording,
+                                 Kind::resumeRecording,
+                                 Kind::goNotes,
+                                 Kind::goAsk,
+                                 Kind::newChat,
+                                 Kind::goDictation,
+                                 Kind::goMembers,
+                                 Kind::goAdmin,
+                                 Kind::goIntegrations,
+                                 Kind::goSettings,
+                                 Kind::toggleSidebar,
+                                 Kind::changeDictationKey,
+                                 Kind::copyLastDictation,
+                                 Kind::copyLastDictationTrace,
+                                 Kind::saveDictationFixture,
+                                 Kind::checkDictation,
+                                 Kind::spotter,
+                                 Kind::noticeCalls,
+                                 Kind::openAtLogin,
+                                 Kind::openWeb,
+                                 Kind::signOut,
                                  Kind::quit};
     return all;
 }
 
 QString rawValue(CommandActionKind kind)
 {
-    static const QStringList names{
-        QStringLiteral("recordNow"),       QStringLiteral("stopRecording"),      QStringLiteral("pauseRecording"),
-        QStringLiteral("resumeRecording"), QStringLiteral("goNotes"),            QStringLiteral("goAsk"),
-        QStringLiteral("newChat"),         QStringLiteral("goDictation"),        QStringLiteral("goMembers"),
-        QStringLiteral("goAdmin"),         QStringLiteral("goIntegrations"),     QStringLiteral("goSettings"),
-        QStringLiteral("toggleSidebar"),   QStringLiteral("changeDictationKey"), QStringLiteral("copyLastDictation"),
-        QStringLiteral("copyLastDictationTrace"), QStringLiteral("saveDictationFixture"), QStringLiteral("checkDictation"),
-        QStringLiteral("spotter"),         QStringLiteral("noticeCalls"),     QStringLiteral("openAtLogin"),        QStringLiteral("openWeb"),
-        QStringLiteral("signOut"),         QStringLiteral("quit")};
+    static const QStringList names{QStringLiteral("recordNow"),
+                                   QStringLiteral("stopRecording"),
+                                   QStringLiteral("pauseRecording"),
+                                   QStringLiteral("resumeRecording"),
+                                   QStringLiteral("goNotes"),
+                                   QStringLiteral("goAsk"),
+                                   QStringLiteral("newChat"),
+                                   QStringLiteral("goDictation"),
+                                   QStringLiteral("goMembers"),
+                                   QStringLiteral("goAdmin"),
+                                   QStringLiteral("goIntegrations"),
+                                   QStringLiteral("goSettings"),
+                                   QStringLiteral("toggleSidebar"),
+                                   QStringLiteral("changeDictationKey"),
+                                   QStringLiteral("copyLastDictation"),
+                                   QStringLiteral("copyLastDictationTrace"),
+                                   QStringLiteral("saveDictationFixture"),
+                                   QStringLiteral("checkDictation"),
+                                   QStringLiteral("spotter"),
+                                   QStringLiteral("noticeCalls"),
+                                   QStringLiteral("openAtLogin"),
+                                   QStringLiteral("openWeb"),
+                                   QStringLiteral("signOut"),
+                                   QStringLiteral("quit")};
     return names.value(int(kind));
 }
 
@@ -186,7 +249,10 @@ QString CommandItem::title() const
 
 namespace CommandItems {
 
-QString keyName(DictationKey key) { return DictationKeys::label(key); }
+QString keyName(DictationKey key)
+{
+    return DictationKeys::label(key);
+}
 
 bool everyday(CommandActionKind kind)
 {
@@ -283,8 +349,8 @@ QList<CommandAction> actions(const CommandState &s)
     out << row(Kind::goAsk, QStringLiteral("Go to Ask Velto"), std::nullopt, CommandKeys::ask(),
                QStringLiteral("bubble.left.and.text.bubble.right"),
                QStringLiteral("Ask Velto: questions across all your notes, answered with the moments they came "
-                              "from. The same conversations as on ") +
-                   host + u'.');
+                              "from. The same conversations as on ")
+                   + host + u'.');
     out << row(Kind::newChat, QStringLiteral("New chat"), QStringLiteral("Ask Velto"), CommandKeys::newChat(),
                QStringLiteral("plus.bubble"), QStringLiteral("Starts a fresh conversation on the Ask Velto page."));
     out << row(Kind::goDictation, QStringLiteral("Go to Dictation"), std::nullopt, CommandKeys::dictation(),
@@ -305,13 +371,16 @@ QList<CommandAction> actions(const CommandState &s)
                QStringLiteral("powerplug"),
                QStringLiteral("The tools Velto is connected to: Slack, Google Calendar, Jira and the rest."));
     out << row(Kind::goSettings, QStringLiteral("Go to Settings"), std::nullopt, CommandKeys::settings(),
-               QStringLiteral("gearshape"), QStringLiteral("The Settings page: how Velto records, types and keeps things."));
-    out << row(Kind::toggleSidebar, s.sidebarCollapsed ? QStringLiteral("Show sidebar") : QStringLiteral("Hide sidebar"),
-               std::nullopt, CommandKeys::sidebar(), QStringLiteral("sidebar.left"),
+               QStringLiteral("gearshape"),
+               QStringLiteral("The Settings page: how Velto records, types and keeps things."));
+    out << row(Kind::toggleSidebar,
+               s.sidebarCollapsed ? QStringLiteral("Show sidebar") : QStringLiteral("Hide sidebar"), std::nullopt,
+               CommandKeys::sidebar(), QStringLiteral("sidebar.left"),
                s.sidebarCollapsed ? QStringLiteral("Brings the full sidebar back.")
-                                  : QStringLiteral("Folds the sidebar to a narrow rail. ") + CommandKeys::sidebar() + QStringLiteral(" brings it back."));
-    out << row(Kind::changeDictationKey, QStringLiteral("Change dictation key"), keyName(s.dictationKey) + QStringLiteral(" now"),
-               std::nullopt, QStringLiteral("keyboard"),
+                                  : QStringLiteral("Folds the sidebar to a narrow rail. ") + CommandKeys::sidebar()
+                                        + QStringLiteral(" brings it back."));
+    out << row(Kind::changeDictationKey, QStringLiteral("Change dictation key"),
+               keyName(s.dictationKey) + QStringLiteral(" now"), std::nullopt, QStringLiteral("keyboard"),
                QStringLiteral("Velto listens for the next key you press and makes it the dictation key. Right Alt "
                               "is the default; right Ctrl works where right Alt types characters."));
     for (const DictationSession &session : s.sessions) {
@@ -339,11 +408,13 @@ QList<CommandAction> actions(const CommandState &s)
                                   "computer."));
     }
     out << row(Kind::checkDictation, QStringLiteral("Check dictation here"),
-               QStringLiteral("Whether your words would land in this field"), std::nullopt, QStringLiteral("stethoscope"),
+               QStringLiteral("Whether your words would land in this field"), std::nullopt,
+               QStringLiteral("stethoscope"),
                QStringLiteral("Looks at the field that has the focus once the palette closes and says whether "
                               "dictated words would be typed there, and how."));
     if (s.spotterOffered)
-        out << row(Kind::spotter, s.spotterVisible ? QStringLiteral("Hide Velto Spotter") : QStringLiteral("Velto Spotter"),
+        out << row(Kind::spotter,
+                   s.spotterVisible ? QStringLiteral("Hide Velto Spotter") : QStringLiteral("Velto Spotter"),
                    QStringLiteral("The floating assistant"), std::nullopt, QStringLiteral("sparkles"),
                    s.spotterVisible ? QStringLiteral("Puts the Spotter panel away.")
                                     : QStringLiteral("Opens Spotter, the floating assistant: ask about your notes, "
@@ -359,7 +430,8 @@ QList<CommandAction> actions(const CommandState &s)
                            : QStringLiteral("Velto starts with its window when you log in."),
                false, s.autostartEnabled);
     out << row(Kind::openWeb, QStringLiteral("Open ") + host, QStringLiteral("The web app, in your browser"),
-               std::nullopt, QStringLiteral("globe"), QStringLiteral("Opens ") + host + QStringLiteral(" in your browser."));
+               std::nullopt, QStringLiteral("globe"),
+               QStringLiteral("Opens ") + host + QStringLiteral(" in your browser."));
     out << row(Kind::signOut, QStringLiteral("Sign out"), std::nullopt, std::nullopt,
                QStringLiteral("rectangle.portrait.and.arrow.right"),
                QStringLiteral("Ends this computer's session. The browser stays signed in."));

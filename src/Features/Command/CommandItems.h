@@ -23,9 +23,29 @@ namespace Velto {
 
 /// What an action row does; the raw value is the case name.
 enum class CommandActionKind {
-    recordNow, stopRecording, pauseRecording, resumeRecording, goNotes, goAsk, newChat, goDictation, goMembers,
-    goAdmin, goIntegrations, goSettings, toggleSidebar, changeDictationKey, copyLastDictation,
-    copyLastDictationTrace, saveDictationFixture, checkDictation, spotter, noticeCalls, openAtLogin, openWeb, signOut,
+    recordNow,
+    stopRecording,
+    pauseRecording,
+    resumeRecording,
+    goNotes,
+    goAsk,
+    newChat,
+    goDictation,
+    goMembers,
+    goAdmin,
+    goIntegrations,
+    goSettings,
+    toggleSidebar,
+    changeDictationKey,
+    copyLastDictation,
+    copyLastDictationTrace,
+    saveDictationFixture,
+    checkDictation,
+    spotter,
+    noticeCalls,
+    openAtLogin,
+    openWeb,
+    signOut,
     quit
 };
 
@@ -44,8 +64,8 @@ struct CommandAction {
     std::optional<QString> keycap; ///< the shortcut, as Qt names keys
     QString symbol;
     QString what;
-    bool live = false;           ///< about the recording under way
-    std::optional<bool> toggle;  ///< on/off rows only
+    bool live = false;          ///< about the recording under way
+    std::optional<bool> toggle; ///< on/off rows only
     bool operator==(const CommandAction &) const = default;
 };
 
@@ -79,8 +99,7 @@ struct CommandNote {
     static CommandNote fromHit(const SearchHit &hit, const NoteSummary *list, const LocalOrigins &origins = {},
                                const Tile &tile = {});
     /// A recent note of the notes list.
-    static CommandNote fromSummary(const NoteSummary &summary, const LocalOrigins &origins = {},
-                                   const Tile &tile = {});
+    static CommandNote fromSummary(const NoteSummary &summary, const LocalOrigins &origins = {}, const Tile &tile = {});
 
     /// "under a minute", "<n> min", or none without a duration.
     std::optional<QString> length() const;
@@ -159,15 +178,15 @@ struct CommandSources {
 /// The palette's keys as the shell and the tray menu write them, with Ctrl;
 /// keycaps, hints and saved notes read them here.
 namespace CommandKeys {
-QString palette();  ///< "Ctrl+K"
-QString copy();     ///< "Ctrl+C"
-QString notes();    ///< "Ctrl+1"
-QString ask();      ///< "Ctrl+2"
-QString dictation();///< "Ctrl+3"
-QString settings(); ///< "Ctrl+,"
-QString sidebar();  ///< "Ctrl+\\"
-QString newChat();  ///< "Ctrl+Shift+O"
-QString quit();     ///< "Ctrl+Q"
+QString palette();   ///< "Ctrl+K"
+QString copy();      ///< "Ctrl+C"
+QString notes();     ///< "Ctrl+1"
+QString ask();       ///< "Ctrl+2"
+QString dictation(); ///< "Ctrl+3"
+QString settings();  ///< "Ctrl+,"
+QString sidebar();   ///< "Ctrl+\\"
+QString newChat();   ///< "Ctrl+Shift+O"
+QString quit();      ///< "Ctrl+Q"
 } // namespace CommandKeys
 
 /// One keyboard shortcut as the palette lists it.

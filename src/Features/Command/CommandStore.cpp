@@ -27,12 +27,30 @@ Q_LOGGING_CATEGORY(lcCommand, "velto.command")
 namespace {
 
 // Coroutines build no string literals of their own (a GCC 12 trap).
-QString noEndpointSentence() { return QStringLiteral("Search needs a newer Velto server"); }
-QString failedSentence() { return QStringLiteral("Could not search"); }
-QString copiedSentence() { return QStringLiteral("Copied"); }
-QString noTraceSentence() { return QStringLiteral("No trace yet"); }
-QString couldNotWriteSentence() { return QStringLiteral("Could not write the test case"); }
-QString savedToPrefix() { return QStringLiteral("Saved to "); }
+QString noEndpointSentence()
+{
+    return QStringLiteral("Search needs a newer Velto server");
+}
+QString failedSentence()
+{
+    return QStringLiteral("Could not search");
+}
+QString copiedSentence()
+{
+    return QStringLiteral("Copied");
+}
+QString noTraceSentence()
+{
+    return QStringLiteral("No trace yet");
+}
+QString couldNotWriteSentence()
+{
+    return QStringLiteral("Could not write the test case");
+}
+QString savedToPrefix()
+{
+    return QStringLiteral("Saved to ");
+}
 
 /// The last dictation as a test case: its stages, with what it should have
 /// been left for the user to write.
@@ -61,8 +79,8 @@ DictationFixture fixtureFrom(const TraceLine &line)
 QString failureSentence(const std::exception &error)
 {
     if (const auto *api = dynamic_cast<const APIError *>(&error)) {
-        if (api->kind() == APIError::Kind::NotDeployed ||
-            (api->kind() == APIError::Kind::Server && api->status() == 404))
+        if (api->kind() == APIError::Kind::NotDeployed
+            || (api->kind() == APIError::Kind::Server && api->status() == 404))
             return noEndpointSentence();
     }
     return failedSentence();
@@ -91,7 +109,10 @@ CommandStore::CommandStore(APIClient api, Deps deps, QObject *parent) : CommandS
     setDeps(std::move(deps));
 }
 
-CommandStore::~CommandStore() { removeKeys(); }
+CommandStore::~CommandStore()
+{
+    removeKeys();
+}
 
 void CommandStore::setDeps(Deps deps)
 {
@@ -113,12 +134,11 @@ void CommandStore::setDeps(Deps deps)
     if (m_deps.workspace)
         connect(m_deps.workspace, &WorkspaceStore::currentChanged, this, changed);
     if (Settings *s = m_deps.settings) {
-        for (auto signal : {&Settings::noticeCallsChanged, &Settings::recordWithoutAskingChanged,
-                            &Settings::hideMeetingPanelsChanged, &Settings::dictationKeyChanged,
-                            &Settings::handsFreeChanged, &Settings::languageChanged, &Settings::dictationWritingChanged,
-                            &Settings::dictationHindiChanged, &Settings::screenCapturesChanged,
-                            &Settings::hideCircleChanged, &Settings::sidebarCollapsedChanged,
-                            &Settings::launchAtLoginErrorChanged})
+        for (auto signal :
+             {&Settings::noticeCallsChanged, &Settings::recordWithoutAskingChanged, &Settings::hideMeetingPanelsChanged,
+              &Settings::dictationKeyChanged, &Settings::handsFreeChanged, &Settings::languageChanged,
+              &Settings::dictationWritingChanged, &Settings::dictationHindiChanged, &Settings::screenCapturesChanged,
+              &Settings::hideCircleChanged, &Settings::sidebarCollapsedChanged, &Settings::launchAtLoginErrorChanged})
             connect(s, signal, this, changed);
     }
     emit itemsChanged();
@@ -147,8 +167,8 @@ CommandState CommandStore::state() const
     // Neither the autostart entry nor the trace file announces a change: both
     // are read on every build.
     s.autostartEnabled = m_deps.autostart && m_deps.autostart->enabled();
-    s.traceExists = !m_deps.dictationRoot.isEmpty() &&
-                    QFileInfo::exists(QDir(m_deps.dictationRoot).filePath(QStringLiteral("trace.jsonl")));
+    s.traceExists = !m_deps.dictationRoot.isEmpty()
+                    && QFileInfo::exists(QDir(m_deps.dictationRoot).filePath(QStringLiteral("trace.jsonl")));
     s.webHost = m_deps.webHost;
     if (m_deps.host) {
         const CommandHost::SpotterState spotter = m_deps.host->spotter();
@@ -343,7 +363,10 @@ void CommandStore::move(int delta)
     loadPreview();
 }
 
-void CommandStore::select(const CommandItem &item) { selectId(item.id()); }
+void CommandStore::select(const CommandItem &item)
+{
+    selectId(item.id());
+}
 
 void CommandStore::selectId(const QString &id)
 {
@@ -381,7 +404,10 @@ void CommandStore::loadPreview()
 
 // ---- notices ----
 
-void CommandStore::say(const QString &text) { sayFor(text, noticeTime); }
+void CommandStore::say(const QString &text)
+{
+    sayFor(text, noticeTime);
+}
 
 void CommandStore::sayFor(const QString &text, std::chrono::milliseconds duration)
 {
@@ -464,8 +490,7 @@ void CommandStore::runAction(const CommandAction &action)
         if (Settings *s = m_deps.settings) {
             // Anything but enabled (not registered, waiting for approval,
             // not found) registers again.
-            const bool enabled =
-                m_deps.autostart && m_deps.autostart->enabled();
+            const bool enabled = m_deps.autostart && m_deps.autostart->enabled();
             s->setLaunchAtLogin(!enabled);
         }
         return;
@@ -652,9 +677,8 @@ void CommandStore::installKeys()
     if (m_monitor || !m_deps.keys)
         return;
     QPointer<CommandStore> self(this);
-    const int token = m_deps.keys->install([self](const Platform::Keys::RawKeyEvent &event) {
-        return self ? self->handleKey(event) : true;
-    });
+    const int token = m_deps.keys->install(
+        [self](const Platform::Keys::RawKeyEvent &event) { return self ? self->handleKey(event) : true; });
     // A monitor that could not be installed leaves the keys to the field;
     // the next open() tries again.
     m_monitor = token > 0 ? token : 0;

@@ -48,7 +48,10 @@ Folded fold(const QString &text)
     return out;
 }
 
-QString foldWord(const QString &word) { return fold(word).text; }
+QString foldWord(const QString &word)
+{
+    return fold(word).text;
+}
 
 bool holdsEvery(const QString &text, const QStringList &words)
 {
@@ -188,6 +191,9 @@ Summary summary(const CommandNote &note, const std::optional<NoteDetail> &detail
     return s;
 }
 
-int bodyHeight(int availableHeight) { return std::min(std::max(availableHeight - 88 - 54 - 36 - 24, 240), 460); }
+int bodyHeight(int availableHeight)
+{
+    return std::min(std::max(availableHeight - 88 - 54 - 36 - 24, 240), 460);
+}
 
 } // namespace Velto::CommandText

@@ -143,7 +143,8 @@ QString IntegrationsStore::unopenedLine() const
 {
     if (!m_unopened)
         return {};
-    return s("Velto couldn't open your browser. Open this address in a browser to finish %1.").arg(m_unopened->finishes);
+    return s("Velto couldn't open your browser. Open this address in a browser to finish %1.")
+        .arg(m_unopened->finishes);
 }
 
 bool IntegrationsStore::copyUnopened()
@@ -343,8 +344,9 @@ QCoro::Task<bool> IntegrationsStore::connect(QString provider, QStringList featu
     set(m_connecting, std::optional<QString>(provider));
     QPointer<IntegrationsStore> self(this);
     const quint64 generation = m_generation;
-    const Outcome<ConnectStart> sent = co_await attempt<ConnectStart>(m_api,
-        [&] { return Endpoints::connectIntegration<ConnectStart>(provider, features, apiKey, serverUrl); });
+    const Outcome<ConnectStart> sent = co_await attempt<ConnectStart>(m_api, [&] {
+        return Endpoints::connectIntegration<ConnectStart>(provider, features, apiKey, serverUrl);
+    });
     const std::optional<ConnectStart> &answer = sent.value;
     const std::exception_ptr failure = sent.failure;
     if (!self || generation != self->m_generation)
@@ -381,8 +383,8 @@ QCoro::Task<> IntegrationsStore::refreshTools(Connection connection)
     setBusy(key, true);
     QPointer<IntegrationsStore> self(this);
     const quint64 generation = m_generation;
-    const std::exception_ptr failure = (co_await attempt<Empty>(m_api,
-        [&] { return Endpoints::refreshIntegration(connection.id); })).failure;
+    const std::exception_ptr failure =
+        (co_await attempt<Empty>(m_api, [&] { return Endpoints::refreshIntegration(connection.id); })).failure;
     if (!self || generation != self->m_generation)
         co_return;
     if (!failure) {
@@ -401,8 +403,8 @@ QCoro::Task<bool> IntegrationsStore::disconnect(Connection connection)
     setBusy(connection.id, true);
     QPointer<IntegrationsStore> self(this);
     const quint64 generation = m_generation;
-    const std::exception_ptr failure = (co_await attempt<Empty>(m_api,
-        [&] { return Endpoints::disconnectIntegration(connection.id); })).failure;
+    const std::exception_ptr failure =
+        (co_await attempt<Empty>(m_api, [&] { return Endpoints::disconnectIntegration(connection.id); })).failure;
     if (!self || generation != self->m_generation)
         co_return false;
     if (failure) {
@@ -424,8 +426,8 @@ QCoro::Task<> IntegrationsStore::setAutoJoin(bool on)
     set(m_autoJoin, on);
     QPointer<IntegrationsStore> self(this);
     const quint64 generation = m_generation;
-    const std::exception_ptr failure = (co_await attempt<Empty>(m_api,
-        [&] { return Endpoints::setMeetingsAutoJoin(on); })).failure;
+    const std::exception_ptr failure =
+        (co_await attempt<Empty>(m_api, [&] { return Endpoints::setMeetingsAutoJoin(on); })).failure;
     if (!self || generation != self->m_generation || !failure)
         co_return;
     set(m_autoJoin, before);
@@ -439,8 +441,8 @@ QCoro::Task<> IntegrationsStore::setCalendar(Connection connection, QString cale
     const quint64 generation = m_generation;
     QMap<QString, QString> config;
     config.insert(s("calendarId"), calendarId);
-    const std::exception_ptr failure = (co_await attempt<Empty>(m_api,
-        [&] { return Endpoints::updateIntegration(connection.id, config); })).failure;
+    const std::exception_ptr failure =
+        (co_await attempt<Empty>(m_api, [&] { return Endpoints::updateIntegration(connection.id, config); })).failure;
     if (!self || generation != self->m_generation)
         co_return;
     if (!failure) {
@@ -471,8 +473,9 @@ QCoro::Task<> IntegrationsStore::setGoogleFeature(Connection connection, QString
         // Google asks for the extra permission in the browser first.
         co_await connect(s("google"), asked);
     } else {
-        const Outcome<GoogleFeatureAnswer> sent = co_await attempt<GoogleFeatureAnswer>(
-            m_api, [&] { return Endpoints::setGoogleFeature<GoogleFeatureAnswer>(connection.id, feature, on); });
+        const Outcome<GoogleFeatureAnswer> sent = co_await attempt<GoogleFeatureAnswer>(m_api, [&] {
+            return Endpoints::setGoogleFeature<GoogleFeatureAnswer>(connection.id, feature, on);
+        });
         if (!self || generation != self->m_generation)
             co_return;
         if (sent.failure)
@@ -497,9 +500,9 @@ QCoro::Task<std::optional<QList<ResourceOption>>> IntegrationsStore::options(Con
     }
     QPointer<IntegrationsStore> self(this);
     const quint64 generation = m_generation;
-    const Outcome<Resources> sent =
-        co_await attempt<Resources>(m_api,
-            [&] { return Endpoints::integrationResources<Resources>(connection.id, type); });
+    const Outcome<Resources> sent = co_await attempt<Resources>(m_api, [&] {
+        return Endpoints::integrationResources<Resources>(connection.id, type);
+    });
     if (!sent.value)
         co_return std::nullopt;
     if (self && generation == self->m_generation)
@@ -514,8 +517,9 @@ QCoro::Task<> IntegrationsStore::addToSlack()
     set(m_connecting, std::optional<QString>(s("slack")));
     QPointer<IntegrationsStore> self(this);
     const quint64 generation = m_generation;
-    const Outcome<ConnectorInstall> sent = co_await attempt<ConnectorInstall>(m_api,
-        [&] { return Endpoints::installConnector<ConnectorInstall>(s("slack")); });
+    const Outcome<ConnectorInstall> sent = co_await attempt<ConnectorInstall>(m_api, [&] {
+        return Endpoints::installConnector<ConnectorInstall>(s("slack"));
+    });
     const std::optional<ConnectorInstall> &answer = sent.value;
     const std::exception_ptr failure = sent.failure;
     if (!self || generation != self->m_generation)
@@ -547,8 +551,8 @@ QCoro::Task<> IntegrationsStore::unlink(ConnectorIdentity identity)
     setBusy(identity.id, true);
     QPointer<IntegrationsStore> self(this);
     const quint64 generation = m_generation;
-    const std::exception_ptr failure = (co_await attempt<Empty>(m_api,
-        [&] { return Endpoints::unlinkConnector(identity.id); })).failure;
+    const std::exception_ptr failure =
+        (co_await attempt<Empty>(m_api, [&] { return Endpoints::unlinkConnector(identity.id); })).failure;
     if (!self || generation != self->m_generation)
         co_return;
     if (failure) {

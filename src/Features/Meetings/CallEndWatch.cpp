@@ -87,9 +87,8 @@ bool isLive(const MeetingCandidate &call, const MeetingSnapshot &snapshot)
         // the call's room is still open in it.
         if (!call.url || !entry->output)
             return false;
-        return std::any_of(snapshot.rooms.begin(), snapshot.rooms.end(), [&](const SensedRoom &r) {
-            return r.appId == sourceApp && r.room.identity == *call.url;
-        });
+        return std::any_of(snapshot.rooms.begin(), snapshot.rooms.end(),
+                           [&](const SensedRoom &r) { return r.appId == sourceApp && r.room.identity == *call.url; });
     }
     return entry->output;
 }

@@ -48,8 +48,7 @@ std::optional<MeetingCandidate> CallPromptController::visible() const
     return m_model->candidate();
 }
 
-std::optional<QRectF> CallPromptController::frame(const Platform::ScreenSource &screens, QSizeF size,
-                                                  bool besideColumn)
+std::optional<QRectF> CallPromptController::frame(const Platform::ScreenSource &screens, QSizeF size, bool besideColumn)
 {
     const auto list = screens.screens();
     if (list.isEmpty())
@@ -58,9 +57,8 @@ std::optional<QRectF> CallPromptController::frame(const Platform::ScreenSource &
     if (!fallback)
         fallback = list.first();
     // Without a pointer to follow (Wayland) the card goes on the primary screen.
-    const auto screen = screens.pointerTracking()
-        ? Platform::ScreenSource::screenAt(list, screens.pointer(), fallback)
-        : std::optional(list.first());
+    const auto screen = screens.pointerTracking() ? Platform::ScreenSource::screenAt(list, screens.pointer(), fallback)
+                                                  : std::optional(list.first());
     const QRectF visible = screen->visible.isEmpty() ? screen->frame : screen->visible;
     const double maxX = visible.x() + visible.width();
     const double maxY = visible.y() + visible.height();
@@ -76,9 +74,8 @@ QSizeF CallPromptController::build(CallPromptModel *model, Platform::FloatingPan
     if (!m_deps.engine)
         return emptySize;
     QQmlComponent component(m_deps.engine, QUrl(QStringLiteral("qrc:/qt/qml/Velto/Meetings/CallPromptCard.qml")));
-    QObject *made = component.createWithInitialProperties(
-        {{QStringLiteral("model"), QVariant::fromValue(model)},
-         {QStringLiteral("controller"), QVariant::fromValue(this)}});
+    QObject *made = component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue(model)},
+                                                           {QStringLiteral("controller"), QVariant::fromValue(this)}});
     auto *item = qobject_cast<QQuickItem *>(made);
     if (!item) {
         qWarning("call card: %s", qPrintable(component.errorString()));

@@ -7,7 +7,7 @@ namespace Velto {
 bool CallPromptPolicy::Decision::offerable() const
 {
     return reason == Reason::eligible || reason == Reason::visible || reason == Reason::timedOut
-        || reason == Reason::dismissed;
+           || reason == Reason::dismissed;
 }
 
 QString CallPromptPolicy::name(Action action)

@@ -96,7 +96,7 @@ QString describe(const std::optional<MeetingCandidate> &candidate)
     names.sort(); // by the names as text, whatever order the cases have
 
     return rawValue(candidate->platform) + QStringLiteral(" in ") + candidate->appName + QStringLiteral(" id=") + id
-        + QStringLiteral(" evidence=") + names.join(u',');
+           + QStringLiteral(" evidence=") + names.join(u',');
 }
 
 } // namespace Velto

@@ -36,7 +36,7 @@ struct MeetingCandidate {
     QString appName;            ///< the application's display name, or the browser's short name
     std::optional<QString> url; ///< the room identity of a call in a browser
     MeetingEvidenceSet evidence;
-    double startedAt = 0; ///< seconds of uptime: first sight, or after stabilizing the session's start
+    double startedAt = 0;               ///< seconds of uptime: first sight, or after stabilizing the session's start
     std::optional<QString> sourceAppId; ///< the application that holds the call
     /// The key under which dismissals, recordings and time-outs of the call
     /// are remembered.

@@ -30,8 +30,7 @@ public:
         if (m_store)
             m_store->setCallEnded(notice);
     }
-    QCoro::Task<> start(QString title, std::optional<MeetingPlatform> platform,
-                        std::optional<QString> appId) override
+    QCoro::Task<> start(QString title, std::optional<MeetingPlatform> platform, std::optional<QString> appId) override
     {
         QPointer<CaptureStore> store(m_store);
         if (store)
@@ -56,8 +55,8 @@ private:
 QCoro::Task<> recordTask(QPointer<MeetingDetector> self, MeetingCapture *capture, MeetingCandidate candidate,
                          bool asked, std::function<void(bool, const MeetingCandidate &, bool)> done)
 {
-    const QString title =
-        candidate.id.startsWith(QLatin1String("test:")) ? QString::fromLatin1("Test call") : candidate.recordingTitle();
+    const QString title = candidate.id.startsWith(QLatin1String("test:")) ? QString::fromLatin1("Test call")
+                                                                          : candidate.recordingTitle();
     co_await capture->start(title, candidate.platform, candidate.sourceAppId);
     if (!self)
         co_return;
@@ -142,8 +141,7 @@ void MeetingDetector::bind(Settings *settings, SessionStore *session, CaptureSto
     if (settings) {
         QPointer<Settings> s(settings);
         inputs.settings = [s] {
-            return s ? CallSettings{s->noticeCalls(), s->recordWithoutAsking(), s->stopWhenCallEnds()}
-                     : CallSettings{};
+            return s ? CallSettings{s->noticeCalls(), s->recordWithoutAsking(), s->stopWhenCallEnds()} : CallSettings{};
         };
     }
     inputs.capture = capture ? m_ownCapture.get() : nullptr;
@@ -260,10 +258,10 @@ std::optional<MeetingDetector::SenseRequest> MeetingDetector::beginTick()
     const bool signedIn = m_inputs.signedIn();
     const CallSettings settings = m_inputs.settings();
     const bool mic = m_deps.senses && m_deps.senses->micAllowed();
-    const Watch next = !signedIn ? Watch::signedOut
-        : !settings.noticeCalls  ? Watch::off
-        : !mic                   ? Watch::noMicrophone
-                                 : Watch::watching;
+    const Watch next = !signedIn               ? Watch::signedOut
+                       : !settings.noticeCalls ? Watch::off
+                       : !mic                  ? Watch::noMicrophone
+                                               : Watch::watching;
     if (next != m_watch) {
         write(QStringLiteral("watch: ") + name(next));
         setWatch(next);
@@ -340,8 +338,7 @@ void MeetingDetector::finishTick(const MeetingSnapshot &snapshot, double t)
         m_prompt->hide();
         m_policy.visibleID.reset();
         break;
-    case CallPromptPolicy::Action::none:
-        break;
+    case CallPromptPolicy::Action::none: break;
     }
     ++m_ticks;
     emit ticked();
@@ -421,7 +418,8 @@ void MeetingDetector::record(const MeetingCandidate &candidate, bool asked)
     setRecordingCall(candidate);
     m_endWatch = CallEndWatch::begin(candidate, t);
     setOffer(std::nullopt);
-    write(QStringLiteral("recording: ") + (asked ? QStringLiteral("Record pressed") : QStringLiteral("started without asking"))
+    write(QStringLiteral("recording: ")
+          + (asked ? QStringLiteral("Record pressed") : QStringLiteral("started without asking"))
           + QStringLiteral(" for ") + describe(candidate));
     QPointer<MeetingDetector> self(this);
     spawn(recordTask(self, capture, candidate, asked, [self](bool started, const MeetingCandidate &c, bool asked) {

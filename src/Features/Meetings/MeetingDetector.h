@@ -66,7 +66,7 @@ public:
     struct Deps {
         Platform::Clock *clock = nullptr; ///< `now` (uptime) and the loop's sleeps
         MeetingLog *log = nullptr;
-        MeetingSenses *senses = nullptr;  ///< none: nothing is sensed
+        MeetingSenses *senses = nullptr; ///< none: nothing is sensed
         CallPromptController::Deps prompt;
 
         /// Every pointer and callback above, the card's included, by name.

@@ -118,7 +118,7 @@ MeetingCandidate MeetingResolver::candidate(const SensedRoom &room, const Meetin
 }
 
 std::optional<std::pair<AppAudio, MeetingEvidence>> MeetingResolver::bestCallApp(const QList<AppAudio> &audio,
-                                                                                   double now) const
+                                                                                 double now) const
 {
     struct Choice {
         AppAudio entry;
@@ -163,9 +163,8 @@ std::optional<MeetingCandidate> MeetingResolver::resolve(const MeetingSnapshot &
 
     // A room in a browser: focused, or in a browser that holds the microphone.
     if (const auto room = bestRoom(snapshot.rooms)) {
-        const bool hasInput = std::any_of(audio.begin(), audio.end(), [&](const AppAudio &a) {
-            return a.appId == room->appId && a.input;
-        });
+        const bool hasInput = std::any_of(audio.begin(), audio.end(),
+                                          [&](const AppAudio &a) { return a.appId == room->appId && a.input; });
         if (hasInput || room->isFocused)
             return candidate(*room, snapshot, hasInput);
     }
@@ -220,9 +219,8 @@ std::optional<MeetingCandidate> MeetingResolver::resolve(const MeetingSnapshot &
     // the process list doesn't show.
     if (snapshot.micActive && snapshot.cameraActive && snapshot.foregroundAppId) {
         const QString &front = *snapshot.foregroundAppId;
-        const bool activeInApps = std::any_of(snapshot.apps.begin(), snapshot.apps.end(), [&](const SensedApp &a) {
-            return a.appId == front && a.isActive;
-        });
+        const bool activeInApps = std::any_of(snapshot.apps.begin(), snapshot.apps.end(),
+                                              [&](const SensedApp &a) { return a.appId == front && a.isActive; });
         if (activeInApps) {
             if (const auto app = MeetingCatalog::app(front)) {
                 MeetingCandidate c;

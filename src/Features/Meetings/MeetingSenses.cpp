@@ -40,8 +40,8 @@ MeetingSenses::Running SystemMeetingSenses::runningApps()
     QList<SensedApp> apps = MeetingSensing::watchedApps(m_processes.runningApps(), front, ownName);
     // Windows are listed only while a browser runs: their titles serve
     // nothing else here.
-    const bool browser = std::any_of(apps.cbegin(), apps.cend(),
-                                     [](const SensedApp &a) { return MeetingCatalog::isBrowser(a.appId); });
+    const bool browser =
+        std::any_of(apps.cbegin(), apps.cend(), [](const SensedApp &a) { return MeetingCatalog::isBrowser(a.appId); });
     if (browser && m_windows)
         MeetingSensing::addTitles(apps, m_windows());
     return {apps, MeetingSensing::frontIdentifier(front)};

@@ -41,9 +41,8 @@ public:
     /// The reading snapshot() would give, when it waits on no other process
     /// (what it asks was kept, unchanged since); none otherwise. Main
     /// thread, never while a snapshot() runs.
-    virtual std::optional<MeetingSnapshot> snapshotAtHand(const QList<SensedApp> &apps,
-                                                          const std::optional<QString> &front, bool probeBrowsers,
-                                                          double now)
+    virtual std::optional<MeetingSnapshot>
+    snapshotAtHand(const QList<SensedApp> &apps, const std::optional<QString> &front, bool probeBrowsers, double now)
     {
         Q_UNUSED(apps);
         Q_UNUSED(front);

@@ -86,8 +86,9 @@ MeetingSnapshot MeetingSensing::build(const Platform::MeetingSensors::Reading &a
             // The browser as it is called here (its own name), the
             // catalog's short name without one.
             if (room)
-                s.rooms.push_back(SensedRoom{app.appId, app.name.isEmpty() || app.name == app.appId ? *browserName : app.name, app.pid,
-                                             *room, app.isActive});
+                s.rooms.push_back(SensedRoom{app.appId,
+                                             app.name.isEmpty() || app.name == app.appId ? *browserName : app.name,
+                                             app.pid, *room, app.isActive});
         }
     }
     // A browser that records, whose room the accessibility bus didn't give:
@@ -98,8 +99,8 @@ MeetingSnapshot MeetingSensing::build(const Platform::MeetingSensors::Reading &a
         const bool records = std::any_of(s.processes.cbegin(), s.processes.cend(), [&](const SensedProcess &p) {
             return p.input && MeetingCatalog::owner(p.appId, running) == app.appId;
         });
-        const bool hasRoom = std::any_of(s.rooms.cbegin(), s.rooms.cend(),
-                                         [&](const SensedRoom &r) { return r.appId == app.appId; });
+        const bool hasRoom =
+            std::any_of(s.rooms.cbegin(), s.rooms.cend(), [&](const SensedRoom &r) { return r.appId == app.appId; });
         if (!records || hasRoom)
             continue;
         for (const QString &title : app.titles) {
@@ -164,7 +165,7 @@ void MeetingSensing::addTitles(QList<SensedApp> &apps, const QList<Platform::Acc
             if (!window.ordinary || window.title.isEmpty())
                 continue;
             const bool its = (app.pid > 0 && window.pid == app.pid)
-                || (window.app && Platform::Apps::meetingIdFor(*window.app) == app.appId);
+                             || (window.app && Platform::Apps::meetingIdFor(*window.app) == app.appId);
             if (its && !app.titles.contains(window.title))
                 app.titles << window.title;
         }

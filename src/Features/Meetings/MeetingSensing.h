@@ -36,8 +36,8 @@ public:
     /// `apps` are the running applications the caller watches (never this
     /// one), `foreground` the front application's identifier; browsers'
     /// windows are read only when `probeBrowsers`.
-    MeetingSnapshot snapshot(const QList<SensedApp> &apps, const std::optional<QString> &foreground,
-                             bool probeBrowsers, double now);
+    MeetingSnapshot snapshot(const QList<SensedApp> &apps, const std::optional<QString> &foreground, bool probeBrowsers,
+                             double now);
     /// The same reading when it needs no other process's answer (the sound
     /// server's reading is at hand and browsers are not probed) and no scan
     /// of every process's descriptors (no video device for the camera's

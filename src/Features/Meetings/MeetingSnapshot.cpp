@@ -43,10 +43,10 @@ QString describe(const MeetingSnapshot &snapshot)
 
     const auto onOff = [](bool on) { return on ? QStringLiteral("on") : QStringLiteral("off"); };
     return QStringLiteral("mic=") + onOff(snapshot.micActive) + QStringLiteral(" cam=") + onOff(snapshot.cameraActive)
-        + QStringLiteral(" front=")
-        + (snapshot.foregroundAppId ? nameOf(*snapshot.foregroundAppId, snapshot.apps) : QStringLiteral("-"))
-        + QStringLiteral(" audio=[") + audio.join(u' ') + QStringLiteral("] rooms=[") + rooms.join(u' ')
-        + QStringLiteral("]");
+           + QStringLiteral(" front=")
+           + (snapshot.foregroundAppId ? nameOf(*snapshot.foregroundAppId, snapshot.apps) : QStringLiteral("-"))
+           + QStringLiteral(" audio=[") + audio.join(u' ') + QStringLiteral("] rooms=[") + rooms.join(u' ')
+           + QStringLiteral("]");
 }
 
 } // namespace Velto

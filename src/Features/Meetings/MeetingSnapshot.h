@@ -31,8 +31,8 @@ using SensedProcess = Platform::SensedProcess;
 
 /// A meeting room open in a browser window.
 struct SensedRoom {
-    QString appId; ///< the browser's
-    QString appName;  ///< the browser's short name from the catalog
+    QString appId;   ///< the browser's
+    QString appName; ///< the browser's short name from the catalog
     qint32 pid = 0;
     MeetingRoom room;
     bool isFocused = false; ///< the browser is the active application

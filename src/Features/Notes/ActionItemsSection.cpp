@@ -105,7 +105,8 @@ void ActionItemsSection::setStore(NotesStore *store)
     m_links.clear();
     m_store = store;
     if (store) {
-        for (auto signal : {&NotesStore::detailsChanged, &NotesStore::pendingTasksChanged, &NotesStore::taskErrorsChanged})
+        for (auto signal :
+             {&NotesStore::detailsChanged, &NotesStore::pendingTasksChanged, &NotesStore::taskErrorsChanged})
             m_links << connect(store, signal, this, &ActionItemsSection::refresh);
     }
     refresh();

@@ -9,15 +9,11 @@ Q_LOGGING_CATEGORY(lcPlayer, "velto.notes.player")
 namespace Velto {
 
 AudioPlayer::AudioPlayer(MediaBackendFactory backends, QObject *parent)
-    : QObject(parent)
-    , m_backends(std::move(backends))
+    : QObject(parent), m_backends(std::move(backends))
 {
 }
 
-AudioPlayer::AudioPlayer(QObject *parent)
-    : AudioPlayer(qtMediaBackends(), parent)
-{
-}
+AudioPlayer::AudioPlayer(QObject *parent) : AudioPlayer(qtMediaBackends(), parent) {}
 
 AudioPlayer::~AudioPlayer()
 {

@@ -26,7 +26,10 @@ NoteAskColumnModel::NoteAskColumnModel(QObject *parent)
 
 NoteAskColumnModel::~NoteAskColumnModel() = default;
 
-QObject *NoteAskColumnModel::pageObject() const { return m_page; }
+QObject *NoteAskColumnModel::pageObject() const
+{
+    return m_page;
+}
 
 void NoteAskColumnModel::setPage(QObject *page)
 {
@@ -51,7 +54,8 @@ void NoteAskColumnModel::connectPage()
         if (deps.ask)
             m_links << connect(deps.ask, &AskStore::conversationsChanged, this, &NoteAskColumnModel::refresh);
         if (deps.player)
-            for (auto signal : {&AudioPlayer::positionMsChanged, &AudioPlayer::noteIdChanged, &AudioPlayer::playingChanged})
+            for (auto signal :
+                 {&AudioPlayer::positionMsChanged, &AudioPlayer::noteIdChanged, &AudioPlayer::playingChanged})
                 m_links << connect(deps.player, signal, this, [this] {
                     ++m_playerTick;
                     emit playerChanged();
@@ -82,31 +86,48 @@ AudioPlayer *NoteAskColumnModel::player() const
     return m_page && m_page->host() ? m_page->host()->deps().player : nullptr;
 }
 
-QString NoteAskColumnModel::noteId() const { return m_page ? m_page->noteId() : QString(); }
-QString NoteAskColumnModel::noteKey() const { return QStringLiteral("note:") + noteId(); }
-QString NoteAskColumnModel::title() const { return m_page ? m_page->header()->title() : QString(); }
+QString NoteAskColumnModel::noteId() const
+{
+    return m_page ? m_page->noteId() : QString();
+}
+QString NoteAskColumnModel::noteKey() const
+{
+    return QStringLiteral("note:") + noteId();
+}
+QString NoteAskColumnModel::title() const
+{
+    return m_page ? m_page->header()->title() : QString();
+}
 
 QString NoteAskColumnModel::content() const
 {
     return AskPageRules::columnContent(m_page ? m_page->status() : NoteStatus::unknown);
 }
 
-QVariantMap NoteAskColumnModel::placeholder() const { return AskPageRules::columnPlaceholder(content()); }
+QVariantMap NoteAskColumnModel::placeholder() const
+{
+    return AskPageRules::columnPlaceholder(content());
+}
 
 bool NoteAskColumnModel::empty() const
 {
     return !store() || store()->conversation(noteKey()).turns.isEmpty();
 }
 
-bool NoteAskColumnModel::asking() const { return store() && store()->isAsking(noteKey()); }
+bool NoteAskColumnModel::asking() const
+{
+    return store() && store()->isAsking(noteKey());
+}
 
-bool NoteAskColumnModel::newShown() const { return !empty() && !asking(); }
+bool NoteAskColumnModel::newShown() const
+{
+    return !empty() && !asking();
+}
 
 bool NoteAskColumnModel::openShown() const
 {
     return newShown() && store()->conversation(noteKey()).threadID.has_value();
 }
-
 
 std::optional<AskTurn> NoteAskColumnModel::turn(const QString &id) const
 {

@@ -34,17 +34,13 @@ Preview preview(const NoteSummary &note, const std::optional<QString> &hit)
     case NoteStatus::failed:
         return {QStringLiteral("Not transcribed"),
                 QStringLiteral("Velto could not transcribe this recording. Open it to try again."), false};
-    case NoteStatus::uploading:
-        return {QStringLiteral("Uploading"), processingText, false};
+    case NoteStatus::uploading: return {QStringLiteral("Uploading"), processingText, false};
     case NoteStatus::uploaded:
-    case NoteStatus::transcribing:
-        return {QStringLiteral("Transcribing"), processingText, false};
+    case NoteStatus::transcribing: return {QStringLiteral("Transcribing"), processingText, false};
     case NoteStatus::extracting:
     case NoteStatus::embedding:
-    case NoteStatus::relating:
-        return {QStringLiteral("Writing notes"), processingText, false};
-    case NoteStatus::unknown:
-        break;
+    case NoteStatus::relating: return {QStringLiteral("Writing notes"), processingText, false};
+    case NoteStatus::unknown: break;
     }
     return {QStringLiteral("Processing"), processingText, false};
 }
@@ -89,8 +85,7 @@ QString joined(const Takeaway &takeaway)
 }
 
 QVariantMap card(const NoteSummary &note, const std::optional<QString> &hit, const LocalOrigins &origins,
-                 const DateLabels::Context &context, const std::optional<QString> &date,
-                 CallSource::Index *callSources)
+                 const DateLabels::Context &context, const std::optional<QString> &date, CallSource::Index *callSources)
 {
     const Preview p = preview(note, hit);
     const NoteStatus status = note.noteStatus();
@@ -112,7 +107,8 @@ QVariantMap card(const NoteSummary &note, const std::optional<QString> &hit, con
         {QStringLiteral("countText"), countText},
         {QStringLiteral("status"), rawValue(status)},
         {QStringLiteral("bright"), inFlight(status)},
-        {QStringLiteral("tileKind"), tile.kind == TileSource::Kind::app ? QStringLiteral("app") : QStringLiteral("platform")},
+        {QStringLiteral("tileKind"),
+         tile.kind == TileSource::Kind::app ? QStringLiteral("app") : QStringLiteral("platform")},
         {QStringLiteral("tilePlatform"), rawValue(tile.platform)},
         {QStringLiteral("tileApp"), tile.appId},
     };

@@ -24,16 +24,12 @@ using namespace NotePage;
 // ---- page ----
 
 NoteDetailPage::NoteDetailPage(QObject *parent)
-    : QObject(parent),
-      m_transcript(new TranscriptModel(this)),
+    : QObject(parent), m_transcript(new TranscriptModel(this)),
       // The shell's Ask key, as this desktop writes it.
-      m_askKey(QKeySequence(Qt::CTRL | Qt::Key_J).toString(QKeySequence::NativeText)),
-      m_rows(new NotePageRows(this)),
+      m_askKey(QKeySequence(Qt::CTRL | Qt::Key_J).toString(QKeySequence::NativeText)), m_rows(new NotePageRows(this)),
       // The sheets first: their shape sheets follow each change before the
       // views read it.
-      m_sheets(new NotePageSheets(this)),
-      m_header(new NotePageHeader(this)),
-      m_progress(new NotePageProgress(this))
+      m_sheets(new NotePageSheets(this)), m_header(new NotePageHeader(this)), m_progress(new NotePageProgress(this))
 {
     connect(m_transcript, &QAbstractItemModel::dataChanged, this, &NoteDetailPage::forwardTurns);
     m_rows->rebuild();
@@ -79,9 +75,9 @@ void NoteDetailPage::connectHost()
     if (!m_host)
         return;
     if (NotesStore *notes = store()) {
-        for (auto signal : {&NotesStore::detailsChanged, &NotesStore::notesChanged, &NotesStore::detailErrorsChanged,
-                            &NotesStore::foreignChanged, &NotesStore::resummarizingChanged,
-                            &NotesStore::speakersChanged})
+        for (auto signal :
+             {&NotesStore::detailsChanged, &NotesStore::notesChanged, &NotesStore::detailErrorsChanged,
+              &NotesStore::foreignChanged, &NotesStore::resummarizingChanged, &NotesStore::speakersChanged})
             m_links << connect(notes, signal, this, &NoteDetailPage::update);
     }
     if (AudioPlayer *player = m_host->deps().player) {

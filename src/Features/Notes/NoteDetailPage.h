@@ -250,7 +250,6 @@ private:
     QPointer<QObject> m_noteClock;
     Platform::Clock *m_noteClockOf = nullptr;
     // ---- end of the notes tab ----
-
 };
 
 } // namespace Velto

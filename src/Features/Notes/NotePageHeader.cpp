@@ -114,7 +114,8 @@ bool NotePageHeader::badgeVisible() const
 QVariantList NotePageHeader::badgeMenu() const
 {
     const bool visible = badgeVisible();
-    return {QVariantMap{{QStringLiteral("title"), QStringLiteral("Personal: only you. Workspace admins have zero access.")},
+    return {QVariantMap{{QStringLiteral("title"),
+                         QStringLiteral("Personal: only you. Workspace admins have zero access.")},
                         {QStringLiteral("symbol"), QStringLiteral("lock")},
                         {QStringLiteral("checked"), !visible},
                         {QStringLiteral("value"), false}},
@@ -151,7 +152,8 @@ QString NotePageHeader::activeShapeName() const
 QList<Item> NotePageHeader::toolList() const
 {
     const std::optional<NoteDetail> d = m_page->detail();
-    const std::optional<QString> shape = d && d->canReshape() ? std::optional<QString>(activeShapeName()) : std::nullopt;
+    const std::optional<QString> shape = d && d->canReshape() ? std::optional<QString>(activeShapeName())
+                                                              : std::nullopt;
     return toolbarTools(shape, m_page->status() == NoteStatus::ready, namedActions());
 }
 
@@ -187,8 +189,7 @@ QString NotePageHeader::moreTip() const
 
 QString NotePageHeader::backTip() const
 {
-    return QStringLiteral("Back (") + QKeySequence(Qt::ALT | Qt::Key_Left).toString(QKeySequence::NativeText)
-        + u')';
+    return QStringLiteral("Back (") + QKeySequence(Qt::ALT | Qt::Key_Left).toString(QKeySequence::NativeText) + u')';
 }
 
 QString NotePageHeader::renameTip() const
@@ -196,7 +197,7 @@ QString NotePageHeader::renameTip() const
     if (m_page->readOnly())
         return {};
     return QStringLiteral("Click to rename (") + QKeySequence(Qt::CTRL | Qt::Key_R).toString(QKeySequence::NativeText)
-        + u')';
+           + u')';
 }
 
 QString NotePageHeader::closeTip() const

@@ -29,10 +29,22 @@ QAbstractListModel *NotePageProgress::failedButtonsModel()
     return &m_failedButtons;
 }
 
-QString NotePageProgress::processingTitle() const { return NotePage::processingTitle(m_page->status()); }
-QString NotePageProgress::processingLine() const { return NotePage::processingLine(m_page->status()); }
-int NotePageProgress::ladderStep() const { return NotePage::ladderStep(m_page->status()); }
-QStringList NotePageProgress::ladderLabels() const { return NotePage::ladderLabels(m_page->status()); }
+QString NotePageProgress::processingTitle() const
+{
+    return NotePage::processingTitle(m_page->status());
+}
+QString NotePageProgress::processingLine() const
+{
+    return NotePage::processingLine(m_page->status());
+}
+int NotePageProgress::ladderStep() const
+{
+    return NotePage::ladderStep(m_page->status());
+}
+QStringList NotePageProgress::ladderLabels() const
+{
+    return NotePage::ladderLabels(m_page->status());
+}
 
 FailedState NotePageProgress::failed() const
 {

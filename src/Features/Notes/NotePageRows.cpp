@@ -48,10 +48,19 @@ QVariant NotePageRows::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> NotePageRows::roleNames() const
 {
-    return {{KindRole, "kind"},   {TurnRole, "turn"},       {NameRole, "name"},         {WordsRole, "words"},
-            {StartMsRole, "startMs"}, {StartTextRole, "startText"}, {HasStartRole, "hasStart"},
-            {NoteDetailPage::NowRole, "now"}, {NoteDetailPage::MarkedRole, "marked"}, {NoteDetailPage::TipRole, "tip"},
-            {NoteDetailPage::IsYouRole, "isYou"}, {BodyRole, "body"}, {LeadRole, "lead"}};
+    return {{KindRole, "kind"},
+            {TurnRole, "turn"},
+            {NameRole, "name"},
+            {WordsRole, "words"},
+            {StartMsRole, "startMs"},
+            {StartTextRole, "startText"},
+            {HasStartRole, "hasStart"},
+            {NoteDetailPage::NowRole, "now"},
+            {NoteDetailPage::MarkedRole, "marked"},
+            {NoteDetailPage::TipRole, "tip"},
+            {NoteDetailPage::IsYouRole, "isYou"},
+            {BodyRole, "body"},
+            {LeadRole, "lead"}};
 }
 
 void NotePageRows::rebuild()
@@ -119,7 +128,7 @@ void NotePageRows::rebuild()
     // (Rows just inserted already hold their new item, so they compare equal.)
     const auto told = [&](qsizetype i) {
         return m_rows.at(i).turn >= 0 || m_rows.at(i).body.isEmpty() || m_rows.at(i).body != old.at(i).body
-            || m_rows.at(i).lead != old.at(i).lead;
+               || m_rows.at(i).lead != old.at(i).lead;
     };
     for (qsizetype i = 0; i < m_rows.size();) {
         if (!told(i)) {

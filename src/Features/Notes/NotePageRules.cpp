@@ -144,7 +144,9 @@ FailedState failedState(const std::optional<QString> &reason, bool hasRecording,
 
 QString jiraNotice(int count)
 {
-    return QStringLiteral("Sending %1 action item%2 to Jira").arg(count).arg(count == 1 ? QString() : QStringLiteral("s"));
+    return QStringLiteral("Sending %1 action item%2 to Jira")
+        .arg(count)
+        .arg(count == 1 ? QString() : QStringLiteral("s"));
 }
 
 QString emailNotice(int count)
@@ -182,8 +184,8 @@ std::optional<QString> speakerItem(const std::optional<qint64> &count)
 
 QVariantMap Item::toMap() const
 {
-    return {{QStringLiteral("key"), key},       {QStringLiteral("title"), title},
-            {QStringLiteral("symbol"), symbol}, {QStringLiteral("help"), help},
+    return {{QStringLiteral("key"), key},         {QStringLiteral("title"), title},
+            {QStringLiteral("symbol"), symbol},   {QStringLiteral("help"), help},
             {QStringLiteral("enabled"), enabled}, {QStringLiteral("dividerAfter"), dividerAfter}};
 }
 
@@ -196,7 +198,8 @@ QList<Item> toolbarTools(const std::optional<QString> &shapeName, bool canSend, 
     if (shapeName)
         add(QStringLiteral("shapes"), *shapeName, QStringLiteral("square.on.circle"), QStringLiteral("Summary shape"));
     if (canSend)
-        add(QStringLiteral("send"), QStringLiteral("Send"), QStringLiteral("paperplane"), QStringLiteral("Send to apps"));
+        add(QStringLiteral("send"), QStringLiteral("Send"), QStringLiteral("paperplane"),
+            QStringLiteral("Send to apps"));
     add(QStringLiteral("share"), QStringLiteral("Share"), QStringLiteral("link"), QStringLiteral("Share note"));
     return tools;
 }
@@ -214,7 +217,8 @@ QList<Item> moreMenu(const MenuInput &in)
         items << Item{QStringLiteral("versions"), QStringLiteral("Summary versions")};
     items << Item{QStringLiteral("export"), QStringLiteral("Export Markdown"), {}, {}, in.hasDetail, true};
     items << Item{QStringLiteral("copyNotes"), QStringLiteral("Copy notes"), {}, {}, in.hasDetail};
-    items << Item{QStringLiteral("copyTranscript"), QStringLiteral("Copy transcript"), {}, {}, in.hasDetail && in.hasTurns};
+    items << Item{
+        QStringLiteral("copyTranscript"), QStringLiteral("Copy transcript"), {}, {}, in.hasDetail && in.hasTurns};
     if (in.hasFolder)
         items << Item{QStringLiteral("reveal"), QStringLiteral("Show recording in Files")};
     items << Item{QStringLiteral("web"), QStringLiteral("Open on ") + in.webHost, {}, {}, true, true};

@@ -211,7 +211,8 @@ void NotePageSheets::openSending(const QString &sheet)
             if (self && self->m_sheet == QStringLiteral("send") && self->m_sheetSerial == serial)
                 self->sendChoseJira();
         };
-        m_sendPanel = new SendToPanelState(noteId, m_page->actionItemCount(), std::move(api), deps, {jira, close}, this);
+        m_sendPanel =
+            new SendToPanelState(noteId, m_page->actionItemCount(), std::move(api), deps, {jira, close}, this);
         m_sendPanel->setDoneCount(m_page->doneActionItemCount());
         m_sendPanel->appear();
     } else {
@@ -235,8 +236,9 @@ void NotePageSheets::openSending(const QString &sheet)
             if (notes)
                 notes->setLastError(why);
         };
-        m_jira = new SendToJiraDialogState(noteId, m_page->actionItemCount(), host ? host->deps().integrations : nullptr,
-                                           std::move(api), {integrations, sent, close, failed}, this);
+        m_jira = new SendToJiraDialogState(noteId, m_page->actionItemCount(),
+                                           host ? host->deps().integrations : nullptr, std::move(api),
+                                           {integrations, sent, close, failed}, this);
         m_jira->setDoneCount(m_page->doneActionItemCount());
         m_jira->appear();
     }
@@ -258,10 +260,12 @@ void NotePageSheets::openShapeSheet(const QString &sheet)
     if (sheet == QStringLiteral("shapes")) {
         if (m_switcher)
             m_switcher->deleteLater();
-        m_switcher = new ShapeSwitcher(shapes, noteId, {close, [self] {
-                                                            if (self)
-                                                                self->shapesChoseVersions();
-                                                        }},
+        m_switcher = new ShapeSwitcher(shapes, noteId,
+                                       {close,
+                                        [self] {
+                                            if (self)
+                                                self->shapesChoseVersions();
+                                        }},
                                        this);
     } else {
         if (m_versionsPanel)

@@ -30,13 +30,10 @@ const QList<float> &playerSpeeds()
 }
 
 NotePlayback::NotePlayback(NotesStore &store, AudioPlayer &player, QObject *parent)
-    : QObject(parent)
-    , m_store(store)
-    , m_player(player)
+    : QObject(parent), m_store(store), m_player(player)
 {
-    connect(&m_player, &AudioPlayer::playbackFailed, this, [this](const QString &, const QString &message) {
-        m_store.setLastErrorText(message);
-    });
+    connect(&m_player, &AudioPlayer::playbackFailed, this,
+            [this](const QString &, const QString &message) { m_store.setLastErrorText(message); });
 }
 
 QString NotePlayback::titleOf(const QString &noteId) const
@@ -74,9 +71,7 @@ QCoro::Task<> NotePlayback::playTask(QString noteId, qint64 ms)
 }
 
 NotePlayerBar::NotePlayerBar(AudioPlayer &player, NotePlayback &playback, QObject *parent)
-    : QObject(parent)
-    , m_player(player)
-    , m_playback(playback)
+    : QObject(parent), m_player(player), m_playback(playback)
 {
     for (auto signal : {&AudioPlayer::noteIdChanged, &AudioPlayer::playingChanged, &AudioPlayer::positionMsChanged,
                         &AudioPlayer::durationMsChanged, &AudioPlayer::rateChanged})

@@ -135,7 +135,7 @@ bool holds(const SummaryTexts &note, const QStringList *detail, const QString &n
 {
     // The first matching text ends the test of a note.
     return note.title.contains(normalisedQuery) || anyHolds(note.lines, normalisedQuery)
-        || (detail && anyHolds(*detail, normalisedQuery));
+           || (detail && anyHolds(*detail, normalisedQuery));
 }
 
 QString normalised(const QString &query)
@@ -182,7 +182,7 @@ std::optional<QString> matchLine(const NoteSummary &note, const NoteDetail *deta
     if (found < 0 && detail) {
         const QStringList more = detailLines(*detail);
         const QStringList low = detailLowered && detailLowered->size() == more.size() ? *detailLowered
-                                                                                       : detailTexts(*detail);
+                                                                                      : detailTexts(*detail);
         for (qsizetype i = 0; found < 0 && i < low.size(); ++i)
             if (low.at(i).contains(q))
                 found = lines.size() + i;

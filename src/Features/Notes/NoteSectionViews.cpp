@@ -242,9 +242,9 @@ bool NoteRowLooks::isCurrent(const QVariant &startMs, const QVariant &currentMs)
 QVariantMap NoteRowLooks::chip(const QVariant &ms, bool shown, bool current, bool hovering)
 {
     const ChipLook look = chipLook(msFromVariant(ms), shown, current, hovering);
-    return {{QStringLiteral("room"), look.room},       {QStringLiteral("clock"), look.clock},
-            {QStringLiteral("help"), look.help},       {QStringLiteral("fade"), look.fade},
-            {QStringLiteral("pinned"), look.pinned},   {QStringLiteral("tint"), look.tint},
+    return {{QStringLiteral("room"), look.room},          {QStringLiteral("clock"), look.clock},
+            {QStringLiteral("help"), look.help},          {QStringLiteral("fade"), look.fade},
+            {QStringLiteral("pinned"), look.pinned},      {QStringLiteral("tint"), look.tint},
             {QStringLiteral("textColor"), look.textColor}};
 }
 
@@ -263,13 +263,14 @@ QVariantList NoteRowLooks::tabs(const QString &selection, int transcriptCount)
 {
     QVariantList out;
     for (const NoteTab &tab : noteTabs(selection, transcriptCount, tabSwitchKey()))
-        out.append(QVariantMap{{QStringLiteral("value"), tab.value},
-                               {QStringLiteral("label"), tab.label},
-                               {QStringLiteral("count"), tab.count},
-                               {QStringLiteral("spoken"), tab.count.isEmpty() ? tab.label : tab.label + u' ' + tab.count},
-                               {QStringLiteral("selected"), tab.selected},
-                               {QStringLiteral("help"), tab.help},
-                               {QStringLiteral("textColor"), tab.textColor}});
+        out.append(
+            QVariantMap{{QStringLiteral("value"), tab.value},
+                        {QStringLiteral("label"), tab.label},
+                        {QStringLiteral("count"), tab.count},
+                        {QStringLiteral("spoken"), tab.count.isEmpty() ? tab.label : tab.label + u' ' + tab.count},
+                        {QStringLiteral("selected"), tab.selected},
+                        {QStringLiteral("help"), tab.help},
+                        {QStringLiteral("textColor"), tab.textColor}});
     return out;
 }
 
@@ -309,10 +310,10 @@ QVariantMap NoteRowLooks::actionItem(const QVariant &item, const QVariant &error
 {
     const QVariantMap map = toMap(item);
     const bool done = isDone(item);
-    const QList<TextRun> runs =
-        ownerAndDueRuns(textFromVariant(map.value(QStringLiteral("assignee"))), map.value(QStringLiteral("isMine")).toBool(),
-                        textFromVariant(map.value(QStringLiteral("dueLabel"))),
-                        map.value(QStringLiteral("dueIsToday")).toBool(), done);
+    const QList<TextRun> runs = ownerAndDueRuns(textFromVariant(map.value(QStringLiteral("assignee"))),
+                                                map.value(QStringLiteral("isMine")).toBool(),
+                                                textFromVariant(map.value(QStringLiteral("dueLabel"))),
+                                                map.value(QStringLiteral("dueIsToday")).toBool(), done);
     const auto errorText = textFromVariant(error);
     const Subline subline = sublineFor(errorText.has_value(), done, showUndo, runs.isEmpty());
     QVariantList runMaps;

@@ -23,12 +23,12 @@ bool isCurrentRow(std::optional<qint64> startMs, std::optional<qint64> currentMs
 
 /// The time chip of a row.
 struct ChipLook {
-    bool room = false;     ///< false without a moment: no size, no clicks
-    QString clock;         ///< "1:05"
-    QString help;          ///< "Play from 1:05"
-    double fade = 0;       ///< 1 while the row is hovered; animated
-    bool pinned = false;   ///< the current row's chip shows at once, unfaded
-    QColor tint;           ///< the fill behind the clock
+    bool room = false;   ///< false without a moment: no size, no clicks
+    QString clock;       ///< "1:05"
+    QString help;        ///< "Play from 1:05"
+    double fade = 0;     ///< 1 while the row is hovered; animated
+    bool pinned = false; ///< the current row's chip shows at once, unfaded
+    QColor tint;         ///< the fill behind the clock
     QColor textColor;
     double opacity() const { return pinned ? 1.0 : fade; }
 };
@@ -36,11 +36,11 @@ ChipLook chipLook(std::optional<qint64> ms, bool shown, bool current, bool hover
 
 /// One of the note's two tabs.
 struct NoteTab {
-    QString value;  ///< "Notes" or "Transcript", what the page stores
-    QString label;  ///< "AI Summary" or "Transcript"
-    QString count;  ///< digits, or empty when none is shown
+    QString value; ///< "Notes" or "Transcript", what the page stores
+    QString label; ///< "AI Summary" or "Transcript"
+    QString count; ///< digits, or empty when none is shown
     bool selected = false;
-    QString help;   ///< the label, plus the switching key on the other tab
+    QString help; ///< the label, plus the switching key on the other tab
     QColor textColor;
 };
 /// "Notes" then "Transcript"; a selection that is neither selects neither.
@@ -53,8 +53,8 @@ QString tabSwitchKey();
 struct TakeawayLook {
     QString lead;
     std::optional<QString> rest;
-    int leadWeight = 400;       ///< QFont weight: semibold over a rest
-    double leadOpacity = 0.9;   ///< full over a rest
+    int leadWeight = 400;     ///< QFont weight: semibold over a rest
+    double leadOpacity = 0.9; ///< full over a rest
 };
 TakeawayLook takeawayLook(const QString &text);
 

@@ -24,8 +24,7 @@ QString webHost(const QUrl &webBase);
 
 /// The title, abstract, takeaways, sections, action items, decisions, open
 /// questions and people, trimmed at both ends.
-QString notes(const NoteDetail &note, const QList<NoteSpeaker> &speakers,
-              const DateLabels::Context &context = {});
+QString notes(const NoteDetail &note, const QList<NoteSpeaker> &speakers, const DateLabels::Context &context = {});
 /// "- [x] text (assignee, due)" per item, joined by line feeds.
 QString actionItems(const NoteDetail &note, const DateLabels::Context &context = {});
 /// "[m:ss] Name: text" per turn, or the transcript's plain text.

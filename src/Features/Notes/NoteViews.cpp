@@ -7,16 +7,12 @@ QVariantList peopleRows(const QList<Speaking> &people)
     QVariantList rows;
     rows.reserve(people.size());
     for (const Speaking &p : people)
-        rows.append(QVariantMap{{QStringLiteral("name"), p.name},
-                                {QStringLiteral("turns"), p.turns},
-                                {QStringLiteral("isYou"), p.isYou}});
+        rows.append(QVariantMap{
+            {QStringLiteral("name"), p.name}, {QStringLiteral("turns"), p.turns}, {QStringLiteral("isYou"), p.isYou}});
     return rows;
 }
 
-FlowLayoutItem::FlowLayoutItem(QQuickItem *parent)
-    : QQuickItem(parent)
-{
-}
+FlowLayoutItem::FlowLayoutItem(QQuickItem *parent) : QQuickItem(parent) {}
 
 void FlowLayoutItem::setSpacing(qreal spacing)
 {

@@ -31,8 +31,8 @@ void ownSummary(const NoteDetail &note, QList<Item> &out)
                                 {QStringLiteral("startMs"), msValue(startAt(note.summaryBulletStarts, i))},
                                 {QStringLiteral("first"), i == 0}};
         }
-        out << Item{Kind::takeaways, {{QStringLiteral("title"), QStringLiteral("Key takeaways")},
-                                      {QStringLiteral("rows"), rows}}};
+        out << Item{Kind::takeaways,
+                    {{QStringLiteral("title"), QStringLiteral("Key takeaways")}, {QStringLiteral("rows"), rows}}};
     }
     const QList<SummarySection> sections = note.sectionList();
     if (!sections.isEmpty()) {
@@ -47,7 +47,8 @@ void ownSummary(const NoteDetail &note, QList<Item> &out)
                                 {QStringLiteral("starts"), starts},
                                 {QStringLiteral("first"), i == 0}};
         }
-        out << Item{Kind::topics, {{QStringLiteral("title"), QStringLiteral("Topics")}, {QStringLiteral("rows"), rows}}};
+        out << Item{Kind::topics,
+                    {{QStringLiteral("title"), QStringLiteral("Topics")}, {QStringLiteral("rows"), rows}}};
     }
     // Open questions, tags and topics do not make a note worth noting.
     if (bullets.isEmpty() && sections.isEmpty() && note.actionItemList().isEmpty() && note.decisionList().isEmpty()
@@ -132,12 +133,14 @@ QList<Item> items(const Input &in)
             out << Item{Kind::actions, {{QStringLiteral("title"), QStringLiteral("Action items")}}};
         const QList<Decision> decisions = note.decisionList();
         if (!decisions.isEmpty())
-            out << Item{Kind::decisions, {{QStringLiteral("title"), QStringLiteral("Decisions")},
-                                          {QStringLiteral("rows"), decisionRows(note)}}};
+            out << Item{Kind::decisions,
+                        {{QStringLiteral("title"), QStringLiteral("Decisions")},
+                         {QStringLiteral("rows"), decisionRows(note)}}};
         const QStringList questions = note.questionList();
         if (!questions.isEmpty())
-            out << Item{Kind::questions, {{QStringLiteral("title"), QStringLiteral("Open questions")},
-                                          {QStringLiteral("rows"), questions}}};
+            out << Item{Kind::questions,
+                        {{QStringLiteral("title"), QStringLiteral("Open questions")},
+                         {QStringLiteral("rows"), questions}}};
     }
 
     const QList<Participant> participants = note.participants(in.speakers, in.attendees);
@@ -153,7 +156,8 @@ QList<Item> items(const Input &in)
         const QList<Speaking> speaking = note.people(in.speakers);
         if (!speaking.isEmpty())
             out << Item{Kind::people,
-                        {{QStringLiteral("title"), QStringLiteral("People")}, {QStringLiteral("people"), peopleRows(speaking)}}};
+                        {{QStringLiteral("title"), QStringLiteral("People")},
+                         {QStringLiteral("people"), peopleRows(speaking)}}};
     }
 
     bool youSpoke = false;

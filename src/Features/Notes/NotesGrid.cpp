@@ -27,7 +27,10 @@ QString trimmedQuery(const QString &query)
     return query.mid(from, to - from);
 }
 
-bool searching(const QString &query) { return !trimmedQuery(query).isEmpty(); }
+bool searching(const QString &query)
+{
+    return !trimmedQuery(query).isEmpty();
+}
 
 QString countTitle(qsizetype count)
 {
@@ -101,7 +104,11 @@ QList<GridRow> rows(const GridInputs &in, QList<NoteSummary> *ordered)
         ordered->append(notes);
         for (qsizetype at = 0; at < notes.size(); at += columns) {
             const qsizetype end = std::min<qsizetype>(at + columns, notes.size());
-            out.append({GridRow::Kind::cards, {}, GridRow::Status::none, base + at, base + end,
+            out.append({GridRow::Kind::cards,
+                        {},
+                        GridRow::Status::none,
+                        base + at,
+                        base + end,
                         at == 0 ? headerSpacing : rowSpacing});
         }
     };
@@ -117,10 +124,7 @@ QList<GridRow> rows(const GridInputs &in, QList<NoteSummary> *ordered)
 
 } // namespace NotesGrid
 
-NotesGridModel::NotesGridModel(QObject *parent)
-    : QAbstractListModel(parent)
-{
-}
+NotesGridModel::NotesGridModel(QObject *parent) : QAbstractListModel(parent) {}
 
 void NotesGridModel::setInputs(GridInputs inputs)
 {
@@ -190,7 +194,8 @@ QVariant NotesGridModel::data(const QModelIndex &index, int role) const
     case StatusTitleRole: return NotesGrid::statusTitle(r.status);
     case StatusDetailRole: return NotesGrid::statusDetail(r.status);
     case StatusButtonRole: return NotesGrid::statusButton(r.status);
-    case StatusKindRole: return r.status == GridRow::Status::loading ? QStringLiteral("loading") : QStringLiteral("message");
+    case StatusKindRole:
+        return r.status == GridRow::Status::loading ? QStringLiteral("loading") : QStringLiteral("message");
     case CardsRole: return r.kind == GridRow::Kind::cards ? cards(index.row()) : QVariantList();
     case LocalRole: return r.kind == GridRow::Kind::local && localRows ? localRows(m_in.local) : QVariantList();
     default: break;

@@ -23,9 +23,9 @@ struct GridInputs {
     QList<NoteSummary> shown; ///< already searched, pending uploads left out
     QString query;            ///< as typed
     bool loaded = false;
-    QString error;            ///< the list's load error, empty when none
-    bool listEmpty = true;    ///< the store lists no note at all
-    QList<UploadItem> local;  ///< pending recordings, already searched
+    QString error;           ///< the list's load error, empty when none
+    bool listEmpty = true;   ///< the store lists no note at all
+    QList<UploadItem> local; ///< pending recordings, already searched
     int columns = 1;
     QDateTime now = QDateTime::currentDateTimeUtc();
 };
@@ -36,11 +36,11 @@ struct GridRow {
     enum class Kind { header, local, status, cards };
     enum class Status { none, failed, loading, noMatch, empty };
     Kind kind = Kind::header;
-    QString title;            ///< header
+    QString title; ///< header
     Status status = Status::none;
-    qsizetype begin = 0;      ///< cards: [begin, end) of GridModel::ordered()
+    qsizetype begin = 0; ///< cards: [begin, end) of GridModel::ordered()
     qsizetype end = 0;
-    int gap = 0;              ///< space above the row
+    int gap = 0; ///< space above the row
     bool operator==(const GridRow &) const = default;
 };
 

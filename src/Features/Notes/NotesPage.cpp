@@ -37,27 +37,16 @@ Platform::Clock *ensureClock(Platform::Clock *given, std::unique_ptr<Platform::C
 Hooks NotesPageHost::Deps::hooks() const
 {
     return {
-        VELTO_HOOK(*this, notes),
-        VELTO_HOOK(*this, uploads),
-        VELTO_HOOK(*this, player),
-        VELTO_HOOK(*this, ask),
-        VELTO_HOOK(*this, shapes),
-        VELTO_HOOK(*this, clipboard),
-        VELTO_HOOK(*this, opener),
-        VELTO_HOOK(*this, reveal),
-        VELTO_HOOK(*this, saveDialog),
-        VELTO_HOOK(*this, clock),
-        VELTO_HOOK(*this, navigation),
-        VELTO_HOOK(*this, api),
-        VELTO_HOOK(*this, me),
-        VELTO_HOOK(*this, integrations),
+        VELTO_HOOK(*this, notes),  VELTO_HOOK(*this, uploads),      VELTO_HOOK(*this, player),
+        VELTO_HOOK(*this, ask),    VELTO_HOOK(*this, shapes),       VELTO_HOOK(*this, clipboard),
+        VELTO_HOOK(*this, opener), VELTO_HOOK(*this, reveal),       VELTO_HOOK(*this, saveDialog),
+        VELTO_HOOK(*this, clock),  VELTO_HOOK(*this, navigation),   VELTO_HOOK(*this, api),
+        VELTO_HOOK(*this, me),     VELTO_HOOK(*this, integrations),
     };
 }
 
 NotesPageHost::NotesPageHost(Deps deps, QObject *parent)
-    : QObject(parent)
-    , m_deps(std::move(deps))
-    , m_folders(*ensureClock(m_deps.clock, m_ownClock))
+    : QObject(parent), m_deps(std::move(deps)), m_folders(*ensureClock(m_deps.clock, m_ownClock))
 {
     // The web app of the clients it hands out, unless told otherwise.
     if (!m_deps.webBase.isValid())
@@ -134,7 +123,8 @@ void NotesPageHost::removeLocalRecording(const QString &noteId)
     // Only a recording folder directly under the recordings root goes.
     const QFileInfo info(*folder);
     const QString root = QDir(m_deps.recordingsRoot).canonicalPath();
-    if (root.isEmpty() || QFileInfo(info.canonicalFilePath()).absolutePath() != root || info.fileName().startsWith(u'.')) {
+    if (root.isEmpty() || QFileInfo(info.canonicalFilePath()).absolutePath() != root
+        || info.fileName().startsWith(u'.')) {
         qCWarning(lcNotesPage) << "kept a recording folder outside the recordings root";
         return;
     }
@@ -146,11 +136,7 @@ void NotesPageHost::removeLocalRecording(const QString &noteId)
 
 // ---- page ----
 
-NotesPageModel::NotesPageModel(QObject *parent)
-    : QObject(parent)
-    , m_grid(new NotesGridModel(this))
-{
-}
+NotesPageModel::NotesPageModel(QObject *parent) : QObject(parent), m_grid(new NotesGridModel(this)) {}
 
 NotesPageModel::~NotesPageModel()
 {
@@ -278,7 +264,10 @@ void NotesPageModel::setQuery(const QString &query)
     emit stateChanged();
 }
 
-bool NotesPageModel::searching() const { return NotesGrid::searching(m_query); }
+bool NotesPageModel::searching() const
+{
+    return NotesGrid::searching(m_query);
+}
 
 QList<NoteSummary> NotesPageModel::shown() const
 {
@@ -286,8 +275,8 @@ QList<NoteSummary> NotesPageModel::shown() const
     if (!notes)
         return {};
     QList<NoteSummary> found = notes->search(m_query);
-    const QSet<QString> pending =
-        m_host && m_host->deps().uploads ? m_host->deps().uploads->pendingNoteIDs() : QSet<QString>();
+    const QSet<QString> pending = m_host && m_host->deps().uploads ? m_host->deps().uploads->pendingNoteIDs()
+                                                                   : QSet<QString>();
     if (pending.isEmpty())
         return found;
     found.removeIf([&pending](const NoteSummary &n) { return pending.contains(n.id); });
@@ -326,7 +315,10 @@ QString NotesPageModel::backLabelFor(std::optional<Page> page)
     return page ? Pages::rawValue(*page) : QStringLiteral("All notes");
 }
 
-QString NotesPageModel::backLabel() const { return backLabelFor(m_returnTo); }
+QString NotesPageModel::backLabel() const
+{
+    return backLabelFor(m_returnTo);
+}
 
 void NotesPageModel::setTab(const QString &tab)
 {
@@ -384,7 +376,10 @@ QString NotesPageModel::deleteText() const
 
 // ---- keys ----
 
-bool NotesPageModel::keyBack() const { return noteOpen() && !m_dialogOpen; }
+bool NotesPageModel::keyBack() const
+{
+    return noteOpen() && !m_dialogOpen;
+}
 
 bool NotesPageModel::keyMove() const
 {
@@ -392,9 +387,15 @@ bool NotesPageModel::keyMove() const
     return noteOpen() && !m_dialogOpen && !m_renaming && !m_findFocus && !noteBox;
 }
 
-bool NotesPageModel::keyNote() const { return noteOpen() && !m_dialogOpen; }
+bool NotesPageModel::keyNote() const
+{
+    return noteOpen() && !m_dialogOpen;
+}
 
-bool NotesPageModel::keyRename() const { return keyNote() && !readOnly(); }
+bool NotesPageModel::keyRename() const
+{
+    return keyNote() && !readOnly();
+}
 
 bool NotesPageModel::keyDelete() const
 {
@@ -435,7 +436,10 @@ NotesPageModel::FindResult NotesPageModel::findAction()
     return FindResult::backToSearch;
 }
 
-void NotesPageModel::findKey() { findAction(); }
+void NotesPageModel::findKey()
+{
+    findAction();
+}
 
 void NotesPageModel::backKey()
 {

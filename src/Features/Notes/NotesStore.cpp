@@ -131,7 +131,8 @@ bool isGone(const std::exception_ptr &failure)
 {
     std::optional<APIError> holder;
     const APIError *e = apiError(failure, holder);
-    return e && (e->kind() == APIError::Kind::NotDeployed || (e->kind() == APIError::Kind::Server && e->status() == 404));
+    return e
+           && (e->kind() == APIError::Kind::NotDeployed || (e->kind() == APIError::Kind::Server && e->status() == 404));
 }
 
 bool isConflict(const std::exception_ptr &failure)
@@ -380,7 +381,8 @@ QList<NotesStore::Section> NotesStore::buckets(const QList<NoteSummary> &notes, 
         bucketOf[i] = b;
         ++counts[b];
     }
-    Section sections[3] = {{QStringLiteral("Today"), {}}, {QStringLiteral("This week"), {}},
+    Section sections[3] = {{QStringLiteral("Today"), {}},
+                           {QStringLiteral("This week"), {}},
                            {QStringLiteral("Earlier"), {}}};
     for (int b = 0; b < 3; ++b) {
         if (counts[b] == notes.size()) {

@@ -24,9 +24,12 @@ Card cardOf(const ShapeMeta &shape, const QSet<QString> &readyRefs, const QStrin
 
 QVariantMap cardMap(const Card &c)
 {
-    return {{QStringLiteral("ref"), c.ref},         {QStringLiteral("name"), c.name},
-            {QStringLiteral("symbol"), c.symbol},   {QStringLiteral("outline"), c.outline},
-            {QStringLiteral("active"), c.active},   {QStringLiteral("saved"), c.saved},
+    return {{QStringLiteral("ref"), c.ref},
+            {QStringLiteral("name"), c.name},
+            {QStringLiteral("symbol"), c.symbol},
+            {QStringLiteral("outline"), c.outline},
+            {QStringLiteral("active"), c.active},
+            {QStringLiteral("saved"), c.saved},
             {QStringLiteral("generating"), c.generating}};
 }
 

@@ -54,7 +54,7 @@ struct VersionRow {
     QString detail; ///< SummaryVersion::detail
     QString symbol;
     bool active = false;
-    bool working = false; ///< being written: the orb, no tools
+    bool working = false;   ///< being written: the orb, no tools
     bool pressable = false; ///< a ready version (pressing the shown one does nothing)
     bool toolsShown = false;
     bool pinned = false;

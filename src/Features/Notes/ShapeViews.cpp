@@ -34,8 +34,10 @@ QVariantList gridOf(const Table &t)
 {
     QVariantList out;
     const auto cell = [](const QString &kind, const QString &text, int column) {
-        return QVariantMap{{QStringLiteral("kind"), kind}, {QStringLiteral("text"), text},
-                           {QStringLiteral("column"), column}, {QStringLiteral("span"), 1},
+        return QVariantMap{{QStringLiteral("kind"), kind},
+                           {QStringLiteral("text"), text},
+                           {QStringLiteral("column"), column},
+                           {QStringLiteral("span"), 1},
                            {QStringLiteral("startMs"), QVariant()}};
     };
     for (qsizetype c = 0; c < t.columns.size(); ++c)
@@ -77,10 +79,10 @@ QVariantMap blockMap(const SummaryBlock &b, bool first)
         return out;
     }
     const QString text = SummaryMarkers::strip(b.text);
-    out.insert(QStringLiteral("text"), b.kind == SummaryBlock::Kind::quote
-                                           ? QStringLiteral("\u201C") + text + QStringLiteral("\u201D")
-                                           : text);
-    out.insert(QStringLiteral("speaker"), b.kind == SummaryBlock::Kind::quote ? b.speaker.value_or(QString()) : QString());
+    out.insert(QStringLiteral("text"),
+               b.kind == SummaryBlock::Kind::quote ? QStringLiteral("\u201C") + text + QStringLiteral("\u201D") : text);
+    out.insert(QStringLiteral("speaker"),
+               b.kind == SummaryBlock::Kind::quote ? b.speaker.value_or(QString()) : QString());
     // A block read before its start was split off still carries the marker.
     out.insert(QStringLiteral("startMs"), msValue(b.startMs ? b.startMs : SummaryMarkers::firstMoment(b.text)));
     return out;

@@ -12,8 +12,14 @@ namespace Velto {
 namespace {
 
 // Sentences built outside coroutine bodies (GCC 12 rejects QStringLiteral there).
-QString switchFailed() { return QStringLiteral("Couldn't switch the summary view"); }
-QString updateFailed() { return QStringLiteral("Couldn't update this version"); }
+QString switchFailed()
+{
+    return QStringLiteral("Couldn't switch the summary view");
+}
+QString updateFailed()
+{
+    return QStringLiteral("Couldn't update this version");
+}
 
 std::optional<QJsonObject> objectIn(const QString &data)
 {
@@ -30,9 +36,15 @@ ShapesStore::ShapesStore(APIClient api, Platform::Clock *clock, NotesStore *note
 
 ShapesStore::~ShapesStore() = default;
 
-NotesStore *ShapesStore::notes() const { return m_notes; }
+NotesStore *ShapesStore::notes() const
+{
+    return m_notes;
+}
 
-void ShapesStore::setNotes(NotesStore *notes) { m_notes = notes; }
+void ShapesStore::setNotes(NotesStore *notes)
+{
+    m_notes = notes;
+}
 
 QDateTime ShapesStore::now() const
 {
@@ -214,10 +226,9 @@ void ShapesStore::generate(const QString &ref, const QString &noteId, bool regen
     setStream(noteId, Stream{badge, {}});
     const quint64 id = ++m_serial;
     m_tasks[noteId] = Running{id, {}};
-    TaskHandle handle = start([self = QPointer<ShapesStore>(this), noteId, ref, regenerate, id,
-                               generation = m_generation](CancelToken token) {
-        return runGeneration(self, noteId, ref, regenerate, id, generation, token);
-    });
+    TaskHandle handle =
+        start([self = QPointer<ShapesStore>(this), noteId, ref, regenerate, id, generation = m_generation](
+                  CancelToken token) { return runGeneration(self, noteId, ref, regenerate, id, generation, token); });
     // A generation that ended before start() returned has already let go of its entry.
     if (auto it = m_tasks.find(noteId); it != m_tasks.end() && it->second.id == id)
         it->second.handle = std::move(handle);
@@ -231,7 +242,8 @@ QCoro::Task<> ShapesStore::runGeneration(QPointer<ShapesStore> self, QString not
     SummaryWire::StreamReader summary;
     std::exception_ptr failure;
     try {
-        std::unique_ptr<ServerEventStream> events = self->m_api.stream(Endpoints::generateSummary(noteId, ref, regenerate));
+        std::unique_ptr<ServerEventStream> events =
+            self->m_api.stream(Endpoints::generateSummary(noteId, ref, regenerate));
         while (true) {
             std::optional<ServerEvent> event = co_await events->next(token);
             if (!event || !self)

@@ -84,8 +84,8 @@ QString findCounter(qsizetype matchCount, int matchIndex, const QString &find)
     return characters(find) < 2 ? QString() : QStringLiteral("0");
 }
 
-QString markedText(const QString &text, const QList<std::pair<TranscriptMatch, bool>> &marks,
-                   const QString &markColor, const QString &currentBackground)
+QString markedText(const QString &text, const QList<std::pair<TranscriptMatch, bool>> &marks, const QString &markColor,
+                   const QString &currentBackground)
 {
     if (marks.isEmpty())
         return {};
@@ -97,7 +97,8 @@ QString markedText(const QString &text, const QList<std::pair<TranscriptMatch, b
             continue;
         out += escaped(QStringView(text).mid(at, match.from - at));
         if (current)
-            out += QStringLiteral("<span style=\"color:#ffffff;font-weight:bold;background-color:%1\">").arg(currentBackground);
+            out += QStringLiteral("<span style=\"color:#ffffff;font-weight:bold;background-color:%1\">")
+                       .arg(currentBackground);
         else
             out += QStringLiteral("<span style=\"color:%1;font-weight:bold\">").arg(markColor);
         out += escaped(QStringView(text).mid(match.from, match.length));
@@ -110,8 +111,7 @@ QString markedText(const QString &text, const QList<std::pair<TranscriptMatch, b
 }
 
 TranscriptModel::TranscriptModel(QObject *parent)
-    : QAbstractListModel(parent)
-    , m_webHost(NoteText::webHost(Backend::BaseUrls().web))
+    : QAbstractListModel(parent), m_webHost(NoteText::webHost(Backend::BaseUrls().web))
 {
 }
 
@@ -208,9 +208,9 @@ QVariant TranscriptModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> TranscriptModel::roleNames() const
 {
-    return {{NameRole, "name"},         {IsYouRole, "isYou"},         {TextRole, "words"},
-            {HasStartRole, "hasStart"}, {StartMsRole, "startMs"},     {StartTextRole, "startText"},
-            {NowRole, "now"},           {MarkedRole, "marked"},       {TooltipRole, "tip"}};
+    return {{NameRole, "name"},         {IsYouRole, "isYou"},     {TextRole, "words"},
+            {HasStartRole, "hasStart"}, {StartMsRole, "startMs"}, {StartTextRole, "startText"},
+            {NowRole, "now"},           {MarkedRole, "marked"},   {TooltipRole, "tip"}};
 }
 
 void TranscriptModel::setFind(const QString &find)
@@ -308,7 +308,7 @@ QString TranscriptModel::foot() const
     if (m_anyYou)
         return QStringLiteral("Your side was recorded on its own channel, so \"You\" is exact. Other voices are told "
                               "apart by sound and can be named on ")
-            + m_webHost + u'.';
+               + m_webHost + u'.';
     if (!m_turns.isEmpty())
         return QStringLiteral("All voices share one channel here, so they are told apart by sound. Allow system audio "
                               "in Settings to get \"You\" exact next time.");

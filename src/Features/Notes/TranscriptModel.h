@@ -29,8 +29,8 @@ std::optional<int> currentTurnAt(const QList<std::optional<qint64>> &starts, std
 /// The counter of the find bar.
 QString findCounter(qsizetype matchCount, int matchIndex, const QString &find);
 /// The text with its marks as escaped rich text (the words stay words).
-QString markedText(const QString &text, const QList<std::pair<TranscriptMatch, bool>> &marks,
-                   const QString &markColor, const QString &currentBackground);
+QString markedText(const QString &text, const QList<std::pair<TranscriptMatch, bool>> &marks, const QString &markColor,
+                   const QString &currentBackground);
 
 /// The transcript's turns as rows for the host's list view, with the find
 /// state and the turn being heard. Only the rows in view are built by the
@@ -47,7 +47,8 @@ class TranscriptModel : public QAbstractListModel {
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY turnsChanged)
     Q_PROPERTY(QString foot READ foot NOTIFY turnsChanged)
     Q_PROPERTY(QString markColor READ markColor WRITE setMarkColor NOTIFY marksStyleChanged)
-    Q_PROPERTY(QString currentMarkBackground READ currentMarkBackground WRITE setCurrentMarkBackground NOTIFY marksStyleChanged)
+    Q_PROPERTY(QString currentMarkBackground READ currentMarkBackground WRITE setCurrentMarkBackground NOTIFY
+                   marksStyleChanged)
 public:
     enum Role {
         NameRole = Qt::UserRole + 1,

@@ -17,11 +17,20 @@ FirstNoteStep::FirstNoteStep(Deps deps, std::function<void()> test, std::functio
     m_deps.permissions->startWatching(m_deps.clock);
 }
 
-FirstNoteStep::~FirstNoteStep() { leave(); }
+FirstNoteStep::~FirstNoteStep()
+{
+    leave();
+}
 
-void FirstNoteStep::leave() { m_deps.permissions->stopWatching(); }
+void FirstNoteStep::leave()
+{
+    m_deps.permissions->stopWatching();
+}
 
-void FirstNoteStep::allowMic() { m_deps.permissions->requestMicrophone(); }
+void FirstNoteStep::allowMic()
+{
+    m_deps.permissions->requestMicrophone();
+}
 
 void FirstNoteStep::test()
 {

@@ -6,7 +6,10 @@ namespace Velto {
 
 LocalHold::LocalHold(Platform::Keys::LocalKeyMonitor &monitor) : m_monitor(monitor) {}
 
-LocalHold::~LocalHold() { remove(); }
+LocalHold::~LocalHold()
+{
+    remove();
+}
 
 void LocalHold::install(DictationKey key, std::function<void(bool)> onChange)
 {

@@ -35,7 +35,8 @@ QString testPrompt(const std::optional<QString> &role)
     if (role == QLatin1String("founder"))
         return QStringLiteral("Talk through a call you have this week: who it is with, and what you want from it.");
     if (role == QLatin1String("sales"))
-        return QStringLiteral("Talk through a call you have today: the account, what they need, and what you promised.");
+        return QStringLiteral(
+            "Talk through a call you have today: the account, what they need, and what you promised.");
     if (role == QLatin1String("consultant"))
         return QStringLiteral("Talk through a client call: what they asked for, and what you owe them.");
     if (role == QLatin1String("product"))

@@ -52,9 +52,15 @@ OnboardingFlow::~OnboardingFlow()
         delete m_question.release();
 }
 
-bool OnboardingFlow::signedIn() const { return m_deps.session->state() == SessionStore::State::SignedIn; }
+bool OnboardingFlow::signedIn() const
+{
+    return m_deps.session->state() == SessionStore::State::SignedIn;
+}
 
-int OnboardingFlow::sessionState() const { return int(m_deps.session->state()); }
+int OnboardingFlow::sessionState() const
+{
+    return int(m_deps.session->state());
+}
 
 QString OnboardingFlow::key() const
 {
@@ -67,7 +73,10 @@ QString OnboardingFlow::key() const
     return stepName();
 }
 
-User OnboardingFlow::user() const { return m_deps.session->currentUser(); }
+User OnboardingFlow::user() const
+{
+    return m_deps.session->currentUser();
+}
 
 bool OnboardingFlow::hasNotes() const
 {
@@ -76,7 +85,10 @@ bool OnboardingFlow::hasNotes() const
     return m_deps.notes->loaded() && !m_deps.notes->notes().isEmpty();
 }
 
-bool OnboardingFlow::showsDots() const { return signedIn(); }
+bool OnboardingFlow::showsDots() const
+{
+    return signedIn();
+}
 
 QList<OnboardingStep> OnboardingFlow::dots() const
 {
@@ -110,7 +122,10 @@ QString OnboardingFlow::chosen() const
     return {};
 }
 
-bool OnboardingFlow::canGoBack() const { return m_step == Step::source && OnboardingSteps::asksRole(user()); }
+bool OnboardingFlow::canGoBack() const
+{
+    return m_step == Step::source && OnboardingSteps::asksRole(user());
+}
 
 std::optional<QString> OnboardingFlow::testRole() const
 {
@@ -120,19 +135,24 @@ std::optional<QString> OnboardingFlow::testRole() const
     return user().onboardingRole;
 }
 
-QString OnboardingFlow::testPrompt() const { return OnboardingAnswers::testPrompt(testRole()); }
+QString OnboardingFlow::testPrompt() const
+{
+    return OnboardingAnswers::testPrompt(testRole());
+}
 
 QVariantMap OnboardingFlow::readyMap() const
 {
     const ArmedKey key = m_deps.armedKey ? m_deps.armedKey() : armedKeyOf(nullptr, m_deps.settings->dictationKey());
     // The voice step counts a try only of the key that is armed, not of
     // the one it watched in Velto's window while none was.
-    return ReadyTexts::toMap(ReadyTexts::ready(user(), m_testNoteId, m_testPending, key, m_deps.webHost,
-                                                 m_voiceTried, m_deps.settings->trayShown(),
-                                                 m_deps.settings->keepRunning()));
+    return ReadyTexts::toMap(ReadyTexts::ready(user(), m_testNoteId, m_testPending, key, m_deps.webHost, m_voiceTried,
+                                               m_deps.settings->trayShown(), m_deps.settings->keepRunning()));
 }
 
-QString OnboardingFlow::keyLabel() const { return OnboardingSteps::keyLabel(m_deps.settings->dictationKey()); }
+QString OnboardingFlow::keyLabel() const
+{
+    return OnboardingSteps::keyLabel(m_deps.settings->dictationKey());
+}
 
 void OnboardingFlow::next()
 {
@@ -204,7 +224,10 @@ void OnboardingFlow::useAnotherAccount()
         m_deps.session->startSignOut();
 }
 
-void OnboardingFlow::reopenBrowser() { m_deps.session->reopenBrowser(); }
+void OnboardingFlow::reopenBrowser()
+{
+    m_deps.session->reopenBrowser();
+}
 
 void OnboardingFlow::advance()
 {

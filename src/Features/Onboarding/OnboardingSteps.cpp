@@ -6,21 +6,17 @@ namespace {
 
 using Step = OnboardingStep;
 
-const QList<Step> kOrder{Step::welcomeBack, Step::role, Step::source, Step::permissions,
-                         Step::voice, Step::firstNote, Step::ready};
+const QList<Step> kOrder{Step::welcomeBack, Step::role,      Step::source, Step::permissions,
+                         Step::voice,       Step::firstNote, Step::ready};
 
 bool skipped(Step step, const User &user, bool hasNotes)
 {
     const bool onboarded = user.onboarded == true;
     switch (step) {
-    case Step::role:
-        return onboarded || user.onboardingRole.has_value();
-    case Step::source:
-        return onboarded || user.onboardingSource.has_value();
-    case Step::firstNote:
-        return hasNotes;
-    default:
-        return false;
+    case Step::role: return onboarded || user.onboardingRole.has_value();
+    case Step::source: return onboarded || user.onboardingSource.has_value();
+    case Step::firstNote: return hasNotes;
+    default: return false;
     }
 }
 
@@ -47,7 +43,10 @@ QList<OnboardingStep> screens(const User &user, bool hasNotes)
     return steps;
 }
 
-bool asksRole(const User &user) { return !skipped(Step::role, user, false); }
+bool asksRole(const User &user)
+{
+    return !skipped(Step::role, user, false);
+}
 
 QString name(OnboardingStep step)
 {

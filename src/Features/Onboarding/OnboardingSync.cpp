@@ -12,7 +12,10 @@ OnboardingSync::OnboardingSync(APIClient api, Platform::Clock *clock, QObject *p
 {
 }
 
-std::chrono::milliseconds OnboardingSync::backoff(int attempt) { return std::chrono::seconds(5 * attempt); }
+std::chrono::milliseconds OnboardingSync::backoff(int attempt)
+{
+    return std::chrono::seconds(5 * attempt);
+}
 
 void OnboardingSync::setRole(std::optional<QString> role)
 {
@@ -95,12 +98,8 @@ QCoro::Task<> OnboardingSync::send(OnboardingBody body)
         // The service will never take these values; drop them, keep the rest.
         self->forget(body);
         break;
-    case Outcome::unauthorized:
-        self->unsent = OnboardingBody{};
-        break;
-    case Outcome::failed:
-        self->scheduleRetry();
-        break;
+    case Outcome::unauthorized: self->unsent = OnboardingBody{}; break;
+    case Outcome::failed: self->scheduleRetry(); break;
     }
     emit self->sendFinished();
     if (outcome == Outcome::delivered || outcome == Outcome::refused)

@@ -14,7 +14,10 @@ PermissionsStepModel::PermissionsStepModel(Deps deps, std::function<void()> next
     m_rows.setRows(rows());
 }
 
-PermissionsStepModel::~PermissionsStepModel() { leave(); }
+PermissionsStepModel::~PermissionsStepModel()
+{
+    leave();
+}
 
 void PermissionsStepModel::show()
 {
@@ -51,7 +54,8 @@ bool PermissionsStepModel::allowed(Row row) const
     // Asked counts as allowed (nothing tells a refusal until a call is
     // recorded), but a refusal that is known is not shown as allowed: its
     // row offers the settings again, without holding "Continue" back.
-    case systemAudio: return p.systemAudioGrant() == QLatin1String("asked") || p.systemAudioGrant() == QLatin1String("allowed");
+    case systemAudio:
+        return p.systemAudioGrant() == QLatin1String("asked") || p.systemAudioGrant() == QLatin1String("allowed");
     case accessibility: return p.accessibility();
     }
     return false;

@@ -11,8 +11,7 @@ namespace {
 
 /// Waits on its own copies: the step may be gone when the wait ends, and a
 /// cancelled wait still picks.
-QCoro::Task<> pickLater(Platform::Clock *clock, CancelToken wait, std::function<void(const QString &)> pick,
-                        QString id)
+QCoro::Task<> pickLater(Platform::Clock *clock, CancelToken wait, std::function<void(const QString &)> pick, QString id)
 {
     try {
         co_await clock->sleep(QuestionStepModel::kPickDelay, wait);
@@ -24,15 +23,18 @@ QCoro::Task<> pickLater(Platform::Clock *clock, CancelToken wait, std::function<
 
 } // namespace
 
-QuestionStepModel::QuestionStepModel(Kind kind, std::optional<QString> chosen, Platform::Clock *clock,
-                                     Actions actions, QObject *parent)
+QuestionStepModel::QuestionStepModel(Kind kind, std::optional<QString> chosen, Platform::Clock *clock, Actions actions,
+                                     QObject *parent)
     : QObject(parent), m_kind(kind), m_chosen(std::move(chosen)), m_clock(clock), m_actions(std::move(actions))
 {
     connect(this, &QuestionStepModel::litChanged, this, [this] { m_tiles.setRows(tiles()); });
     m_tiles.setRows(tiles());
 }
 
-QuestionStepModel::~QuestionStepModel() { leave(); }
+QuestionStepModel::~QuestionStepModel()
+{
+    leave();
+}
 
 QString QuestionStepModel::title() const
 {
@@ -83,7 +85,10 @@ void QuestionStepModel::skip()
         m_actions.skip();
 }
 
-void QuestionStepModel::leave() { m_wait.cancel(); }
+void QuestionStepModel::leave()
+{
+    m_wait.cancel();
+}
 
 } // namespace Velto
 

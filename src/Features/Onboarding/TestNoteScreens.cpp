@@ -51,9 +51,8 @@ QString TestNoteScreen::cardLineOf(const std::optional<NoteSummary> &note)
     return {};
 }
 
-TestNoteScreen TestNoteScreen::of(const TestNotePhase &phase, const QString &prompt, int elapsed,
-                                  const QString &words, const std::optional<NoteSummary> &note,
-                                  const QString &webHost)
+TestNoteScreen TestNoteScreen::of(const TestNotePhase &phase, const QString &prompt, int elapsed, const QString &words,
+                                  const std::optional<NoteSummary> &note, const QString &webHost)
 {
     TestNoteScreen s;
     switch (phase.kind) {

@@ -49,7 +49,10 @@ TestNoteStep::TestNoteStep(Deps deps, QString prompt, std::function<void(std::op
     update();
 }
 
-TestNoteStep::~TestNoteStep() { leave(); }
+TestNoteStep::~TestNoteStep()
+{
+    leave();
+}
 
 void TestNoteStep::appear()
 {
@@ -107,9 +110,15 @@ QString TestNoteStep::heardWords() const
 
 // ---- the screen's actions ----
 
-void TestNoteStep::stop() { spawn(stopTest()); }
+void TestNoteStep::stop()
+{
+    spawn(stopTest());
+}
 
-void TestNoteStep::later() { leaveWith(std::nullopt); }
+void TestNoteStep::later()
+{
+    leaveWith(std::nullopt);
+}
 
 void TestNoteStep::done()
 {
@@ -117,9 +126,15 @@ void TestNoteStep::done()
         leaveWith(id);
 }
 
-void TestNoteStep::again() { spawn(tryAgain()); }
+void TestNoteStep::again()
+{
+    spawn(tryAgain());
+}
 
-void TestNoteStep::skip() { leaveWith(std::nullopt); }
+void TestNoteStep::skip()
+{
+    leaveWith(std::nullopt);
+}
 
 void TestNoteStep::leaveWith(std::optional<QString> noteId)
 {

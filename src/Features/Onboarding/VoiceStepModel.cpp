@@ -33,8 +33,10 @@ VoiceStepModel::VoiceStepModel(VoiceStepDeps deps, std::function<void()> next, Q
         connect(m_deps.shortcut, &DictationShortcut::changed, this, &VoiceStepModel::changed);
 }
 
-VoiceStepModel::~VoiceStepModel() { leave(); }
-
+VoiceStepModel::~VoiceStepModel()
+{
+    leave();
+}
 
 ArmedKey VoiceStepModel::armed() const
 {
@@ -61,16 +63,20 @@ QString VoiceStepModel::keyLabel() const
     return key.bound() ? key.named() : OnboardingSteps::keyLabel(m_deps.settings->dictationKey());
 }
 
-bool VoiceStepModel::recording() const { return m_picker->recording(); }
+bool VoiceStepModel::recording() const
+{
+    return m_picker->recording();
+}
 
 QString VoiceStepModel::subtitle() const
 {
     if (recording())
         return QStringLiteral("Press the key you want to hold. Esc keeps ")
-             + OnboardingSteps::keyLabel(m_deps.settings->dictationKey()) + QLatin1Char('.');
+               + OnboardingSteps::keyLabel(m_deps.settings->dictationKey()) + QLatin1Char('.');
     const ArmedKey key = armed();
     if (!key.bound())
-        return QStringLiteral("Hold ") + keyLabel() + QStringLiteral(" in this window and talk. Let go and it's typed.");
+        return QStringLiteral("Hold ") + keyLabel()
+               + QStringLiteral(" in this window and talk. Let go and it's typed.");
     if (key.mode == ArmedKey::Mode::toggle)
         return QStringLiteral("Press ") + keyLabel() + QStringLiteral(", talk, and press it again. Then it's typed.");
     return QStringLiteral("Hold ") + keyLabel() + QStringLiteral(" and talk. Let go and it's typed.");
@@ -81,8 +87,7 @@ bool VoiceStepModel::held() const
     if (!m_deps.widget)
         return false;
     const WidgetState &state = m_deps.widget->state();
-    return state.is<WidgetState::Armed>() || state.is<WidgetState::Listening>() ||
-           state.is<WidgetState::Finishing>();
+    return state.is<WidgetState::Armed>() || state.is<WidgetState::Listening>() || state.is<WidgetState::Finishing>();
 }
 
 QString VoiceStepModel::footnote() const
@@ -117,11 +122,10 @@ QString VoiceStepModel::footnote() const
         if (const auto *error = state.as<WidgetState::Error>())
             return error->message;
         if (state.is<WidgetState::Empty>())
-            return armed().mode == ArmedKey::Mode::toggle
-                       ? QStringLiteral("Nothing heard. Press ") + keyLabel()
-                             + QStringLiteral(", talk, and press it again.")
-                       : QStringLiteral("Nothing heard. Hold ") + keyLabel()
-                             + QStringLiteral(" a moment longer and talk.");
+            return armed().mode == ArmedKey::Mode::toggle ? QStringLiteral("Nothing heard. Press ") + keyLabel()
+                                                                + QStringLiteral(", talk, and press it again.")
+                                                          : QStringLiteral("Nothing heard. Hold ") + keyLabel()
+                                                                + QStringLiteral(" a moment longer and talk.");
         if (state.is<WidgetState::Secure>())
             return QStringLiteral("That was a password field. Try here.");
     }
@@ -218,7 +222,10 @@ void VoiceStepModel::changeKey()
     m_picker->start([settings](DictationKey key) { settings->setDictationKey(key); });
 }
 
-void VoiceStepModel::cancelKey() { m_picker->stop(); }
+void VoiceStepModel::cancelKey()
+{
+    m_picker->stop();
+}
 
 bool VoiceStepModel::proceed()
 {

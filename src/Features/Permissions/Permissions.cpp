@@ -21,10 +21,7 @@ public:
 
     Checks checks;
 
-    bool microphone() const override
-    {
-        return m_mic && m_mic->status() == Platform::MicPermission::Status::authorised;
-    }
+    bool microphone() const override { return m_mic && m_mic->status() == Platform::MicPermission::Status::authorised; }
     bool accessibility() const override { return read(checks.accessibility); }
     bool postEvents() const override { return read(checks.postEvents); }
     bool screenRecording() const override { return read(checks.screenRecording); }
@@ -65,7 +62,7 @@ bool openDesktopPanel(Permissions::Panel panel)
 {
     using Platform::Keys::SettingsPanel;
     return Platform::Keys::openDesktopSettings(panel == Permissions::Panel::microphone ? SettingsPanel::microphone
-                                                                                        : SettingsPanel::accessibility);
+                                                                                       : SettingsPanel::accessibility);
 }
 
 const QString grantKey = QStringLiteral("systemAudioGrant");

@@ -4,7 +4,8 @@ namespace Velto::Pages {
 
 QList<Page> allCases()
 {
-    return {Page::notes, Page::ask, Page::dictation, Page::tasks, Page::members, Page::admin, Page::integrations, Page::settings};
+    return {Page::notes,   Page::ask,   Page::dictation,    Page::tasks,
+            Page::members, Page::admin, Page::integrations, Page::settings};
 }
 
 QString rawValue(Page page)

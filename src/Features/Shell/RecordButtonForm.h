@@ -14,12 +14,12 @@ struct RecordButtonForm {
 
     bool recording = false; ///< the recording form (else the icon form)
     bool paused = false;
-    bool stopping = false;  ///< disabled while the recording is saved
-    QString clock;          ///< elapsed time as shown, "00:00"
-    QString symbol;         ///< the icon form's symbol
+    bool stopping = false; ///< disabled while the recording is saved
+    QString clock;         ///< elapsed time as shown, "00:00"
+    QString symbol;        ///< the icon form's symbol
     Marker marker = Marker::none;
-    QString text;           ///< the clock or "Paused"; empty in the icon form
-    QString tooltip;        ///< also the accessibility label
+    QString text;    ///< the clock or "Paused"; empty in the icon form
+    QString tooltip; ///< also the accessibility label
 
     /// The form for `state` after `elapsedSeconds` of recording.
     static RecordButtonForm of(CaptureStore::State state, int elapsedSeconds);

@@ -43,7 +43,10 @@ void RecordButtonModel::takeError()
     setNotice(m_capture && !m_capture->active() ? m_capture->error() : QString());
 }
 
-void RecordButtonModel::clearNotice() { setNotice(QString()); }
+void RecordButtonModel::clearNotice()
+{
+    setNotice(QString());
+}
 
 void RecordButtonModel::setNotice(const QString &notice)
 {

@@ -48,9 +48,9 @@ SettingsTab settingsTabFromSettingID(const QString &settingID)
         SettingsTab tab;
     };
     static const Entry table[] = {
-        {"calls", SettingsTab::meetings},      {"hideMeetingPanels", SettingsTab::meetings},
+        {"calls", SettingsTab::meetings},        {"hideMeetingPanels", SettingsTab::meetings},
         {"launchAtLogin", SettingsTab::general}, {"autoUpdate", SettingsTab::general},
-        {"update", SettingsTab::general},      {"spotter", SettingsTab::spotter},
+        {"update", SettingsTab::general},        {"spotter", SettingsTab::spotter},
     };
     for (const Entry &entry : table) {
         if (settingID == QLatin1String(entry.id))

@@ -5,7 +5,10 @@
 namespace Velto {
 
 namespace {
-bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
 
 SidebarRow row(Page page, Page shown, bool collapsed)
 {
@@ -31,7 +34,10 @@ QString SidebarAccount::nameOf(const QString &name, const QString &email)
 
 namespace SidebarRail {
 
-QString sidebarKeys() { return QStringLiteral("Ctrl+\\"); }
+QString sidebarKeys()
+{
+    return QStringLiteral("Ctrl+\\");
+}
 
 QString symbol(Page page)
 {
@@ -59,7 +65,8 @@ SidebarLayout layout(const QString &name, const QString &email, const QString &i
         out.workspaceRows.append(row(p, page, collapsed));
     out.hint = collapsed ? QString() : sidebarKeys() + QStringLiteral(" hides the sidebar");
     out.chevronSymbol = collapsed ? QStringLiteral("chevron.right") : QStringLiteral("chevron.left");
-    out.chevronTooltip = (collapsed ? QStringLiteral("Show sidebar (") : QStringLiteral("Hide sidebar (")) + sidebarKeys() + u')';
+    out.chevronTooltip =
+        (collapsed ? QStringLiteral("Show sidebar (") : QStringLiteral("Hide sidebar (")) + sidebarKeys() + u')';
 
     SidebarAccount &a = out.account;
     a.initials = initials.isEmpty() ? QStringLiteral("?") : initials;

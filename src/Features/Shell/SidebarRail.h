@@ -38,9 +38,9 @@ struct SidebarRow {
 /// Everything the sidebar column shows, top to bottom, for one state.
 struct SidebarLayout {
     QList<SidebarRow> mainRows;
-    QString groupHeading;  ///< "Workspace" when expanded; empty when collapsed (a hairline instead)
+    QString groupHeading; ///< "Workspace" when expanded; empty when collapsed (a hairline instead)
     QList<SidebarRow> workspaceRows;
-    QString hint;          ///< the keyboard hint; empty when collapsed
+    QString hint; ///< the keyboard hint; empty when collapsed
     QString chevronSymbol;
     QString chevronTooltip;
     SidebarAccount account;

@@ -23,14 +23,41 @@ bool assign(T &field, const T &value)
 }
 } // namespace
 
-SidebarRailModel::SidebarRailModel(QObject *parent) : QObject(parent) { rebuild(); }
+SidebarRailModel::SidebarRailModel(QObject *parent) : QObject(parent)
+{
+    rebuild();
+}
 
-void SidebarRailModel::setUserName(const QString &v) { if (assign(m_name, v)) rebuild(); }
-void SidebarRailModel::setUserEmail(const QString &v) { if (assign(m_email, v)) rebuild(); }
-void SidebarRailModel::setUserInitials(const QString &v) { if (assign(m_initials, v)) rebuild(); }
-void SidebarRailModel::setCollapsed(bool v) { if (assign(m_collapsed, v)) rebuild(); }
-void SidebarRailModel::setInWorkspace(bool v) { if (assign(m_inWorkspace, v)) rebuild(); }
-void SidebarRailModel::setRole(const QString &v) { if (assign(m_role, v)) rebuild(); }
+void SidebarRailModel::setUserName(const QString &v)
+{
+    if (assign(m_name, v))
+        rebuild();
+}
+void SidebarRailModel::setUserEmail(const QString &v)
+{
+    if (assign(m_email, v))
+        rebuild();
+}
+void SidebarRailModel::setUserInitials(const QString &v)
+{
+    if (assign(m_initials, v))
+        rebuild();
+}
+void SidebarRailModel::setCollapsed(bool v)
+{
+    if (assign(m_collapsed, v))
+        rebuild();
+}
+void SidebarRailModel::setInWorkspace(bool v)
+{
+    if (assign(m_inWorkspace, v))
+        rebuild();
+}
+void SidebarRailModel::setRole(const QString &v)
+{
+    if (assign(m_role, v))
+        rebuild();
+}
 
 void SidebarRailModel::setPageIndex(int v)
 {
@@ -44,9 +71,9 @@ void SidebarRailModel::setPageIndex(int v)
 QVariantMap SidebarRailModel::account() const
 {
     const SidebarAccount &a = m_layout.account;
-    return {{QStringLiteral("initials"), a.initials},       {QStringLiteral("name"), a.name},
-            {QStringLiteral("email"), a.email},             {QStringLiteral("selected"), a.selected},
-            {QStringLiteral("tooltip"), a.tooltip},         {QStringLiteral("accessibleName"), a.accessibleName}};
+    return {{QStringLiteral("initials"), a.initials}, {QStringLiteral("name"), a.name},
+            {QStringLiteral("email"), a.email},       {QStringLiteral("selected"), a.selected},
+            {QStringLiteral("tooltip"), a.tooltip},   {QStringLiteral("accessibleName"), a.accessibleName}};
 }
 
 void SidebarRailModel::rebuild()

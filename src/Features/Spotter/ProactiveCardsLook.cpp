@@ -14,7 +14,8 @@ ProactiveCardsLook::Chip ProactiveCardsLook::chip(const ProactiveCard &card)
     // The label reads the same in every phase, also while the answer is
     // still being written.
     return Chip{card.id, QStringLiteral("Answer ready: ") + card.reason,
-                card.trigger.isEmpty() ? QStringLiteral("Show the answer") : QStringLiteral("They said: ") + card.trigger};
+                card.trigger.isEmpty() ? QStringLiteral("Show the answer")
+                                       : QStringLiteral("They said: ") + card.trigger};
 }
 
 ProactiveCardsLook::Card ProactiveCardsLook::card(const ProactiveCard &card)
@@ -25,9 +26,7 @@ ProactiveCardsLook::Card ProactiveCardsLook::card(const ProactiveCard &card)
     look.title = card.reason.isEmpty() ? QStringLiteral("Spotter spoke up") : card.reason;
     look.question = card.trigger;
     switch (card.phase.step) {
-    case Step::thinking:
-        look.answer = Card::Answer::working;
-        break;
+    case Step::thinking: look.answer = Card::Answer::working; break;
     case Step::writing:
     case Step::done:
         look.answer = Card::Answer::text;
@@ -59,7 +58,9 @@ ProactiveCardsLook ProactiveCardsLook::of(const QList<ProactiveCard> &cards)
 
 QVariantMap ProactiveCardsLook::row(const Chip &chip)
 {
-    return {{QStringLiteral("id"), chip.id}, {QStringLiteral("label"), chip.label}, {QStringLiteral("help"), chip.help}};
+    return {{QStringLiteral("id"), chip.id},
+            {QStringLiteral("label"), chip.label},
+            {QStringLiteral("help"), chip.help}};
 }
 
 QVariantMap ProactiveCardsLook::row(const Card &card)
@@ -78,7 +79,10 @@ QVariantMap ProactiveCardsLook::row(const Card &card)
             {QStringLiteral("pairs"), pairs}};
 }
 
-QString ProactiveCardsLook::workingText() { return QStringLiteral("Working on an answer"); }
+QString ProactiveCardsLook::workingText()
+{
+    return QStringLiteral("Working on an answer");
+}
 
 QString ProactiveCardsLook::usedItHelp()
 {

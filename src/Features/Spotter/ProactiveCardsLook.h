@@ -26,7 +26,7 @@ struct ProactiveCardsLook {
         QString title;    ///< the reason, or "Spotter spoke up"
         QString question; ///< the trigger; no "Question" row when empty
         Answer answer = Answer::working;
-        QString text;     ///< the answer so far, or the failure's sentence
+        QString text;      ///< the answer so far, or the failure's sentence
         bool live = false; ///< the answer is still arriving
         bool usedIt = false;
         QList<ProactiveNextPair> pairs; ///< the follow-ups shown: none, or up to three

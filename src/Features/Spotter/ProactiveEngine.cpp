@@ -2,7 +2,10 @@
 
 namespace Velto {
 
-QString ProactiveEngine::fallbackProblem() { return QStringLiteral("Could not switch on proactive Spotter. Try again."); }
+QString ProactiveEngine::fallbackProblem()
+{
+    return QStringLiteral("Could not switch on proactive Spotter. Try again.");
+}
 
 QString UnavailableProactiveEngine::reason()
 {

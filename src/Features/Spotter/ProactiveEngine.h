@@ -81,7 +81,8 @@ protected:
     void setCards(const QList<ProactiveCard> &cards);
     /// Changes the first card with `id` in place, as one change of the
     /// list; nothing when no card has it.
-    template <typename Change> void update(const QString &id, Change &&change)
+    template <typename Change>
+    void update(const QString &id, Change &&change)
     {
         for (qsizetype i = 0; i < m_cards.size(); ++i) {
             if (m_cards.at(i).id != id)

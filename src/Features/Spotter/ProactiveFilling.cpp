@@ -9,20 +9,22 @@
 
 #include <QtCore/QPointer>
 
-
 namespace Velto {
 
 namespace {
 
-QString cardCouldNotAnswer() { return QStringLiteral("Velto could not answer."); }
+QString cardCouldNotAnswer()
+{
+    return QStringLiteral("Velto could not answer.");
+}
 
 } // namespace
 
 QString ServiceProactiveEngine::fillMessage(const QString &trigger)
 {
-    return QStringLiteral("The other side just said: \"") + TextUnits::graphemePrefix(trigger, triggerCharacters) +
-           QStringLiteral("\". Give me the exact words to say back, in one to three short sentences. No preamble, no "
-                          "quotes around it.");
+    return QStringLiteral("The other side just said: \"") + TextUnits::graphemePrefix(trigger, triggerCharacters)
+           + QStringLiteral("\". Give me the exact words to say back, in one to three short sentences. No preamble, no "
+                            "quotes around it.");
 }
 
 QCoro::Task<> ServiceProactiveEngine::fill(QString id, QString trigger, quint64 gen, CancelToken token)
@@ -45,7 +47,8 @@ QCoro::Task<> ServiceProactiveEngine::fill(QString id, QString trigger, quint64 
         co_return;
     if (!body) {
         update(id, [](ProactiveCard &card) {
-            card.phase = ProactiveCard::Phase::failed(QStringLiteral("Velto could not answer. Dismiss and ask yourself."));
+            card.phase =
+                ProactiveCard::Phase::failed(QStringLiteral("Velto could not answer. Dismiss and ask yourself."));
         });
         finish();
         co_return;
@@ -81,8 +84,9 @@ QCoro::Task<> ServiceProactiveEngine::fill(QString id, QString trigger, quint64 
         // The text received so far stays and counts as the answer.
         if (self)
             update(id, [](ProactiveCard &card) {
-                card.phase = card.answer.isEmpty() ? ProactiveCard::Phase::failed(QStringLiteral("Velto took too long to answer."))
-                                                   : ProactiveCard::Phase::done();
+                card.phase = card.answer.isEmpty()
+                                 ? ProactiveCard::Phase::failed(QStringLiteral("Velto took too long to answer."))
+                                 : ProactiveCard::Phase::done();
             });
     } catch (...) {
         if (token.isCancelled()) {

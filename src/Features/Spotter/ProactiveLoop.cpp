@@ -15,7 +15,10 @@ bool isBlank(const QString &text)
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
 }
 
-QString side(Turn::Who who) { return who == Turn::Who::other ? QStringLiteral("them") : QStringLiteral("you"); }
+QString side(Turn::Who who)
+{
+    return who == Turn::Who::other ? QStringLiteral("them") : QStringLiteral("you");
+}
 
 ProactiveTurn wire(const Turn &turn)
 {
@@ -32,10 +35,8 @@ bool isMark(char32_t c)
     switch (QChar::category(c)) {
     case QChar::Mark_NonSpacing:
     case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-        return true;
-    default:
-        return false;
+    case QChar::Mark_Enclosing: return true;
+    default: return false;
     }
 }
 
@@ -86,7 +87,10 @@ EchoWords echoWords(const QString &text)
 
 } // namespace
 
-QString sentKey(const Turn &turn) { return turn.id + keySeparator + turn.text; }
+QString sentKey(const Turn &turn)
+{
+    return turn.id + keySeparator + turn.text;
+}
 
 QList<Turn> pending(const QList<Turn> &turns, const QSet<QString> &sent)
 {
@@ -155,8 +159,8 @@ QStringList expired(const QList<ProactiveCard> &cards, const QDateTime &now, dou
 {
     QStringList out;
     for (const ProactiveCard &card : cards)
-        if (card.kind == ProactiveCard::Kind::offer && !card.opened &&
-            double(card.createdAt.msecsTo(now)) / 1000.0 >= lifetime)
+        if (card.kind == ProactiveCard::Kind::offer && !card.opened
+            && double(card.createdAt.msecsTo(now)) / 1000.0 >= lifetime)
             out << card.id;
     return out;
 }

@@ -63,10 +63,10 @@ struct ProactiveCard {
     QString id;                    ///< a UUID, the card's identity in every engine call
     std::optional<QString> fireId; ///< the service's id of this speaking-up; reported only when present
     Kind kind = Kind::offer;
-    QString reason;                ///< the card's title; may be empty
+    QString reason; ///< the card's title; may be empty
     double confidence = 0;
-    QString trigger;               ///< the other side's words; may be empty
-    QDateTime createdAt;           ///< an offer's age counts from here
+    QString trigger;     ///< the other side's words; may be empty
+    QDateTime createdAt; ///< an offer's age counts from here
     Phase phase;
     QString answer;                ///< streamed so far
     QList<ProactiveNextPair> next; ///< at most 3, both sides with text

@@ -20,7 +20,8 @@ Json::OrderedArray turnArray(const QList<ProactiveTurn> &turns)
 
 ProactiveTurn ProactiveTurn::fromJson(const QJsonObject &object)
 {
-    return {Json::required<QString>(object, QStringLiteral("who")), Json::required<QString>(object, QStringLiteral("text"))};
+    return {Json::required<QString>(object, QStringLiteral("who")),
+            Json::required<QString>(object, QStringLiteral("text"))};
 }
 
 Json::OrderedObject ProactiveTurn::toJson() const

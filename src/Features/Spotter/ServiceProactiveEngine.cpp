@@ -11,9 +11,15 @@ namespace Velto {
 
 namespace {
 
-QString proactiveId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+QString proactiveId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
 
-std::chrono::milliseconds proactiveMs(double seconds) { return std::chrono::milliseconds(qint64(seconds * 1000.0)); }
+std::chrono::milliseconds proactiveMs(double seconds)
+{
+    return std::chrono::milliseconds(qint64(seconds * 1000.0));
+}
 
 } // namespace
 
@@ -30,12 +36,9 @@ QString ServiceProactiveEngine::words(const std::exception_ptr &error, const QSt
             return QStringLiteral("Proactive Spotter needs a newer Velto server. Try again after the next update.");
         case APIError::Kind::Server:
             return e.status() == 403 ? QStringLiteral("Velto Spotter isn't turned on for this account.") : fallback;
-        case APIError::Kind::Transport:
-            return QStringLiteral("Can't reach Velto. Check your connection.");
-        case APIError::Kind::Unauthorized:
-            return QStringLiteral("Your session has ended. Sign in to Velto again.");
-        case APIError::Kind::Decoding:
-            return fallback;
+        case APIError::Kind::Transport: return QStringLiteral("Can't reach Velto. Check your connection.");
+        case APIError::Kind::Unauthorized: return QStringLiteral("Your session has ended. Sign in to Velto again.");
+        case APIError::Kind::Decoding: return fallback;
         }
     } catch (...) {
     }
@@ -252,7 +255,7 @@ void ServiceProactiveEngine::surface(const ProactiveDecision &decision, const QS
     card.id = proactiveId();
     card.fireId = decision.fireId;
     card.kind = decision.action == ProactiveDecision::Action::answer ? ProactiveCard::Kind::answer
-                                                                       : ProactiveCard::Kind::offer;
+                                                                     : ProactiveCard::Kind::offer;
     card.reason = decision.reason.value_or(QString());
     card.confidence = decision.confidence.value_or(0);
     card.trigger = trigger;

@@ -58,7 +58,8 @@ QList<SpotterCheatSheetModel::Row> SpotterCheatSheetModel::rows() const
         {label(SpotterAction::listen), QStringLiteral("Listen or stop")},
         {label(SpotterAction::newChat), QStringLiteral("New chat, while Spotter has focus")},
         {moveKeys, QStringLiteral("Move Spotter, while it has focus")},
-        {QKeySequence(Qt::Key_Escape).toString(QKeySequence::NativeText), QStringLiteral("Close the card, then hide Spotter")},
+        {QKeySequence(Qt::Key_Escape).toString(QKeySequence::NativeText),
+         QStringLiteral("Close the card, then hide Spotter")},
     };
 }
 

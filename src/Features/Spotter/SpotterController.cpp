@@ -20,7 +20,6 @@
 
 #include <utility>
 
-
 namespace Velto {
 
 namespace {
@@ -77,8 +76,7 @@ SpotterController::SpotterController(Settings *settings, CaptureStore *capture, 
                                      Platform::UserDefaults *defaults, SpotterHandovers *handovers, Parts parts,
                                      QObject *parent)
     : QObject(parent), m_settings(settings), m_capture(capture), m_api(std::move(api)), m_defaults(defaults),
-      m_handovers(handovers),
-      m_keys(new SpotterKeyMap(defaults, this)), m_modes(new SpotterModeStore(defaults, this)),
+      m_handovers(handovers), m_keys(new SpotterKeyMap(defaults, this)), m_modes(new SpotterModeStore(defaults, this)),
       m_store(new SpotterStore(m_api, m_modes, this)), m_screen(std::move(parts.screen))
 {
     if (parts.proactive)
@@ -139,7 +137,10 @@ void SpotterController::setDeps(Deps deps)
     }
 }
 
-Settings *SpotterController::settings() const { return m_settings; }
+Settings *SpotterController::settings() const
+{
+    return m_settings;
+}
 
 QString SpotterController::label(SpotterAction action) const
 {
@@ -217,8 +218,8 @@ void SpotterController::wireProactive()
         if (!self)
             return false;
         const QList<Turn> partials = self->m_ears->partials();
-        const auto mine = std::find_if(partials.begin(), partials.end(),
-                                       [](const Turn &t) { return t.id == u"me-partial"; });
+        const auto mine =
+            std::find_if(partials.begin(), partials.end(), [](const Turn &t) { return t.id == u"me-partial"; });
         if (mine == partials.end())
             return false;
         QStringList others;
@@ -309,8 +310,8 @@ QCoro::Task<> SpotterController::refreshAccess()
     } catch (const APIError &error) {
         // Only the service saying no withdraws access: an outage or a
         // broken answer must not end what Spotter is doing.
-        if (error.kind() == APIError::Kind::Unauthorized ||
-            (error.kind() == APIError::Kind::Server && (error.status() == 401 || error.status() == 403)))
+        if (error.kind() == APIError::Kind::Unauthorized
+            || (error.kind() == APIError::Kind::Server && (error.status() == 401 || error.status() == 403)))
             allowed = false;
     } catch (...) {
     }
@@ -401,15 +402,9 @@ void SpotterController::perform(SpotterAction action)
         if (m_visible)
             makeKey();
         break;
-    case SpotterAction::listen:
-        spawn(toggleListening());
-        break;
-    case SpotterAction::ask:
-        ask();
-        break;
-    case SpotterAction::newChat:
-        newChat();
-        break;
+    case SpotterAction::listen: spawn(toggleListening()); break;
+    case SpotterAction::ask: ask(); break;
+    case SpotterAction::newChat: newChat(); break;
     }
 }
 
@@ -646,8 +641,8 @@ void SpotterController::place(bool animate)
     const auto screen = SpotterPlacement::screenFor(screens, anchor, current, m_deps.screens->mainScreen());
     if (!screen)
         return;
-    const QRectF frame = SpotterPlacement::place(SpotterPlacement::visibleFrame(*screen), anchor, m_expanded,
-                                                 openHeightOrFull());
+    const QRectF frame =
+        SpotterPlacement::place(SpotterPlacement::visibleFrame(*screen), anchor, m_expanded, openHeightOrFull());
     m_panel->setFrame(m_deps.screens->windowRect(frame), animate);
 }
 
@@ -673,13 +668,14 @@ void SpotterController::move(qreal dx, qreal dy)
     const QRectF now = m_deps.screens->pointsRect(m_panel->frame());
     const QPointF anchor(now.center().x() + dx, now.y() + now.height() + dy);
     const auto screens = m_deps.screens->screens();
-    const auto screen = SpotterPlacement::screenFor(screens, savedAnchor(),
-                                                    Platform::ScreenSource::screenAt(screens, now.center(), std::nullopt),
-                                                    m_deps.screens->mainScreen());
+    const auto screen =
+        SpotterPlacement::screenFor(screens, savedAnchor(),
+                                    Platform::ScreenSource::screenAt(screens, now.center(), std::nullopt),
+                                    m_deps.screens->mainScreen());
     if (!screen)
         return;
-    const QRectF frame = SpotterPlacement::place(SpotterPlacement::visibleFrame(*screen), anchor, m_expanded,
-                                                 openHeightOrFull());
+    const QRectF frame =
+        SpotterPlacement::place(SpotterPlacement::visibleFrame(*screen), anchor, m_expanded, openHeightOrFull());
     const QRect window = m_deps.screens->windowRect(frame);
     m_panel->setFrame(window, false);
     saveAnchor(window);
@@ -743,9 +739,15 @@ void SpotterController::setAllowed(bool allowed)
 
 // ---- listening --------------------------------------------------------------
 
-bool SpotterController::listening() const { return m_ears->ownsAudio() || m_ears->onRecorder(); }
+bool SpotterController::listening() const
+{
+    return m_ears->ownsAudio() || m_ears->onRecorder();
+}
 
-bool SpotterController::canListen() const { return m_ears->canHear(); }
+bool SpotterController::canListen() const
+{
+    return m_ears->canHear();
+}
 
 void SpotterController::setEars(SpotterEars::Deps deps)
 {

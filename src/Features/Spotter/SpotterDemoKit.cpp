@@ -12,7 +12,10 @@ SpotterDemoKit::SpotterDemoKit(QObject *parent)
 
 SpotterDemoKit::~SpotterDemoKit() = default;
 
-void SpotterDemoKit::setDeps(Deps deps) { m_deps = std::move(deps); }
+void SpotterDemoKit::setDeps(Deps deps)
+{
+    m_deps = std::move(deps);
+}
 
 Platform::Clock *SpotterDemoKit::clock() const
 {

@@ -77,11 +77,20 @@ void SpotterEars::watch(LiveWords *words)
     });
 }
 
-LiveWords *SpotterEars::mine() const { return m_onRecorder && m_capture ? m_capture->words() : m_me; }
+LiveWords *SpotterEars::mine() const
+{
+    return m_onRecorder && m_capture ? m_capture->words() : m_me;
+}
 
-LiveWords *SpotterEars::theirs() const { return m_onRecorder && m_capture ? m_capture->othersWords() : m_them; }
+LiveWords *SpotterEars::theirs() const
+{
+    return m_onRecorder && m_capture ? m_capture->othersWords() : m_them;
+}
 
-QList<Turn> SpotterEars::turns() const { return mergeTurns(mine()->turns(), theirs()->turns(), {}); }
+QList<Turn> SpotterEars::turns() const
+{
+    return mergeTurns(mine()->turns(), theirs()->turns(), {});
+}
 
 QList<Turn> SpotterEars::partials() const
 {

@@ -10,8 +10,6 @@
 
 namespace Velto {
 
-
-
 /// When an item of a staggered group comes in: `on` turns true once,
 /// SpotterMotion::staggerMs(index) after the view is complete, on the kit's
 /// clock; with reduced motion at once. Main thread.

@@ -15,7 +15,10 @@ SpotterKeyRecorder::SpotterKeyRecorder(Platform::Keys::LocalKeyMonitor &monitor,
 {
 }
 
-SpotterKeyRecorder::~SpotterKeyRecorder() { stop(); }
+SpotterKeyRecorder::~SpotterKeyRecorder()
+{
+    stop();
+}
 
 void SpotterKeyRecorder::start(SpotterAction action, SpotterKeyMap *map, std::function<void()> onEnd)
 {

@@ -51,8 +51,7 @@ bool SpotterLearnFlow::handle(Event event)
             return false;
         phase = phase == Phase::start ? Phase::middle : Phase::done;
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -67,9 +66,15 @@ bool SpotterLearnFlow::go(int by)
     return true;
 }
 
-bool SpotterLearnFlow::next() { return go(1); }
+bool SpotterLearnFlow::next()
+{
+    return go(1);
+}
 
-bool SpotterLearnFlow::back() { return go(-1); }
+bool SpotterLearnFlow::back()
+{
+    return go(-1);
+}
 
 SpotterLearnFlow::Copy SpotterLearnFlow::copy(const QString &toggle, const QString &ask, const QString &listen,
                                               KeyHolder holder) const
@@ -132,8 +137,8 @@ SpotterLearnFlow::Copy SpotterLearnFlow::copy(const QString &toggle, const QStri
                                    "what it finds. Type a question instead when you want something specific."),
                     std::nullopt};
         return {QStringLiteral("Ask about your screen"),
-                QStringLiteral("Leave the box empty and press ") + ask +
-                    QStringLiteral(". Spotter uses what's on your screen, no prompt needed."),
+                QStringLiteral("Leave the box empty and press ") + ask
+                    + QStringLiteral(". Spotter uses what's on your screen, no prompt needed."),
                 ask};
     case Step::listen: {
         const QString listenWay = listen.isEmpty() ? QStringLiteral("Listen") : listen;
@@ -141,14 +146,14 @@ SpotterLearnFlow::Copy SpotterLearnFlow::copy(const QString &toggle, const QStri
         switch (phase) {
         case Phase::start:
             return {QStringLiteral("Start a listening session"),
-                    QStringLiteral("Press ") + listenWay +
-                        QStringLiteral(". Spotter hears your microphone as Me and this computer's sound as Them."),
+                    QStringLiteral("Press ") + listenWay
+                        + QStringLiteral(". Spotter hears your microphone as Me and this computer's sound as Them."),
                     listenKey};
         case Phase::middle:
             return {QStringLiteral("Spotter is now listening"),
                     QStringLiteral("Watch the red dot: it's on whenever Spotter listens. When a question comes in, "
-                                   "Spotter can answer it. Press ") +
-                        listenWay + QStringLiteral(" again to stop."),
+                                   "Spotter can answer it. Press ")
+                        + listenWay + QStringLiteral(" again to stop."),
                     listenKey};
         case Phase::done:
             return {QStringLiteral("Session over"),
@@ -186,8 +191,9 @@ SpotterLearnFlow::Copy SpotterLearnFlow::copy(const QString &toggle, const QStri
                     remember + QStringLiteral("This desktop gives Spotter no shortcut that works from other apps."),
                     std::nullopt};
         return {QStringLiteral("You're set"),
-                remember + QStringLiteral("Change the ones that work from other apps in the desktop's keyboard "
-                                          "shortcuts settings, and the others in Settings, under Spotter."),
+                remember
+                    + QStringLiteral("Change the ones that work from other apps in the desktop's keyboard "
+                                     "shortcuts settings, and the others in Settings, under Spotter."),
                 std::nullopt};
     }
     }

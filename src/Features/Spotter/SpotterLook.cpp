@@ -117,8 +117,7 @@ SpotterLook SpotterLook::of(const SpotterFacts &f)
             look.status = Status::failed;
             look.statusText = f.phase.sentence;
             break;
-        default:
-            break;
+        default: break;
         }
         look.answerText = !f.answer.isEmpty();
         look.answerLive = f.phase.kind == Kind::writing;

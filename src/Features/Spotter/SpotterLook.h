@@ -31,7 +31,7 @@ struct SpotterFacts {
     /// Empty where no key reaches Spotter: no sentence names one then.
     QString listenLabel;
     QString askLabel;
-    QString earsError;   ///< empty when the ears have nothing to say
+    QString earsError; ///< empty when the ears have nothing to say
     bool proactiveOn = false;
     bool proactiveCards = false;
     QList<Turn> turns;    ///< finished heard turns

@@ -35,21 +35,19 @@ QList<SpotterModeChipRow> modeChipRows(const SpotterModeStore *store)
 
 SpotterModeChips::SpotterModeChips()
     : RowsModel<SpotterModeChipRow>({
-          {"modeId", [](const SpotterModeChipRow &r) { return QVariant(r.modeId); }},
-          {"name", [](const SpotterModeChipRow &r) { return QVariant(r.name); }},
-          {"selected", [](const SpotterModeChipRow &r) { return QVariant(r.selected); }},
-      })
+        {"modeId", [](const SpotterModeChipRow &r) { return QVariant(r.modeId); }},
+        {"name", [](const SpotterModeChipRow &r) { return QVariant(r.name); }},
+        {"selected", [](const SpotterModeChipRow &r) { return QVariant(r.selected); }},
+    })
 {
 }
 
 SpotterMode SpotterMode::fromJson(const QJsonObject &o)
 {
-    return SpotterMode{Json::required<QString>(o, QStringLiteral("id")),
-                       Json::required<QString>(o, QStringLiteral("name")),
-                       Json::required<QString>(o, QStringLiteral("prompt")),
-                       Json::required<bool>(o, QStringLiteral("useScreen")),
-                       Json::required<QString>(o, QStringLiteral("notes")),
-                       Json::required<bool>(o, QStringLiteral("builtIn"))};
+    return SpotterMode{
+        Json::required<QString>(o, QStringLiteral("id")),     Json::required<QString>(o, QStringLiteral("name")),
+        Json::required<QString>(o, QStringLiteral("prompt")), Json::required<bool>(o, QStringLiteral("useScreen")),
+        Json::required<QString>(o, QStringLiteral("notes")),  Json::required<bool>(o, QStringLiteral("builtIn"))};
 }
 
 Json::OrderedObject SpotterMode::toJson() const
@@ -92,8 +90,7 @@ QList<SpotterMode> SpotterModeStore::templates()
     };
 }
 
-SpotterModeStore::SpotterModeStore(Platform::UserDefaults *store, QObject *parent)
-    : QObject(parent), m_store(store)
+SpotterModeStore::SpotterModeStore(Platform::UserDefaults *store, QObject *parent) : QObject(parent), m_store(store)
 {
     if (const std::optional<QByteArray> data = m_store->dataValue(kModesKey)) {
         try {
@@ -129,13 +126,15 @@ void SpotterModeStore::setSelectedID(const QString &id)
 
 SpotterMode SpotterModeStore::selected() const
 {
-    const auto it = std::find_if(m_modes.cbegin(), m_modes.cend(), [&](const SpotterMode &m) { return m.id == m_selectedID; });
+    const auto it =
+        std::find_if(m_modes.cbegin(), m_modes.cend(), [&](const SpotterMode &m) { return m.id == m_selectedID; });
     return it != m_modes.cend() ? *it : m_modes.first();
 }
 
 SpotterMode SpotterModeStore::add()
 {
-    SpotterMode mode{QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), QStringLiteral("New mode"), {}, true, {}, false};
+    SpotterMode mode{
+        QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), QStringLiteral("New mode"), {}, true, {}, false};
     m_modes.append(mode);
     emit modesChanged();
     setSelectedID(mode.id);

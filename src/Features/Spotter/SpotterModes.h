@@ -17,7 +17,7 @@ class UserDefaults;
 /// One Spotter mode: what kind of help the user wants, and whether its
 /// questions read the front window.
 struct SpotterMode {
-    QString id;   ///< a fixed word for a built-in mode, an upper-case UUID for the user's
+    QString id; ///< a fixed word for a built-in mode, an upper-case UUID for the user's
     QString name;
     QString prompt;
     bool useScreen = true;

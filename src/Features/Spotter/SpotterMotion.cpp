@@ -17,9 +17,15 @@ QEasingCurve SpotterMotion::swap()
     return curve;
 }
 
-QEasingCurve SpotterMotion::pop() { return Design::Springs::pop(); }
+QEasingCurve SpotterMotion::pop()
+{
+    return Design::Springs::pop();
+}
 
-int SpotterMotion::popMs() { return Design::Springs::durationMs(popResponse); }
+int SpotterMotion::popMs()
+{
+    return Design::Springs::durationMs(popResponse);
+}
 
 } // namespace Velto
 

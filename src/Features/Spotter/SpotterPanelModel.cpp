@@ -116,7 +116,10 @@ void SpotterPanelModel::refresh()
     emit changed();
 }
 
-QString SpotterPanelModel::input() const { return m_controller ? m_controller->store()->input() : QString(); }
+QString SpotterPanelModel::input() const
+{
+    return m_controller ? m_controller->store()->input() : QString();
+}
 
 void SpotterPanelModel::setInput(const QString &input)
 {
@@ -124,7 +127,10 @@ void SpotterPanelModel::setInput(const QString &input)
         m_controller->store()->setInput(input);
 }
 
-int SpotterPanelModel::focusToken() const { return m_controller ? m_controller->focusToken() : 0; }
+int SpotterPanelModel::focusToken() const
+{
+    return m_controller ? m_controller->focusToken() : 0;
+}
 
 QVariantList SpotterPanelModel::modeRows() const
 {
@@ -133,7 +139,8 @@ QVariantList SpotterPanelModel::modeRows() const
         return out;
     const QString selected = m_controller->modes()->selectedID();
     for (const SpotterMode &mode : m_controller->modes()->modes())
-        out << QVariantMap{{QStringLiteral("id"), mode.id}, {QStringLiteral("name"), mode.name},
+        out << QVariantMap{{QStringLiteral("id"), mode.id},
+                           {QStringLiteral("name"), mode.name},
                            {QStringLiteral("checked"), mode.id == selected}};
     return out;
 }

@@ -90,9 +90,15 @@ QList<SpotterPermissionsDemoModel::DemoRow> SpotterPermissionsDemoModel::rows() 
     return out;
 }
 
-QString SpotterPermissionsDemoModel::help() const { return m_permissions ? m_permissions->help() : QString(); }
+QString SpotterPermissionsDemoModel::help() const
+{
+    return m_permissions ? m_permissions->help() : QString();
+}
 
-bool SpotterPermissionsDemoModel::watching() const { return m_permissions && m_permissions->watching(); }
+bool SpotterPermissionsDemoModel::watching() const
+{
+    return m_permissions && m_permissions->watching();
+}
 
 void SpotterPermissionsDemoModel::allow(int row)
 {

@@ -14,7 +14,6 @@ namespace Velto {
 
 class Permissions;
 
-
 /// The permissions demo's rows over a permission holder of its own (made by
 /// the kit, never the application's shared one): the screen, the microphone
 /// and this computer's sound, each granted or with "Allow". While `active`

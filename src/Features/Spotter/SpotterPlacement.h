@@ -31,8 +31,7 @@ QRectF place(const QRectF &visible, std::optional<QPointF> anchor, bool expanded
 /// The screen the panel belongs on: the first whose frame, grown by 1 on
 /// every side, holds the anchor; else `current`, else the main screen,
 /// else the first screen.
-std::optional<Platform::ScreenInfo> screenFor(const QList<Platform::ScreenInfo> &screens,
-                                              std::optional<QPointF> anchor,
+std::optional<Platform::ScreenInfo> screenFor(const QList<Platform::ScreenInfo> &screens, std::optional<QPointF> anchor,
                                               std::optional<Platform::ScreenInfo> current,
                                               std::optional<Platform::ScreenInfo> main);
 

@@ -82,9 +82,8 @@ QStringList SpotterScreen::order(const QList<Line> &lines)
     auto centre = [](const QRectF &r) { return r.y() + r.height() / 2; };
     std::vector<qsizetype> byHeight(size_t(lines.size()));
     std::iota(byHeight.begin(), byHeight.end(), qsizetype(0));
-    std::stable_sort(byHeight.begin(), byHeight.end(), [&](qsizetype a, qsizetype b) {
-        return centre(lines[a].box) > centre(lines[b].box);
-    });
+    std::stable_sort(byHeight.begin(), byHeight.end(),
+                     [&](qsizetype a, qsizetype b) { return centre(lines[a].box) > centre(lines[b].box); });
     QStringList out;
     out.reserve(lines.size());
     std::vector<qsizetype> row;

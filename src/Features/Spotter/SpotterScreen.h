@@ -37,13 +37,13 @@ public:
     using Line = Platform::Accessibility::TextPiece;
 
     static constexpr int textLimit = 6000;
-    static constexpr int minWidth = 120;  ///< a window must be wider than this
-    static constexpr int minHeight = 80;  ///< and taller than this
+    static constexpr int minWidth = 120; ///< a window must be wider than this
+    static constexpr int minHeight = 80; ///< and taller than this
 
     /// `waker` switches accessibility on when it is off, once per launch;
     /// it may be null.
-    SpotterScreen(Platform::Accessibility::WindowTexts &windows, qint32 ownPid,
-                  Platform::Accessibility::Waker *waker, QObject *parent = nullptr);
+    SpotterScreen(Platform::Accessibility::WindowTexts &windows, qint32 ownPid, Platform::Accessibility::Waker *waker,
+                  QObject *parent = nullptr);
 
     /// The whole reading; nothing when reading isn't allowed, no window
     /// qualifies, it can't be read or it shows no text. The text objects

@@ -20,7 +20,7 @@ struct Symbol {
     Qt::Key key;
 };
 constexpr Symbol symbols[] = {
-    {36, u"\u21A9", Qt::Key_Return}, {48, u"\u21E5", Qt::Key_Tab},  {51, u"\u232B", Qt::Key_Backspace},
+    {36, u"\u21A9", Qt::Key_Return}, {48, u"\u21E5", Qt::Key_Tab},    {51, u"\u232B", Qt::Key_Backspace},
     {123, u"\u2190", Qt::Key_Left},  {124, u"\u2192", Qt::Key_Right}, {125, u"\u2193", Qt::Key_Down},
     {126, u"\u2191", Qt::Key_Up},
 };
@@ -66,10 +66,10 @@ QString SpotterShortcut::label() const
     const QString superText = (modifiers & super) ? QStringLiteral("Super+") : QString();
     const Qt::Key k = qtKey(key);
     if (k == Qt::Key_unknown) {
-        const QString held = qtModifiers ? QKeySequence(QKeyCombination(qtModifiers, Qt::Key_A))
-                                               .toString(QKeySequence::NativeText)
-                                               .chopped(1)
-                                         : QString();
+        const QString held =
+            qtModifiers
+                ? QKeySequence(QKeyCombination(qtModifiers, Qt::Key_A)).toString(QKeySequence::NativeText).chopped(1)
+                : QString();
         return superText + held + key;
     }
     return superText + QKeySequence(QKeyCombination(qtModifiers, k)).toString(QKeySequence::NativeText);
@@ -148,14 +148,10 @@ QString rawValue(SpotterAction action)
 SpotterShortcut SpotterKeyMap::defaultShortcut(SpotterAction action)
 {
     switch (action) {
-    case SpotterAction::toggle:
-        return {42, SpotterShortcut::super, QStringLiteral("\\")};
-    case SpotterAction::listen:
-        return {42, SpotterShortcut::super | SpotterShortcut::shift, QStringLiteral("\\")};
-    case SpotterAction::ask:
-        return {36, SpotterShortcut::super, QStringLiteral("\u21A9")};
-    case SpotterAction::newChat:
-        return {15, SpotterShortcut::super, QStringLiteral("R")};
+    case SpotterAction::toggle: return {42, SpotterShortcut::super, QStringLiteral("\\")};
+    case SpotterAction::listen: return {42, SpotterShortcut::super | SpotterShortcut::shift, QStringLiteral("\\")};
+    case SpotterAction::ask: return {36, SpotterShortcut::super, QStringLiteral("\u21A9")};
+    case SpotterAction::newChat: return {15, SpotterShortcut::super, QStringLiteral("R")};
     }
     return {};
 }

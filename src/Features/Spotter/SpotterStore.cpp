@@ -29,13 +29,11 @@ QString SpotterStore::sentence(const std::exception &error)
         return QStringLiteral("Velto Spotter needs a newer Velto server. Try again after the next update.");
     case APIError::Kind::Server:
         // The server's own message is not shown: it speaks to developers.
-        return api->status() == 403 ? QStringLiteral("Velto Spotter isn't turned on for this account.") : couldNotAnswer();
-    case APIError::Kind::Transport:
-        return QStringLiteral("Can't reach Velto. Check your connection.");
-    case APIError::Kind::Unauthorized:
-        return QStringLiteral("Your session has ended. Sign in to Velto again.");
-    case APIError::Kind::Decoding:
-        break;
+        return api->status() == 403 ? QStringLiteral("Velto Spotter isn't turned on for this account.")
+                                    : couldNotAnswer();
+    case APIError::Kind::Transport: return QStringLiteral("Can't reach Velto. Check your connection.");
+    case APIError::Kind::Unauthorized: return QStringLiteral("Your session has ended. Sign in to Velto again.");
+    case APIError::Kind::Decoding: break;
     }
     return couldNotAnswer();
 }
@@ -113,9 +111,9 @@ QCoro::Task<> SpotterStore::askNow(CancelToken cancel)
     }
 
     const QList<Turn> heard = turns();
-    const SpotterBody body = SpotterRequest::build(mode, read ? std::optional<QString>(read->text) : std::nullopt, heard,
-                                                   m_seen, m_question, QString::fromUtf8(QTimeZone::systemTimeZoneId()),
-                                                   screenMiss);
+    const SpotterBody body = SpotterRequest::build(mode, read ? std::optional<QString>(read->text) : std::nullopt,
+                                                   heard, m_seen, m_question,
+                                                   QString::fromUtf8(QTimeZone::systemTimeZoneId()), screenMiss);
     setUsed(read.has_value(), !heard.isEmpty(), read ? read->app : std::nullopt);
     for (const Turn &t : heard)
         m_seen.insert(t.id);

@@ -66,8 +66,8 @@ public:
         static Phase done() { return {Kind::done, {}}; }
         bool busy() const
         {
-            return kind == Kind::readingScreen || kind == Kind::thinking || kind == Kind::checkingNotes ||
-                   kind == Kind::writing;
+            return kind == Kind::readingScreen || kind == Kind::thinking || kind == Kind::checkingNotes
+                   || kind == Kind::writing;
         }
         bool operator==(const Phase &) const = default;
     };

@@ -8,7 +8,10 @@ namespace {
 
 // Unicode White_Space (tab to carriage return, next line, and the Z
 // categories); the same set serves for trimming the ends, all in the BMP.
-bool isSpace(QChar c) { return c.isSpace(); }
+bool isSpace(QChar c)
+{
+    return c.isSpace();
+}
 
 bool isLineBreak(QChar c)
 {
@@ -46,7 +49,10 @@ QString collapse(const QString &text)
     return out;
 }
 
-qsizetype length(const QString &text) { return TextUnits::graphemeCount(text); }
+qsizetype length(const QString &text)
+{
+    return TextUnits::graphemeCount(text);
+}
 
 } // namespace
 
@@ -76,7 +82,10 @@ QString SpotterText::trimmed(const QString &text, qsizetype limit)
     return taken.join(u'\n');
 }
 
-QString SpotterText::oneLine(const QString &text) { return collapse(text); }
+QString SpotterText::oneLine(const QString &text)
+{
+    return collapse(text);
+}
 
 QStringList SpotterRequest::conversation(const QList<Turn> &turns, const QSet<QString> &seen, qsizetype room)
 {

@@ -57,7 +57,6 @@ QStringList conversation(const QList<Turn> &turns, const QSet<QString> &seen, qs
 /// nothing says why in place of the screen block (`screenMiss`, a clause),
 /// so the answer can say it.
 SpotterBody build(const SpotterMode &mode, const std::optional<QString> &screenText, const QList<Turn> &turns,
-                  const QSet<QString> &seen, const QString &typed, const QString &tz,
-                  const QString &screenMiss = {});
+                  const QSet<QString> &seen, const QString &typed, const QString &tz, const QString &screenMiss = {});
 
 } // namespace Velto::SpotterRequest

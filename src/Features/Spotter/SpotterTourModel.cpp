@@ -4,7 +4,6 @@
 
 namespace Velto {
 
-
 SpotterTourModel::SpotterTourModel(SpotterController *controller, QObject *parent)
     : QObject(parent), m_controller(controller), m_kit(new SpotterDemoKit(this))
 {
@@ -52,7 +51,10 @@ QList<int> SpotterTourModel::marks() const
     return out;
 }
 
-SpotterController *SpotterTourModel::controller() const { return m_controller; }
+SpotterController *SpotterTourModel::controller() const
+{
+    return m_controller;
+}
 
 void SpotterTourModel::pressMain()
 {

@@ -45,7 +45,10 @@ void SpotterTypewriterModel::setReduceMotion(bool reduce)
     emit reduceMotionChanged();
 }
 
-QString SpotterTypewriterModel::shownText() const { return m_text.left(m_bounds.value(m_shown)); }
+QString SpotterTypewriterModel::shownText() const
+{
+    return m_text.left(m_bounds.value(m_shown));
+}
 
 void SpotterTypewriterModel::componentComplete()
 {

@@ -11,8 +11,6 @@
 
 namespace Velto {
 
-
-
 /// A text typed out a few characters at a time: three more user-perceived
 /// characters every 28 ms on the kit's clock, the first three at once.
 /// Typing starts when the view is complete and starts over from the first

@@ -6,8 +6,7 @@
 
 namespace Velto {
 
-AddTaskDialogModel::AddTaskDialogModel(QObject *parent)
-    : QObject(parent)
+AddTaskDialogModel::AddTaskDialogModel(QObject *parent) : QObject(parent)
 {
     connect(this, &AddTaskDialogModel::inputChanged, this, &AddTaskDialogModel::stateChanged);
     connect(this, &AddTaskDialogModel::savingChanged, this, &AddTaskDialogModel::stateChanged);

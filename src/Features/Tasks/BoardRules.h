@@ -51,10 +51,10 @@ struct Slot {
 
 /// The drag in progress.
 struct CardDrag {
-    TaskItem task;                ///< a copy taken at pick-up
-    QSizeF size;                  ///< the card's size then
-    QSizeF grab;                  ///< the pick-up point from the card's top-left
-    std::optional<Slot> slot;     ///< the place shown; none over no lane
+    TaskItem task;            ///< a copy taken at pick-up
+    QSizeF size;              ///< the card's size then
+    QSizeF grab;              ///< the pick-up point from the card's top-left
+    std::optional<Slot> slot; ///< the place shown; none over no lane
     bool operator==(const CardDrag &) const = default;
 };
 

@@ -22,9 +22,7 @@ void BoardPointer::setAt(QPointF at)
 }
 
 BoardLane::BoardLane(QString id, QString label, QObject *parent)
-    : QAbstractListModel(parent)
-    , m_id(std::move(id))
-    , m_label(std::move(label))
+    : QAbstractListModel(parent), m_id(std::move(id)), m_label(std::move(label))
 {
 }
 
@@ -124,9 +122,7 @@ QHash<int, QByteArray> BoardLane::roleNames() const
             {TaskIdRole, "taskId"}, {DimmedRole, "dimmed"}, {GapHeightRole, "gapHeight"}};
 }
 
-TaskBoard::TaskBoard(QObject *parent)
-    : QObject(parent)
-    , m_pointer(new BoardPointer(this))
+TaskBoard::TaskBoard(QObject *parent) : QObject(parent), m_pointer(new BoardPointer(this))
 {
     const auto &lanes = TaskLogic::lanes();
     for (int i = 0; i < 4; ++i)

@@ -138,8 +138,7 @@ public:
     // goes forgets only what it wrote itself (`by`): its successor under the
     // same key may have written first, as views are destroyed late.
     Q_INVOKABLE void recordLane(const QString &lane, const QRectF &frame);
-    Q_INVOKABLE void recordCard(const QString &lane, const QString &taskId, const QRectF &frame,
-                                QObject *by = nullptr);
+    Q_INVOKABLE void recordCard(const QString &lane, const QString &taskId, const QRectF &frame, QObject *by = nullptr);
     Q_INVOKABLE void forgetCard(const QString &lane, const QString &taskId, QObject *by = nullptr);
     Q_INVOKABLE void recordGap(const QString &lane, const QRectF &frame, QObject *by = nullptr);
     Q_INVOKABLE void forgetGap(const QString &lane, QObject *by = nullptr);

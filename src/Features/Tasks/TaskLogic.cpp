@@ -141,7 +141,8 @@ std::optional<QString> formatDue(const std::optional<QString> &due, const Contex
     if (!day.isValid())
         return std::nullopt;
     static const QLocale us(QLocale::English, QLocale::UnitedStates);
-    return us.toString(day, day.year() == today(context).year() ? QStringLiteral("MMM d") : QStringLiteral("MMM d, yyyy"));
+    return us.toString(day,
+                       day.year() == today(context).year() ? QStringLiteral("MMM d") : QStringLiteral("MMM d, yyyy"));
 }
 
 std::optional<int> daysUntil(const std::optional<QString> &due, const Context &context)
@@ -220,8 +221,9 @@ QList<Group> groups(const QList<TaskItem> &tasks, GroupMode mode, const std::opt
         const QStringList candidates = user ? candidatesOf(*user) : QStringList();
         // The same few names come back on many tasks: each is matched once.
         QHash<QString, bool> mine;
-        return fixedGroups(tasks, {{QStringLiteral("mine"), QStringLiteral("Mine"), {}},
-                                   {QStringLiteral("others"), QStringLiteral("Others"), {}}},
+        return fixedGroups(tasks,
+                           {{QStringLiteral("mine"), QStringLiteral("Mine"), {}},
+                            {QStringLiteral("others"), QStringLiteral("Others"), {}}},
                            [&](const TaskItem &t) {
                                if (!t.assignee)
                                    return 1;

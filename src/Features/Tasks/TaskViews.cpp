@@ -53,10 +53,7 @@ TasksStore *storeOf(QObject *store)
 
 } // namespace
 
-TaskViews::TaskViews(QObject *parent)
-    : QObject(parent)
-{
-}
+TaskViews::TaskViews(QObject *parent) : QObject(parent) {}
 
 QVariantMap TaskViews::toMap(const TaskItem &task)
 {

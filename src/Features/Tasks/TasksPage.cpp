@@ -23,11 +23,7 @@ constexpr int kMostMoves = 32;
 
 // --- TasksPageHost
 
-TasksPageHost::TasksPageHost(TasksPageDeps deps, QObject *parent)
-    : QObject(parent), m_deps(std::move(deps))
-{
-}
-
+TasksPageHost::TasksPageHost(TasksPageDeps deps, QObject *parent) : QObject(parent), m_deps(std::move(deps)) {}
 
 std::optional<User> TasksPageHost::user() const
 {
@@ -153,18 +149,22 @@ QVariant TaskListRows::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> TaskListRows::roleNames() const
 {
-    return {{KindRole, "kind"},       {RowKeyRole, "rowKey"},
-            {SectionRole, "section"}, {LabelRole, "label"},
-            {CountRole, "count"},     {ByMeetingRole, "byMeeting"},
-            {FirstSectionRole, "firstSection"}, {TaskRole, "task"},
-            {TaskIdRole, "taskId"},   {FirstRole, "first"},
+    return {{KindRole, "kind"},
+            {RowKeyRole, "rowKey"},
+            {SectionRole, "section"},
+            {LabelRole, "label"},
+            {CountRole, "count"},
+            {ByMeetingRole, "byMeeting"},
+            {FirstSectionRole, "firstSection"},
+            {TaskRole, "task"},
+            {TaskIdRole, "taskId"},
+            {FirstRole, "first"},
             {LastRole, "last"}};
 }
 
 // --- TasksPageModel
 
-TasksPageModel::TasksPageModel(QObject *parent)
-    : QObject(parent), m_rows(new TaskListRows(this))
+TasksPageModel::TasksPageModel(QObject *parent) : QObject(parent), m_rows(new TaskListRows(this))
 {
     refresh();
 }
@@ -416,7 +416,7 @@ void TasksPageModel::refreshList()
                                    m_host ? m_host->user() : std::nullopt, context);
     }
     const ListState state = TasksPageRules::listState(s && s->failed(), !s || s->tasks().isEmpty(), m_tasks.isEmpty(),
-                                      listMode() && groups.isEmpty());
+                                                      listMode() && groups.isEmpty());
     const bool showsRows = listMode() && state == ListState::list;
     m_rows->setRows(showsRows ? TasksPageRules::rows(groups, m_filters.group == TaskLogic::GroupMode::meeting)
                               : QList<TasksPageRules::Row>());

@@ -61,12 +61,17 @@ QList<Tile> tiles(const TaskLogic::Counts &counts)
     const int pct = counts.completionPct();
     return {
         {QStringLiteral("checklist"), QStringLiteral("Open tasks"), QString::number(counts.open), {}, {}},
-        {QStringLiteral("checkmark.circle"), QStringLiteral("Completed"), QString::number(counts.done),
+        {QStringLiteral("checkmark.circle"),
+         QStringLiteral("Completed"),
+         QString::number(counts.done),
          counts.doneThisWeek >= 1
              ? std::optional(u'+' + QString::number(counts.doneThisWeek) + QStringLiteral(" this week"))
              : std::nullopt,
          {}},
-        {QStringLiteral("exclamationmark.triangle"), QStringLiteral("Overdue"), QString::number(counts.overdue), {},
+        {QStringLiteral("exclamationmark.triangle"),
+         QStringLiteral("Overdue"),
+         QString::number(counts.overdue),
+         {},
          {}},
         {QStringLiteral("target"), QStringLiteral("Completion"), QString::number(pct) + u'%', {}, pct / 100.0},
     };

@@ -99,14 +99,14 @@ struct Row {
     /// "h:" and the section's key, or "t:" and the task id: a row keeps
     /// its delegate while the rows around it come and go.
     QString key;
-    QString section;       ///< the section's key: a meeting header opens that note
-    QString label;         ///< a header's title
-    int count = 0;         ///< a header's number of tasks
+    QString section; ///< the section's key: a meeting header opens that note
+    QString label;   ///< a header's title
+    int count = 0;   ///< a header's number of tasks
     bool byMeeting = false;
     bool firstSection = false; ///< a header: no space above it
     TaskItem task;
-    bool first = false;    ///< a task: opens its section's card
-    bool last = false;     ///< a task: closes the card, no hairline under it
+    bool first = false; ///< a task: opens its section's card
+    bool last = false;  ///< a task: closes the card, no hairline under it
     bool operator==(const Row &) const = default;
 };
 /// The headers and rows of the groups, in order.

@@ -17,9 +17,18 @@ namespace {
 
 const QString kDone = QStringLiteral("done");
 
-QString addFailed() { return QStringLiteral("Could not add that task."); }
-QString updateFailed() { return QStringLiteral("Could not update that task."); }
-QString deleteFailed() { return QStringLiteral("Could not delete that task."); }
+QString addFailed()
+{
+    return QStringLiteral("Could not add that task.");
+}
+QString updateFailed()
+{
+    return QStringLiteral("Could not update that task.");
+}
+QString deleteFailed()
+{
+    return QStringLiteral("Could not delete that task.");
+}
 
 // An empty priority or day is none.
 std::optional<QString> orNone(const std::optional<QString> &value)
@@ -396,8 +405,9 @@ QCoro::Task<> TasksStore::runChain(QString note, CancelToken token)
         // The index on the service now: the task's index when the chain
         // began, less the deletes before it that went through.
         const int origin = it->origin.value(op.key);
-        const int index = origin - int(std::count_if(it->deletedThere.cbegin(), it->deletedThere.cend(),
-                                                     [origin](int d) { return d < origin; }));
+        const int index = origin
+                          - int(std::count_if(it->deletedThere.cbegin(), it->deletedThere.cend(),
+                                              [origin](int d) { return d < origin; }));
         std::exception_ptr failure;
         try {
             if (op.edit) {

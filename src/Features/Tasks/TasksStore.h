@@ -114,15 +114,15 @@ private:
         quint64 key = 0;
         std::optional<TaskEdit> edit;
         Undo undo;
-        TaskItem removed;          ///< a delete: the task as it was
-        qsizetype position = 0;    ///< a delete: where it stood in the list
+        TaskItem removed;       ///< a delete: the task as it was
+        qsizetype position = 0; ///< a delete: where it stood in the list
     };
     /// One note's requests while any is queued or under way.
     struct Chain {
-        std::deque<Op> ops;            ///< the front one is under way
-        QHash<quint64, int> origin;    ///< each task's index on the service when the chain began
-        QList<int> deletedThere;       ///< origins of deletes that succeeded
-        QSet<quint64> deletedHere;     ///< tasks deleted on screen (queued or done)
+        std::deque<Op> ops;         ///< the front one is under way
+        QHash<quint64, int> origin; ///< each task's index on the service when the chain began
+        QList<int> deletedThere;    ///< origins of deletes that succeeded
+        QSet<quint64> deletedHere;  ///< tasks deleted on screen (queued or done)
     };
 
     Chain &chainFor(const QString &note);

@@ -104,8 +104,8 @@ void checkReplaceable(const QString &root)
 {
     const QString parent = QFileInfo(root).absolutePath();
     if (::access(QFile::encodeName(parent).constData(), W_OK) != 0)
-        throw Failure(QStringLiteral("Velto can't replace itself in ") + parent +
-                      QStringLiteral(". Install Velto in a folder of your own, then try again."));
+        throw Failure(QStringLiteral("Velto can't replace itself in ") + parent
+                      + QStringLiteral(". Install Velto in a folder of your own, then try again."));
     struct statvfs fs {};
     const bool readOnly = ::statvfs(QFile::encodeName(root).constData(), &fs) == 0 && (fs.f_flag & ST_RDONLY);
     const bool insideImage = qEnvironmentVariableIsSet("APPDIR") && !qEnvironmentVariableIsSet("APPIMAGE");
@@ -128,9 +128,9 @@ SharedFd makePrivateFolder(const QString &path)
     if (parent.fd < 0)
         throw std::runtime_error(
             systemError(QStringLiteral("Velto could not open the folder"), info.absolutePath()).toStdString());
-    const Failure link(QStringLiteral("Velto found a link at ") + path +
-                       QStringLiteral(" where it keeps its update files and left it alone. Remove that link, then "
-                                      "try again."));
+    const Failure link(QStringLiteral("Velto found a link at ") + path
+                       + QStringLiteral(" where it keeps its update files and left it alone. Remove that link, then "
+                                        "try again."));
     struct stat st {};
     if (::fstatat(parent.fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISLNK(st.st_mode))
@@ -175,8 +175,8 @@ void verify(int archive, const UpdateFeed::Release &release, const QList<QByteAr
         at += n;
     }
     if (QString::fromLatin1(hash.result().toHex()) != release.sha256.toLower())
-        throw Failure(QStringLiteral("The download does not match what ") + host +
-                      QStringLiteral(" published. Nothing was installed. Try again."));
+        throw Failure(QStringLiteral("The download does not match what ") + host
+                      + QStringLiteral(" published. Nothing was installed. Try again."));
     // The digest says the file is the one the feed names; the signature says
     // the feed's file is ours. Both before a byte of it is unpacked.
     const Failure unsigned_(QStringLiteral("This build is not signed by Velto. Nothing was installed."));
@@ -190,8 +190,8 @@ void verify(int archive, const UpdateFeed::Release &release, const QList<QByteAr
     void *mapped = size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, archive, 0) : nullptr;
     if (mapped == MAP_FAILED)
         throw unreadable();
-    const bool good = Platform::signedByOneOf(QByteArrayView(static_cast<const char *>(mapped), qsizetype(size)),
-                                              *decoded, keys);
+    const bool good =
+        Platform::signedByOneOf(QByteArrayView(static_cast<const char *>(mapped), qsizetype(size)), *decoded, keys);
     if (mapped)
         ::munmap(mapped, size);
     if (!good)
@@ -276,8 +276,8 @@ CheckedApp newApp(int unpacked, const UpdateFeed::Release &release, const std::o
     const AppVersion found = AppVersion::current([info] { return std::optional<QByteArray>(info); });
     const AppVersion expected(release.version, release.build);
     if (found < expected || expected < found)
-        throw Failure(host + QStringLiteral(" offered ") + expected.label() + QStringLiteral(" and sent ") +
-                      found.label() + QStringLiteral(". Nothing was installed."));
+        throw Failure(host + QStringLiteral(" offered ") + expected.label() + QStringLiteral(" and sent ")
+                      + found.label() + QStringLiteral(". Nothing was installed."));
     const OpenFd bin(::openat(app->fd, "bin", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     const OpenFd executable(bin.fd < 0 ? -1 : ::openat(bin.fd, "velto", O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
@@ -287,7 +287,8 @@ CheckedApp newApp(int unpacked, const UpdateFeed::Release &release, const std::o
     ::fchmod(executable.fd, (st.st_mode & 0755) | 0511);
     if (::fstat(app->fd, &st) != 0)
         throw none;
-    return {QFile::decodeName(appName), QString::number(quint64(st.st_dev)) + u':' + QString::number(quint64(st.st_ino))};
+    return {QFile::decodeName(appName),
+            QString::number(quint64(st.st_dev)) + u':' + QString::number(quint64(st.st_ino))};
 }
 
 /// Fails unless the running copy has both its scripts: the hand-over runs
@@ -296,8 +297,8 @@ void checkScripts(const QString &root, const QString &host)
 {
     for (const char *name : {"install-update.sh", "reset-linux.sh"})
         if (!QFileInfo(root + QStringLiteral("/share/velto/") + QLatin1String(name)).isFile())
-            throw Failure(QStringLiteral("This copy of Velto cannot update itself. Download the latest Velto from ") +
-                          host + u'.');
+            throw Failure(QStringLiteral("This copy of Velto cannot update itself. Download the latest Velto from ")
+                          + host + u'.');
 }
 
 } // namespace
@@ -319,8 +320,8 @@ std::optional<QString> LinuxUpdateInstaller::cannotInstall() const
     try {
         checkReplaceable(m_config.installRoot);
     } catch (const Failure &) {
-        return QStringLiteral("Velto is installed in a folder it can't change (") +
-               QFileInfo(m_config.installRoot).absolutePath() + QStringLiteral("), so it can't replace itself.");
+        return QStringLiteral("Velto is installed in a folder it can't change (")
+               + QFileInfo(m_config.installRoot).absolutePath() + QStringLiteral("), so it can't replace itself.");
     }
     for (const char *name : {"install-update.sh", "reset-linux.sh"})
         if (!QFileInfo(m_config.installRoot + QStringLiteral("/share/velto/") + QLatin1String(name)).isFile())
@@ -381,16 +382,17 @@ std::optional<QString> LinuxUpdateInstaller::refusedDownload(const QUrl &url, co
 {
     const QString scheme = url.scheme().toLower();
     if ((scheme == u"https" || scheme == u"http") && url.host().isEmpty())
-        return host + QStringLiteral(" offered the update at an address without a host, so Velto did not download "
-                                     "it. Nothing was installed.");
+        return host
+               + QStringLiteral(" offered the update at an address without a host, so Velto did not download "
+                                "it. Nothing was installed.");
     if (scheme == u"https")
         return std::nullopt;
     const QHostAddress address(url.host());
     const bool loopback = url.host() == u"localhost" || (!address.isNull() && address.isLoopback());
     if (scheme == u"http" && loopback)
         return std::nullopt;
-    return host + QStringLiteral(" offered the update at an address that is not https (") + url.host() +
-           QStringLiteral("), so Velto did not download it. Nothing was installed.");
+    return host + QStringLiteral(" offered the update at an address that is not https (") + url.host()
+           + QStringLiteral("), so Velto did not download it. Nothing was installed.");
 }
 
 QString LinuxUpdateInstaller::workFolder(const QString &installRoot, qint64 build)
@@ -424,8 +426,8 @@ QCoro::Task<JobOutcome> attemptBody(const AttemptArgs *args)
     // A copy that carries no key, or runs from a build tree, never installs
     // what it can't check.
     if (config.publicKeys.isEmpty() || config.installRoot.isEmpty())
-        co_return JobOutcome{std::make_exception_ptr(Failure(QStringLiteral("This copy of Velto cannot update itself. Download the latest Velto from ") +
-                      host + u'.'))};
+        co_return JobOutcome{std::make_exception_ptr(Failure(
+            QStringLiteral("This copy of Velto cannot update itself. Download the latest Velto from ") + host + u'.'))};
     // Never fetched in the clear from another computer.
     const std::optional<QString> plain = LinuxUpdateInstaller::refusedDownload(release.url, host);
     if (plain)
@@ -449,8 +451,8 @@ QCoro::Task<JobOutcome> attemptBody(const AttemptArgs *args)
     request.url = release.url;
     request.timeout = std::chrono::seconds(60);
     request.deadline = std::nullopt;
-    archive.file->fd = ::openat(folder->fd, archive.name.constData(),
-                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    archive.file->fd =
+        ::openat(folder->fd, archive.name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     QFile file;
     if (archive.file->fd < 0 || !file.open(archive.file->fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
         co_return JobOutcome{std::make_exception_ptr(std::runtime_error(
@@ -465,9 +467,9 @@ QCoro::Task<JobOutcome> attemptBody(const AttemptArgs *args)
     const QString span = seconds >= 120 ? QString::number(seconds / 60) + QStringLiteral(" minutes")
                          : seconds == 1 ? QStringLiteral("1 second")
                                         : QString::number(seconds) + QStringLiteral(" seconds");
-    const QString tooSlow = QStringLiteral("The download took longer than ") + span +
-                            QStringLiteral(", so Velto stopped it. Nothing was installed. Try again on a faster "
-                                           "connection.");
+    const QString tooSlow = QStringLiteral("The download took longer than ") + span
+                            + QStringLiteral(", so Velto stopped it. Nothing was installed. Try again on a faster "
+                                             "connection.");
     // Each try holds one await and nothing else: what is thrown is
     // thrown outside them.
     std::unique_ptr<Platform::HttpStream> stream;
@@ -489,13 +491,14 @@ QCoro::Task<JobOutcome> attemptBody(const AttemptArgs *args)
     if (!status)
         status = stream->status();
     if (*status < 200 || *status > 299)
-        co_return JobOutcome{std::make_exception_ptr(Failure(host + QStringLiteral(" answered ") + QString::number(*status) +
-                      QStringLiteral(" for the download. Try again later.")))};
+        co_return JobOutcome{
+            std::make_exception_ptr(Failure(host + QStringLiteral(" answered ") + QString::number(*status)
+                                            + QStringLiteral(" for the download. Try again later.")))};
     // No more than the feed announced (or a sane ceiling when it announced
     // nothing): a server can't fill the disk before the digest fails.
     const qint64 limit = release.bytes > 0 ? release.bytes : LinuxUpdateInstaller::maxDownloadBytes;
-    const QString tooLarge = QStringLiteral("The download was larger than ") + host +
-                             QStringLiteral(" announced, so Velto stopped it. Nothing was installed.");
+    const QString tooLarge = QStringLiteral("The download was larger than ") + host
+                             + QStringLiteral(" announced, so Velto stopped it. Nothing was installed.");
     const qint64 announced = stream->announcedLength();
     if (announced > limit)
         co_return JobOutcome{std::make_exception_ptr(Failure(tooLarge))};
@@ -552,7 +555,8 @@ QCoro::Task<JobOutcome> attemptBody(const AttemptArgs *args)
             const OpenFd unpacked(::openat(folder->fd, "new", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (unpacked.fd < 0)
                 throw std::runtime_error(
-                    systemError(QStringLiteral("Velto could not open the folder"), QStringLiteral("new")).toStdString());
+                    systemError(QStringLiteral("Velto could not open the folder"), QStringLiteral("new"))
+                        .toStdString());
             struct stat st {};
             ::fstat(archiveFd->fd, &st);
             // A generous multiple of what was downloaded (and checked): far
@@ -563,8 +567,8 @@ QCoro::Task<JobOutcome> attemptBody(const AttemptArgs *args)
                 Platform::unpackArchive(archiveFd->fd, unpacked.fd, limits);
             } catch (const Platform::UnpackError &e) {
                 const QString why = e.message().trimmed();
-                throw Failure(QStringLiteral("Velto could not unpack the update. ") +
-                              (why.isEmpty() ? QStringLiteral("Try again.") : why));
+                throw Failure(QStringLiteral("Velto could not unpack the update. ")
+                              + (why.isEmpty() ? QStringLiteral("Try again.") : why));
             }
             *app = newApp(unpacked.fd, release, appId, host);
         } catch (...) {
@@ -615,7 +619,8 @@ QCoro::Task<JobOutcome> attemptBody(const AttemptArgs *args)
     const std::optional<QString> error = args->start(QStringLiteral("/bin/bash"), arguments, environment,
                                                      QStringLiteral("/proc/self/fd/") + QString::number(log.fd));
     if (error)
-        co_return JobOutcome{std::make_exception_ptr(Failure(QStringLiteral("Velto could not start the installer: ") + *error))};
+        co_return JobOutcome{
+            std::make_exception_ptr(Failure(QStringLiteral("Velto could not start the installer: ") + *error))};
     co_return JobOutcome{};
 }
 

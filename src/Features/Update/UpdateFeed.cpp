@@ -129,7 +129,10 @@ AppVersion::AppVersion(QString text_, qint64 build_) : text(std::move(text_)), b
     // An empty run reads as 0 too: asciiNumber("") is 0.
 }
 
-QString AppVersion::label() const { return text + QStringLiteral(" (") + QString::number(build) + u')'; }
+QString AppVersion::label() const
+{
+    return text + QStringLiteral(" (") + QString::number(build) + u')';
+}
 
 bool operator<(const AppVersion &a, const AppVersion &b)
 {

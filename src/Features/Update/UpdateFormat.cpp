@@ -26,15 +26,14 @@ QString relative(const QDateTime &then, const QDateTime &now)
         qint64 seconds;
         const char *name;
     };
-    static constexpr Unit units[] = {{365 * 86400, "year"}, {30 * 86400, "month"}, {7 * 86400, "week"},
-                                     {86400, "day"},         {3600, "hour"},        {60, "minute"},
-                                     {1, "second"}};
+    static constexpr Unit units[] = {{365 * 86400, "year"}, {30 * 86400, "month"}, {7 * 86400, "week"}, {86400, "day"},
+                                     {3600, "hour"},        {60, "minute"},        {1, "second"}};
     for (const Unit &unit : units) {
         if (span < unit.seconds)
             continue;
         const qint64 n = span / unit.seconds;
         const QString amount = QString::number(n) + QLatin1Char(' ') + QLatin1String(unit.name)
-            + (n == 1 ? QString() : QStringLiteral("s"));
+                               + (n == 1 ? QString() : QStringLiteral("s"));
         return seconds > 0 ? amount + QStringLiteral(" ago") : QStringLiteral("in ") + amount;
     }
     return QStringLiteral("now");

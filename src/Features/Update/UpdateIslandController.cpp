@@ -22,7 +22,10 @@ UpdateIslandController::UpdateIslandController(Deps deps, QObject *parent)
         connect(m_deps.screens, &Platform::IslandScreens::changed, this, &UpdateIslandController::place);
 }
 
-UpdateIslandController::~UpdateIslandController() { m_linger.cancel(); }
+UpdateIslandController::~UpdateIslandController()
+{
+    m_linger.cancel();
+}
 
 void UpdateIslandController::set(const std::optional<UpdateFeed::Release> &release, bool quiet)
 {
@@ -47,19 +50,19 @@ void UpdateIslandController::show(const UpdateFeed::Release &release)
     m_linger.cancel();
     if (!m_deps.clock)
         return;
-    m_linger = Velto::start([self = QPointer<UpdateIslandController>(this),
-                             clock = m_deps.clock](CancelToken token) -> QCoro::Task<> {
-        co_await clock->sleep(linger, token);
-        if (!self || token.isCancelled())
-            co_return;
-        // The pointer over the band at the mark buys one more linger, once.
-        if (self->m_model->pointerInside()) {
+    m_linger = Velto::start(
+        [self = QPointer<UpdateIslandController>(this), clock = m_deps.clock](CancelToken token) -> QCoro::Task<> {
             co_await clock->sleep(linger, token);
             if (!self || token.isCancelled())
                 co_return;
-        }
-        self->hide();
-    });
+            // The pointer over the band at the mark buys one more linger, once.
+            if (self->m_model->pointerInside()) {
+                co_await clock->sleep(linger, token);
+                if (!self || token.isCancelled())
+                    co_return;
+            }
+            self->hide();
+        });
 }
 
 void UpdateIslandController::hide()

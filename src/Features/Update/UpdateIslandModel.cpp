@@ -2,9 +2,7 @@
 
 namespace Velto {
 
-UpdateIslandModel::UpdateIslandModel(UpdateIslandChoice *choice, QObject *parent) : QObject(parent), m_choice(choice)
-{
-}
+UpdateIslandModel::UpdateIslandModel(UpdateIslandChoice *choice, QObject *parent) : QObject(parent), m_choice(choice) {}
 
 void UpdateIslandModel::setRelease(std::optional<UpdateFeed::Release> release)
 {
@@ -13,8 +11,8 @@ void UpdateIslandModel::setRelease(std::optional<UpdateFeed::Release> release)
     m_release = std::move(release);
     // The text stays while the band slides out, so it leaves as it was.
     if (m_release) {
-        const QString text = QStringLiteral("Velto ") + m_release->version +
-                             (m_installs ? QStringLiteral(" is ready") : QStringLiteral(" is available"));
+        const QString text = QStringLiteral("Velto ") + m_release->version
+                             + (m_installs ? QStringLiteral(" is ready") : QStringLiteral(" is available"));
         if (text != m_text) {
             m_text = text;
             emit textChanged();

@@ -5,11 +5,20 @@
 
 namespace Velto {
 
-QString UpdateReceipt::url(const Platform::Paths &paths) { return file(paths.dataDir); }
+QString UpdateReceipt::url(const Platform::Paths &paths)
+{
+    return file(paths.dataDir);
+}
 
-QString UpdateReceipt::file(const QString &dataDir) { return dataDir + QStringLiteral("/updated-to"); }
+QString UpdateReceipt::file(const QString &dataDir)
+{
+    return dataDir + QStringLiteral("/updated-to");
+}
 
-std::optional<QString> UpdateReceipt::take(const Platform::Paths &paths) { return take(url(paths)); }
+std::optional<QString> UpdateReceipt::take(const Platform::Paths &paths)
+{
+    return take(url(paths));
+}
 
 std::optional<QString> UpdateReceipt::take(const QString &path)
 {

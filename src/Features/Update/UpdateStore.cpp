@@ -16,8 +16,7 @@ using namespace std::chrono_literals;
 
 bool UpdateStore::Phase::installing() const
 {
-    return kind == Kind::downloading || kind == Kind::verifying || kind == Kind::unpacking ||
-           kind == Kind::restarting;
+    return kind == Kind::downloading || kind == Kind::verifying || kind == Kind::unpacking || kind == Kind::restarting;
 }
 
 Endpoint<UpdateFeed> UpdateStore::feedEndpoint(const QDateTime &now)
@@ -25,9 +24,8 @@ Endpoint<UpdateFeed> UpdateStore::feedEndpoint(const QDateTime &now)
     // The archives this feed lists are Linux ones; the token never goes to
     // the web host.
     const qint64 slot = now.toSecsSinceEpoch() / 900;
-    return Endpoint<UpdateFeed>(HTTPMethod::Get, QStringLiteral("/downloads/linux/appcast.json"),
-                                Backend::Host::Web, {{QStringLiteral("t"), QString::number(slot)}}, std::nullopt,
-                                false);
+    return Endpoint<UpdateFeed>(HTTPMethod::Get, QStringLiteral("/downloads/linux/appcast.json"), Backend::Host::Web,
+                                {{QStringLiteral("t"), QString::number(slot)}}, std::nullopt, false);
 }
 
 QString UpdateStore::message(const std::exception_ptr &error) const
@@ -42,8 +40,7 @@ QString UpdateStore::message(const std::exception_ptr &error) const
         case APIError::Kind::NotDeployed:
             return QStringLiteral("Velto can't find the update list on ") + host + QStringLiteral(" yet.");
         case APIError::Kind::Server:
-        case APIError::Kind::Unauthorized:
-            return host + QStringLiteral(" isn't answering right now. Try again later.");
+        case APIError::Kind::Unauthorized: return host + QStringLiteral(" isn't answering right now. Try again later.");
         case APIError::Kind::Transport:
         case APIError::Kind::Decoding: {
             const QString sentence = e.description();
@@ -60,8 +57,7 @@ QString UpdateStore::message(const std::exception_ptr &error) const
     return fallback;
 }
 
-UpdateStore::UpdateStore(Deps deps, QObject *parent)
-    : QObject(parent), m_deps(std::move(deps))
+UpdateStore::UpdateStore(Deps deps, QObject *parent) : QObject(parent), m_deps(std::move(deps))
 {
     if (m_deps.defaults) {
         m_dismissedBuild = m_deps.defaults->integerValue(dismissedKey);
@@ -79,7 +75,10 @@ UpdateStore::UpdateStore(Settings *settings, Platform::UserDefaults *defaults, Q
 {
 }
 
-bool UpdateStore::autoUpdate() const { return m_deps.settings && m_deps.settings->autoUpdate(); }
+bool UpdateStore::autoUpdate() const
+{
+    return m_deps.settings && m_deps.settings->autoUpdate();
+}
 
 void UpdateStore::start()
 {
@@ -154,8 +153,8 @@ QCoro::Task<> UpdateStore::check(bool manual)
         // What changed is news only to someone who ran an earlier version
         // here: a first launch (a new account on this computer) gets the
         // island and the menu line, never the page over its first steps.
-        if (!m_checkedOnce && !manual && !m_firstRun && release.build != m_welcomedBuild &&
-            release.build != m_dismissedBuild)
+        if (!m_checkedOnce && !manual && !m_firstRun && release.build != m_welcomedBuild
+            && release.build != m_dismissedBuild)
             showWelcome(false);
     } else {
         setOffered(std::nullopt);
@@ -188,8 +187,8 @@ QUrl UpdateStore::downloadPage() const
 
 QString UpdateStore::offerTitle(const UpdateFeed::Release &release) const
 {
-    return QStringLiteral("Velto ") + release.version +
-           (installsItself() ? QStringLiteral(" is ready") : QStringLiteral(" is available"));
+    return QStringLiteral("Velto ") + release.version
+           + (installsItself() ? QStringLiteral(" is ready") : QStringLiteral(" is available"));
 }
 
 void UpdateStore::install()
@@ -317,7 +316,10 @@ void UpdateStore::remember(qint64 build)
         m_deps.defaults->set(welcomedKey, m_welcomedBuild);
 }
 
-void UpdateStore::openWelcome() { showWelcome(true); }
+void UpdateStore::openWelcome()
+{
+    showWelcome(true);
+}
 
 void UpdateStore::showWelcome(bool asked)
 {

@@ -66,7 +66,7 @@ public:
     static inline const QString notWhileRecording = UpdateInstaller::notWhileRecording;
 
     struct Deps {
-        Settings *settings = nullptr;     ///< only autoUpdate is read
+        Settings *settings = nullptr; ///< only autoUpdate is read
         Platform::UserDefaults *defaults = nullptr;
         Platform::Clock *clock = nullptr; ///< the schedule, lastChecked, the quit's delay
         /// A client without a token: the feed never carries the session.

@@ -31,7 +31,10 @@ std::optional<UpdateFeed::Release> UpdateWelcomeModel::release() const
     return m_store ? m_store->offered() : std::nullopt;
 }
 
-bool UpdateWelcomeModel::installing() const { return m_store && m_store->phase().installing(); }
+bool UpdateWelcomeModel::installing() const
+{
+    return m_store && m_store->phase().installing();
+}
 
 UpdateWelcomeModel::Content UpdateWelcomeModel::content() const
 {
@@ -64,7 +67,10 @@ QString UpdateWelcomeModel::ledeFor(qsizetype n)
     return count + QStringLiteral(" things changed since you last opened Velto.");
 }
 
-bool UpdateWelcomeModel::installsItself() const { return !m_store || m_store->installsItself(); }
+bool UpdateWelcomeModel::installsItself() const
+{
+    return !m_store || m_store->installsItself();
+}
 
 QString UpdateWelcomeModel::downloadPageText() const
 {
@@ -184,7 +190,10 @@ void UpdateWelcomeModel::update()
         m_store->install();
 }
 
-void UpdateWelcomeModel::leaveProblem() { close(); }
+void UpdateWelcomeModel::leaveProblem()
+{
+    close();
+}
 
 void UpdateWelcomeModel::openDownloadPage()
 {

@@ -61,7 +61,6 @@ public:
     Q_ENUM(Content)
     enum class StepState { pending, current, done };
 
-
     /// How the download page is opened (false: nothing opened it) and its
     /// address copied; unset: neither happens.
     struct Links {

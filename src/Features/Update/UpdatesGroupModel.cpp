@@ -44,9 +44,15 @@ std::optional<QString> UpdatesGroupModel::checkNote() const
     return QStringLiteral("Checked ") + UpdateFormat::relative(last, now);
 }
 
-bool UpdatesGroupModel::checking() const { return m_store && m_store->phase().kind == Kind::checking; }
+bool UpdatesGroupModel::checking() const
+{
+    return m_store && m_store->phase().kind == Kind::checking;
+}
 
-bool UpdatesGroupModel::autoUpdate() const { return !m_settings || m_settings->autoUpdate(); }
+bool UpdatesGroupModel::autoUpdate() const
+{
+    return !m_settings || m_settings->autoUpdate();
+}
 
 void UpdatesGroupModel::setAutoUpdate(bool on)
 {

@@ -296,7 +296,8 @@ QString UploadCenter::label(const UploadItem &item) const
         // Another account's recording waits for that account whatever else
         // holds it: nothing here would send it into this one.
         if (const std::optional<RecordingAccount> owner = heldForAccount(item))
-            return QStringLiteral("%1's %2, waiting for them to sign in").arg(TextUnits::isolated(owner->shownName()), noun(item));
+            return QStringLiteral("%1's %2, waiting for them to sign in")
+                .arg(TextUnits::isolated(owner->shownName()), noun(item));
         if (!m_online || item.upload.waitingFor == UploadInfo::Wait::connection)
             return QStringLiteral("Waiting for a connection");
         // A recording held while the session was being restored (or after
@@ -348,10 +349,10 @@ std::optional<QString> UploadCenter::accountLine(const UploadItem &item) const
     const std::optional<RecordingAccount> owner = heldForAccount(item);
     if (!owner)
         return std::nullopt;
-    const QString who = owner->name && owner->shownName() != owner->email
-                            ? QStringLiteral("%1 (%2)").arg(TextUnits::isolated(owner->shownName()),
-                                                            TextUnits::isolated(owner->email))
-                            : TextUnits::isolated(owner->email);
+    const QString who =
+        owner->name && owner->shownName() != owner->email
+            ? QStringLiteral("%1 (%2)").arg(TextUnits::isolated(owner->shownName()), TextUnits::isolated(owner->email))
+            : TextUnits::isolated(owner->email);
     return QStringLiteral("Recorded while %1 was signed in. It uploads into their notes when they sign in here.")
         .arg(who);
 }

@@ -9,8 +9,8 @@
 namespace Velto {
 
 /// Whether the upload queue may work: the network is up and someone is
-/// signed in, and for a recording that names its account, that account. Each read or write of a flag takes the lock for that access
-/// alone, so two reads may see a change in between.
+/// signed in, and for a recording that names its account, that account. Each read or write of a flag takes the lock for
+/// that access alone, so two reads may see a change in between.
 class UploadGate {
 public:
     struct State {

@@ -77,7 +77,10 @@ qint64 fileSize(const QString &path)
 }
 
 // |a - b| without overflow, whatever the server said.
-quint64 distance(qint64 a, qint64 b) { return a > b ? quint64(a) - quint64(b) : quint64(b) - quint64(a); }
+quint64 distance(qint64 a, qint64 b)
+{
+    return a > b ? quint64(a) - quint64(b) : quint64(b) - quint64(a);
+}
 
 bool stopsAtOnce(qint64 status)
 {
@@ -213,9 +216,8 @@ QCoro::Task<> UploadQueue::drain()
         m_again = false;
         ++m_passes;
         QList<RecordingFiles::Entry> entries = RecordingFiles::all(m_root);
-        std::stable_sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) {
-            return a.meta.startedAt < b.meta.startedAt;
-        });
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const auto &a, const auto &b) { return a.meta.startedAt < b.meta.startedAt; });
         for (const RecordingFiles::Entry &entry : entries) {
             if (!entry.meta.finalFile)
                 continue;
@@ -421,7 +423,8 @@ QCoro::Task<std::optional<UploadQueue::Upload>> UploadQueue::put(Upload upload, 
         info.bytesSent = 0;
         commit(meta, info, upload.folder);
         m_lastPublishedPercent.insert(meta.id, 0);
-        log(meta.id, QString::fromUtf8(" PUT attempt %1 of %2, %3 bytes").arg(attempt + 1).arg(maxAttempts).arg(upload.size));
+        log(meta.id,
+            QString::fromUtf8(" PUT attempt %1 of %2, %3 bytes").arg(attempt + 1).arg(maxAttempts).arg(upload.size));
 
         const PutOutcome outcome = co_await m_transport->put(upload.file, *upload.address, progressSink(meta.id));
         if (!self)
@@ -559,8 +562,8 @@ QCoro::Task<> UploadQueue::stepFailed(std::exception_ptr error, RecordingMeta me
         handle(error, meta, info, folder, step);
 }
 
-void UploadQueue::handle(const std::exception_ptr &error, RecordingMeta &meta, UploadInfo &info,
-                         const QString &folder, const QString &step)
+void UploadQueue::handle(const std::exception_ptr &error, RecordingMeta &meta, UploadInfo &info, const QString &folder,
+                         const QString &step)
 {
     log(meta.id, QStringLiteral(" ") + step + QStringLiteral(": ") + rendering(error));
     const std::optional<APIError> api = apiError(error);

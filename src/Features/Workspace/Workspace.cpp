@@ -57,7 +57,8 @@ WorkspaceInvitations WorkspaceInvitations::fromJson(const QJsonObject &o)
 
 SeatUsage SeatUsage::fromJson(const QJsonObject &o)
 {
-    return {Json::required<qint64>(o, QStringLiteral("members")), Json::required<qint64>(o, QStringLiteral("pendingInvites")),
+    return {Json::required<qint64>(o, QStringLiteral("members")),
+            Json::required<qint64>(o, QStringLiteral("pendingInvites")),
             Json::required<qint64>(o, QStringLiteral("used")), Json::required<qint64>(o, QStringLiteral("limit")),
             Json::required<qint64>(o, QStringLiteral("available"))};
 }
@@ -101,7 +102,8 @@ NoteSummary MemberNote::asNoteSummary() const
 
 MemberNotes MemberNotes::fromJson(const QJsonObject &o)
 {
-    return {Json::required<QList<MemberNote>>(o, QStringLiteral("items")), Json::optional<qint64>(o, QStringLiteral("total"))};
+    return {Json::required<QList<MemberNote>>(o, QStringLiteral("items")),
+            Json::optional<qint64>(o, QStringLiteral("total"))};
 }
 
 QString cardTitle(const NoteSummary &note)

@@ -12,7 +12,16 @@ namespace {
 
 // Coroutines build no string literals of their own: their paths and
 // sentences come from here.
-enum class Text { membersFailed, notesFailed, invited, roleUpdated, removed, roleFallback, removeFallback, revokeFallback };
+enum class Text {
+    membersFailed,
+    notesFailed,
+    invited,
+    roleUpdated,
+    removed,
+    roleFallback,
+    removeFallback,
+    revokeFallback
+};
 
 QString text(Text which)
 {

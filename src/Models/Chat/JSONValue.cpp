@@ -9,12 +9,9 @@ namespace Velto {
 JSONValue JSONValue::fromJson(const QJsonValue &value)
 {
     switch (value.type()) {
-    case QJsonValue::Bool:
-        return boolean(value.toBool());
-    case QJsonValue::Double:
-        return number(value.toDouble());
-    case QJsonValue::String:
-        return string(value.toString());
+    case QJsonValue::Bool: return boolean(value.toBool());
+    case QJsonValue::Double: return number(value.toDouble());
+    case QJsonValue::String: return string(value.toString());
     case QJsonValue::Array: {
         Array out;
         const QJsonArray array = value.toArray();
@@ -31,8 +28,7 @@ JSONValue JSONValue::fromJson(const QJsonValue &value)
         return JSONValue::object(std::move(out));
     }
     case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        break;
+    case QJsonValue::Undefined: break;
     }
     return null();
 }
@@ -40,12 +36,9 @@ JSONValue JSONValue::fromJson(const QJsonValue &value)
 QJsonValue JSONValue::toJson() const
 {
     switch (kind()) {
-    case Kind::string:
-        return std::get<0>(m_payload);
-    case Kind::number:
-        return std::get<1>(m_payload);
-    case Kind::boolean:
-        return std::get<2>(m_payload);
+    case Kind::string: return std::get<0>(m_payload);
+    case Kind::number: return std::get<1>(m_payload);
+    case Kind::boolean: return std::get<2>(m_payload);
     case Kind::array: {
         QJsonArray out;
         for (const JSONValue &element : std::get<3>(m_payload))
@@ -59,8 +52,7 @@ QJsonValue JSONValue::toJson() const
             out.insert(it.key(), it.value().toJson());
         return out;
     }
-    case Kind::null:
-        break;
+    case Kind::null: break;
     }
     return QJsonValue(QJsonValue::Null);
 }
@@ -82,12 +74,9 @@ size_t qHash(const JSONValue &value, size_t seed)
     QtPrivate::QHashCombine combine;
     seed = combine(seed, int(value.kind()));
     switch (value.kind()) {
-    case JSONValue::Kind::string:
-        return combine(seed, value.stringValue());
-    case JSONValue::Kind::number:
-        return combine(seed, value.numberValue());
-    case JSONValue::Kind::boolean:
-        return combine(seed, value.boolValue());
+    case JSONValue::Kind::string: return combine(seed, value.stringValue());
+    case JSONValue::Kind::number: return combine(seed, value.numberValue());
+    case JSONValue::Kind::boolean: return combine(seed, value.boolValue());
     case JSONValue::Kind::array:
         for (const JSONValue &element : value.arrayValue())
             seed = combine(seed, qHash(element, 0));
@@ -100,8 +89,7 @@ size_t qHash(const JSONValue &value, size_t seed)
         }
         return seed;
     }
-    case JSONValue::Kind::null:
-        break;
+    case JSONValue::Kind::null: break;
     }
     return seed;
 }

@@ -9,9 +9,15 @@ constexpr RawNames<VoiceCommandAction, 8> actionNames{
     {"paragraph", "newline", "scratch", "bullets", "shorten", "undo", "send", "selectAll"}};
 }
 
-QString rawValue(VoiceCommandAction action) { return actionNames.raw(action); }
+QString rawValue(VoiceCommandAction action)
+{
+    return actionNames.raw(action);
+}
 
-std::optional<VoiceCommandAction> voiceCommandActionFromRaw(const QString &raw) { return actionNames.parse(raw); }
+std::optional<VoiceCommandAction> voiceCommandActionFromRaw(const QString &raw)
+{
+    return actionNames.parse(raw);
+}
 
 QList<VoiceCommandAction> allVoiceCommandActions()
 {
@@ -50,9 +56,15 @@ const QList<CommandPhrase> &CommandPhrase::seeded()
 {
     static const QList<CommandPhrase> list = [] {
         const std::pair<const char *, const char *> rows[] = {
-            {"new paragraph", "paragraph"}, {"new line", "newline"},    {"scratch that", "scratch"},
-            {"delete that", "scratch"},     {"make that a list", "bullets"}, {"shorter", "shorten"},
-            {"undo that", "undo"},          {"send it", "send"},         {"send", "send"},
+            {"new paragraph", "paragraph"},
+            {"new line", "newline"},
+            {"scratch that", "scratch"},
+            {"delete that", "scratch"},
+            {"make that a list", "bullets"},
+            {"shorter", "shorten"},
+            {"undo that", "undo"},
+            {"send it", "send"},
+            {"send", "send"},
             {"select all", "selectAll"},
         };
         QList<CommandPhrase> l;
@@ -66,8 +78,7 @@ const QList<CommandPhrase> &CommandPhrase::seeded()
 
 bool CommandPhrase::operator==(const CommandPhrase &o) const
 {
-    return sameText(kind, o.kind) && sameText(phrase, o.phrase) && sameText(action, o.action)
-        && sameText(body, o.body);
+    return sameText(kind, o.kind) && sameText(phrase, o.phrase) && sameText(action, o.action) && sameText(body, o.body);
 }
 
 Json::OrderedObject ReplacementPair::toJson() const

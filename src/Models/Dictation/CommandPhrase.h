@@ -17,7 +17,10 @@ enum class VoiceCommandAction { paragraph, newline, scratch, bullets, shorten, u
 QString rawValue(VoiceCommandAction action);
 std::optional<VoiceCommandAction> voiceCommandActionFromRaw(const QString &raw);
 QList<VoiceCommandAction> allVoiceCommandActions();
-inline size_t qHash(VoiceCommandAction a, size_t seed = 0) { return ::qHash(int(a), seed); }
+inline size_t qHash(VoiceCommandAction a, size_t seed = 0)
+{
+    return ::qHash(int(a), seed);
+}
 
 /// A spoken phrase and what it stands for: kind "command" (an action) or
 /// "snippet" (replaced by its body).

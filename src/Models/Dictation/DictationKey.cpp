@@ -10,12 +10,9 @@ struct Named {
 };
 
 const Named names[] = {
-    {DictationKey::rightAlt, "rightOption"},
-    {DictationKey::rightSuper, "rightCommand"},
-    {DictationKey::leftAlt, "leftOption"},
-    {DictationKey::leftSuper, "leftCommand"},
-    {DictationKey::altSpace, "optionSpace"},
-    {DictationKey::rightControl, "rightControl"},
+    {DictationKey::rightAlt, "rightOption"}, {DictationKey::rightSuper, "rightCommand"},
+    {DictationKey::leftAlt, "leftOption"},   {DictationKey::leftSuper, "leftCommand"},
+    {DictationKey::altSpace, "optionSpace"}, {DictationKey::rightControl, "rightControl"},
 };
 
 } // namespace

@@ -16,7 +16,10 @@ const LanguageProfile *profileOf(const QString &code)
 }
 
 // Hindi chosen in Latin letters, in a tidy selection.
-bool hinglish(const Selection &tidy) { return tidy.scripts.value(QStringLiteral("hi")) == latinScript; }
+bool hinglish(const Selection &tidy)
+{
+    return tidy.scripts.value(QStringLiteral("hi")) == latinScript;
+}
 } // namespace
 
 QString rawValue(Writing writing)
@@ -189,7 +192,10 @@ bool lettersNeedCloud(const Selection &selection)
     });
 }
 
-bool romanize(const Selection &selection) { return hinglish(tidied(selection)); }
+bool romanize(const Selection &selection)
+{
+    return hinglish(tidied(selection));
+}
 
 std::optional<QMap<QString, QString>> wireScripts(const Selection &selection)
 {

@@ -46,9 +46,9 @@ ModeRules ModeRules::fromJson(const QJsonObject &object)
 bool ModeRules::operator==(const ModeRules &o) const
 {
     return greeting == o.greeting && sameText(signOff, o.signOff) && sameText(fillers, o.fillers)
-        && sameText(punctuation, o.punctuation) && sameText(textCase, o.textCase) && rewrite == o.rewrite
-        && sameText(structure, o.structure) && emoji == o.emoji && maxParagraphs == o.maxParagraphs
-        && dictionaryWeight == o.dictionaryWeight && commands == o.commands;
+           && sameText(punctuation, o.punctuation) && sameText(textCase, o.textCase) && rewrite == o.rewrite
+           && sameText(structure, o.structure) && emoji == o.emoji && maxParagraphs == o.maxParagraphs
+           && dictionaryWeight == o.dictionaryWeight && commands == o.commands;
 }
 
 Json::OrderedObject DictationMode::toJson() const
@@ -127,8 +127,8 @@ const QList<DictationMode> &DictationMode::seeded()
         notesRules.greeting = false;
         notesRules.rewrite = true;
         notesRules.structure = QStringLiteral("bullets");
-        DictationMode notes{QStringLiteral("notes"), QStringLiteral("Notes"), list({"notion.id", "md.obsidian"}),
-                            false, notesRules};
+        DictationMode notes{QStringLiteral("notes"), QStringLiteral("Notes"), list({"notion.id", "md.obsidian"}), false,
+                            notesRules};
 
         return QList<DictationMode>{defaultMode, chat, email, code, notes};
     }();
@@ -157,8 +157,8 @@ QList<DictationMode> merged(const QList<DictationMode> &token)
             if (!claimed.contains(binding))
                 remaining.push_back(binding);
 
-        auto same = std::find_if(result.begin(), result.end(),
-                                 [&](const DictationMode &m) { return m.key == builtIn.key; });
+        auto same =
+            std::find_if(result.begin(), result.end(), [&](const DictationMode &m) { return m.key == builtIn.key; });
         if (same != result.end()) {
             same->bindings += remaining;
             continue;

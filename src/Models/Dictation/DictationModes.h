@@ -15,15 +15,15 @@ namespace Velto {
 /// vocabularies read by the formatter. Every key is optional in JSON.
 struct ModeRules {
     bool greeting = true;
-    std::optional<QString> signOff;       ///< "sign_off"
+    std::optional<QString> signOff; ///< "sign_off"
     QString fillers = QStringLiteral("remove");
     QString punctuation = QStringLiteral("infer");
     QString textCase = QStringLiteral("sentence"); ///< "case"
     bool rewrite = false;
     QString structure = QStringLiteral("prose");
     bool emoji = false;
-    std::optional<qint64> maxParagraphs;  ///< "max_paragraphs"
-    qint64 dictionaryWeight = 1;          ///< "dictionary_weight"
+    std::optional<qint64> maxParagraphs; ///< "max_paragraphs"
+    qint64 dictionaryWeight = 1;         ///< "dictionary_weight"
     bool commands = true;
 
     /// Written in the service's own order, which differs from the fields':

@@ -26,7 +26,8 @@ SttToken SttToken::fromJson(const QJsonObject &o)
     r.expiresIn = optional<qint64>(o, QStringLiteral("expiresIn")).value_or(60);
     r.onDeviceOnly = optional<bool>(o, QStringLiteral("onDeviceOnly")).value_or(false);
     r.keyterms = optional<QStringList>(o, QStringLiteral("keyterms")).value_or(QStringList{});
-    r.replacements = optional<QList<ReplacementPair>>(o, QStringLiteral("replacements")).value_or(QList<ReplacementPair>{});
+    r.replacements =
+        optional<QList<ReplacementPair>>(o, QStringLiteral("replacements")).value_or(QList<ReplacementPair>{});
     r.modes = optional<QList<DictationMode>>(o, QStringLiteral("modes")).value_or(QList<DictationMode>{});
     r.commands = optional<QList<CommandPhrase>>(o, QStringLiteral("commands")).value_or(QList<CommandPhrase>{});
     return r;

@@ -97,7 +97,7 @@ struct PolishBody {
     std::optional<QStringList> accepts;
     std::optional<PolishContext> context;
     std::optional<QList<ReplacementPair>> spellings; ///< written as [from, to] pairs
-    QString rawDraft; ///< written only when not empty
+    QString rawDraft;                                ///< written only when not empty
     std::optional<SttInfo> stt;
 
     Json::OrderedObject toJson() const;

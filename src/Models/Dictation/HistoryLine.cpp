@@ -78,10 +78,10 @@ HistoryLine HistoryLine::fromJson(const QJsonObject &object)
 bool HistoryLine::operator==(const HistoryLine &o) const
 {
     return ts == o.ts && sameText(kind, o.kind) && sameText(clientKey, o.clientKey) && sameText(method, o.method)
-        && sameText(source, o.source) && sameText(correction, o.correction) && sameText(app, o.app)
-        && sameText(appId, o.appId) && sameText(windowTitle, o.windowTitle) && sameText(modeKey, o.modeKey)
-        && sameText(language, o.language) && chars == o.chars && words == o.words && durationMs == o.durationMs
-        && captures == o.captures && correctedChars == o.correctedChars && sameText(text, o.text);
+           && sameText(source, o.source) && sameText(correction, o.correction) && sameText(app, o.app)
+           && sameText(appId, o.appId) && sameText(windowTitle, o.windowTitle) && sameText(modeKey, o.modeKey)
+           && sameText(language, o.language) && chars == o.chars && words == o.words && durationMs == o.durationMs
+           && captures == o.captures && correctedChars == o.correctedChars && sameText(text, o.text);
 }
 
 } // namespace Velto

@@ -38,8 +38,7 @@ std::optional<QMap<QString, QMap<QString, int>>> readVotes(const Platform::Strin
 }
 } // namespace
 
-OutputRuleStore::OutputRuleStore(Platform::UserDefaults *store, QObject *parent)
-    : QObject(parent), m_store(store)
+OutputRuleStore::OutputRuleStore(Platform::UserDefaults *store, QObject *parent) : QObject(parent), m_store(store)
 {
     if (!store)
         return;

@@ -30,7 +30,9 @@ QByteArray OutputRule::encode(const QList<OutputRule> &rules)
 {
     QJsonArray array;
     for (const OutputRule &r : rules) {
-        QJsonObject o{{QStringLiteral("place"), r.place}, {QStringLiteral("key"), r.key}, {QStringLiteral("name"), r.name}};
+        QJsonObject o{{QStringLiteral("place"), r.place},
+                      {QStringLiteral("key"), r.key},
+                      {QStringLiteral("name"), r.name}};
         if (r.letters)
             o.insert(QStringLiteral("letters"), DictationLanguages::rawValue(*r.letters));
         if (r.style)

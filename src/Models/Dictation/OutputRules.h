@@ -62,8 +62,8 @@ namespace OutputRules {
 /// The URL's host, lower-cased and without one leading "www.".
 std::optional<QString> host(const std::optional<QUrl> &url);
 /// The letters and style for a destination; the last two are the defaults.
-OutputChoice choice(const Destination &destination, const QList<OutputRule> &rules,
-                    DictationLanguages::Writing writing, bool polished);
+OutputChoice choice(const Destination &destination, const QList<OutputRule> &rules, DictationLanguages::Writing writing,
+                    bool polished);
 /// The letters the user switched to by editing what was typed, or nullopt.
 std::optional<DictationLanguages::Writing> lettersChanged(const QString &typed, const QString &kept,
                                                           const std::optional<QString> &before);

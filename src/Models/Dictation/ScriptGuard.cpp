@@ -41,20 +41,31 @@ constexpr Range ranges[] = {
     {0xF900, 0xFAFF, ScriptFamily::cjk},        {0x20000, 0x2FA1F, ScriptFamily::cjk},
 };
 
-bool lessByRaw(ScriptFamily a, ScriptFamily b) { return rawValue(a) < rawValue(b); }
+bool lessByRaw(ScriptFamily a, ScriptFamily b)
+{
+    return rawValue(a) < rawValue(b);
+}
 } // namespace
 
-QString rawValue(ScriptFamily family) { return familyNames.raw(family); }
+QString rawValue(ScriptFamily family)
+{
+    return familyNames.raw(family);
+}
 
-std::optional<ScriptFamily> scriptFamilyFromRaw(const QString &raw) { return familyNames.parse(raw); }
+std::optional<ScriptFamily> scriptFamilyFromRaw(const QString &raw)
+{
+    return familyNames.parse(raw);
+}
 
 std::optional<ScriptFamily> ScriptFamilies::of(char32_t scalar)
 {
     switch (scalar) {
-    case 0x3001: case 0x3002: case 0xFF01: case 0xFF0C: case 0xFF1F:
-        return ScriptFamily::cjk;
-    default:
-        break;
+    case 0x3001:
+    case 0x3002:
+    case 0xFF01:
+    case 0xFF0C:
+    case 0xFF1F: return ScriptFamily::cjk;
+    default: break;
     }
     for (const Range &r : ranges)
         if (scalar >= r.from && scalar <= r.to)
@@ -89,7 +100,10 @@ QString ScriptFamilies::joined(const QList<ScriptFamily> &families)
     return words.join(u',');
 }
 
-QString ScriptGuard::rawValue(Preference preference) { return preferenceNames.raw(preference); }
+QString ScriptGuard::rawValue(Preference preference)
+{
+    return preferenceNames.raw(preference);
+}
 
 std::optional<ScriptGuard::Preference> ScriptGuard::preferenceFromRaw(const QString &raw)
 {

@@ -17,7 +17,10 @@ struct LanguageProfile;
 enum class ScriptFamily { latin, devanagari, arabic, thai, hebrew, cjk, cyrillic, greek, other };
 QString rawValue(ScriptFamily family);
 std::optional<ScriptFamily> scriptFamilyFromRaw(const QString &raw);
-inline size_t qHash(ScriptFamily f, size_t seed = 0) { return ::qHash(int(f), seed); }
+inline size_t qHash(ScriptFamily f, size_t seed = 0)
+{
+    return ::qHash(int(f), seed);
+}
 
 namespace ScriptFamilies {
 /// The family of one Unicode scalar; none for digits, spaces, ASCII
@@ -39,7 +42,10 @@ namespace ScriptGuard {
 enum class Preference { latin, native, any };
 QString rawValue(Preference preference);
 std::optional<Preference> preferenceFromRaw(const QString &raw);
-inline size_t qHash(Preference p, size_t seed = 0) { return ::qHash(int(p), seed); }
+inline size_t qHash(Preference p, size_t seed = 0)
+{
+    return ::qHash(int(p), seed);
+}
 
 /// Which letters each profile code should be written in.
 struct Preferences {

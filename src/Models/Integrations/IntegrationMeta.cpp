@@ -16,11 +16,15 @@ QString s(const char *text)
 const QList<GoogleFeature> &googleFeatures()
 {
     static const QList<GoogleFeature> features{
-        {s("gmail"), s("Gmail"), s("envelope"),
+        {s("gmail"),
+         s("Gmail"),
+         s("envelope"),
          s("Ask Velto can search and read your email, and send or draft emails after you confirm"),
          {s("Ask what someone emailed you about"), s("Send follow-ups from your meeting notes"),
           s("Save drafts to review in Gmail")}},
-        {s("drive"), s("Google Drive, Docs and Sheets"), s("externaldrive"),
+        {s("drive"),
+         s("Google Drive, Docs and Sheets"),
+         s("externaldrive"),
          s("Ask Velto can find and read your files, and create or edit Docs and Sheets after you confirm"),
          {s("Find and summarise any doc, sheet or PDF"), s("Turn meeting notes into a Google Doc"),
           s("Add action items to a tracker sheet")}},
@@ -51,9 +55,9 @@ QString name(const QString &provider)
 QString icon(const QString &key)
 {
     static const QHash<QString, QString> icons{
-        {s("atlassian"), s("jira")},   {s("google"), s("gcal")},   {s("microsoft"), s("teams")},
+        {s("atlassian"), s("jira")},    {s("google"), s("gcal")},   {s("microsoft"), s("teams")},
         {s("calendly"), s("calendly")}, {s("calcom"), s("calcom")}, {s("slack"), s("slack")},
-        {s("gmail"), s("gmail")},      {s("drive"), s("gdrive")},
+        {s("gmail"), s("gmail")},       {s("drive"), s("gdrive")},
     };
     return icons.value(key);
 }

@@ -13,14 +13,10 @@ QString key(const char *name)
 
 CatalogEntry CatalogEntry::fromJson(const QJsonObject &o)
 {
-    return {required<QString>(o, key("provider")),
-            required<QString>(o, key("name")),
-            required<QString>(o, key("category")),
-            required<QString>(o, key("blurb")),
-            optional<QString>(o, key("valueProp")),
-            optional<QStringList>(o, key("features")),
-            required<QString>(o, key("authKind")),
-            optional<QString>(o, key("availability"))};
+    return {required<QString>(o, key("provider")),  required<QString>(o, key("name")),
+            required<QString>(o, key("category")),  required<QString>(o, key("blurb")),
+            optional<QString>(o, key("valueProp")), optional<QStringList>(o, key("features")),
+            required<QString>(o, key("authKind")),  optional<QString>(o, key("availability"))};
 }
 
 Catalog Catalog::fromJson(const QJsonObject &o)
@@ -117,8 +113,9 @@ NoteActions NoteActions::fromJson(const QJsonObject &o)
 
 ConnectorIdentity ConnectorIdentity::fromJson(const QJsonObject &o)
 {
-    return {required<QString>(o, key("id")), required<QString>(o, key("connector")), optional<QString>(o, key("teamName")),
-            optional<QString>(o, key("label")), optional<QString>(o, key("installationStatus"))};
+    return {required<QString>(o, key("id")), required<QString>(o, key("connector")),
+            optional<QString>(o, key("teamName")), optional<QString>(o, key("label")),
+            optional<QString>(o, key("installationStatus"))};
 }
 
 ConnectorStatus ConnectorStatus::fromJson(const QJsonObject &o)

@@ -60,9 +60,18 @@ const QList<Watched> &watched();
 
 std::optional<App> app(const QString &appId);
 std::optional<QString> browserName(const QString &appId);
-inline bool isCallApp(const QString &appId) { return apps().contains(appId); }
-inline bool isBrowser(const QString &appId) { return browsers().contains(appId); }
-inline bool isSelf(const QString &appId) { return selfAppIds().contains(appId); }
+inline bool isCallApp(const QString &appId)
+{
+    return apps().contains(appId);
+}
+inline bool isBrowser(const QString &appId)
+{
+    return browsers().contains(appId);
+}
+inline bool isSelf(const QString &appId)
+{
+    return selfAppIds().contains(appId);
+}
 
 /// The application a process with identifier `id` belongs to, given the
 /// identifiers of the running applications: a helper named under a known

@@ -13,13 +13,13 @@ namespace Velto {
 /// the extras the service spells in camelCase or snake_case are tried in
 /// that order and never fail the answer.
 struct SearchHit {
-    QString id;                           ///< required string
-    std::optional<QString> title;         ///< optional; another type fails the answer
-    std::optional<QString> snippet;       ///< as title
+    QString id;                                ///< required string
+    std::optional<QString> title;              ///< optional; another type fails the answer
+    std::optional<QString> snippet;            ///< as title
     std::optional<QStringList> summaryBullets; ///< "summaryBullets", then "summary_bullets"
-    QStringList matchedVia;               ///< "matchedVia", then "matched_via"; empty by default
-    std::optional<double> score;          ///< any JSON number
-    std::optional<qint64> createdAt;      ///< "createdAt", then "created_at"; a JSON integer, ms since 1970
+    QStringList matchedVia;                    ///< "matchedVia", then "matched_via"; empty by default
+    std::optional<double> score;               ///< any JSON number
+    std::optional<qint64> createdAt;           ///< "createdAt", then "created_at"; a JSON integer, ms since 1970
 
     static SearchHit fromJson(const QJsonObject &object);
     bool operator==(const SearchHit &) const = default;

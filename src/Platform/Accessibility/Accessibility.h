@@ -15,14 +15,14 @@ namespace Velto::Platform::Accessibility {
 /// Each value is the name traces, self-check lines and the application
 /// tables record for it, so they stay exactly as they are.
 namespace Roles {
-inline constexpr QLatin1String text("AXTextArea"); ///< TEXT (multi-line), TERMINAL, DOCUMENT_TEXT
+inline constexpr QLatin1String text("AXTextArea");   ///< TEXT (multi-line), TERMINAL, DOCUMENT_TEXT
 inline constexpr QLatin1String entry("AXTextField"); ///< ENTRY, and TEXT on one line
 inline constexpr QLatin1String passwordText("AXSecureTextField");
 inline constexpr QLatin1String searchEntry("AXSearchField");
 inline constexpr QLatin1String comboBox("AXComboBox"); ///< COMBO_BOX, AUTOCOMPLETE
 inline constexpr QLatin1String documentWeb("AXWebArea");
-inline constexpr QLatin1String frame("AXWindow"); ///< FRAME, DIALOG, WINDOW
-inline constexpr QLatin1String panel("AXGroup"); ///< PANEL, FILLER, SECTION, GROUPING
+inline constexpr QLatin1String frame("AXWindow");     ///< FRAME, DIALOG, WINDOW
+inline constexpr QLatin1String panel("AXGroup");      ///< PANEL, FILLER, SECTION, GROUPING
 inline constexpr QLatin1String label("AXStaticText"); ///< LABEL, STATIC
 inline constexpr QLatin1String pushButton("AXButton");
 inline constexpr QLatin1String application("AXApplication");
@@ -51,7 +51,7 @@ struct TextRange {
 struct Frontmost {
     qint32 pid = 0;
     QString appId; ///< the alias table's identifier, else the desktop-file id, else WM_CLASS; "" when none
-    QString name;     ///< "" when absent
+    QString name;  ///< "" when absent
     std::optional<QString> appPath;
     /// The front top-level window (its X window); 0 where the desktop names
     /// no window (Wayland, where only the application can be read).

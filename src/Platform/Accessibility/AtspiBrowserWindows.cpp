@@ -48,7 +48,6 @@ namespace {
 
 using namespace Internal;
 
-
 const QString a11yService = QStringLiteral("org.a11y.Bus");
 const QString a11yPath = QStringLiteral("/org/a11y/bus");
 
@@ -103,8 +102,8 @@ struct AtspiBrowserWindows::Private {
     {
         if (stalled || service.isEmpty() || !bus.isConnected())
             return std::nullopt;
-        QDBusMessage m = QDBusMessage::createMethodCall(service, path, QString::fromLatin1(interface),
-                                                        QString::fromLatin1(method));
+        QDBusMessage m =
+            QDBusMessage::createMethodCall(service, path, QString::fromLatin1(interface), QString::fromLatin1(method));
         m.setArguments(args);
         const QDBusMessage reply = bus.call(m, QDBus::Block, callLimitMs);
         if (reply.type() == QDBusMessage::ReplyMessage)
@@ -135,9 +134,10 @@ struct AtspiBrowserWindows::Private {
             return *it;
         // Asked of the bus itself, which answers for every peer: a peer that
         // stalls does not stall this.
-        QDBusMessage m = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
+        QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                        QStringLiteral("/org/freedesktop/DBus"),
+                                                        QStringLiteral("org.freedesktop.DBus"),
+                                                        QStringLiteral("GetConnectionUnixProcessID"));
         m << busName;
         const QDBusMessage reply = bus.call(m, QDBus::Block, callLimitMs);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
@@ -184,8 +184,8 @@ struct AtspiBrowserWindows::Private {
         rule.endMap();
         rule << matchAll << roles << matchAny << QStringList() << matchAll << false;
         rule.endStructure();
-        if (auto reply = call(window, "org.a11y.atspi.Collection", "GetMatches",
-                              {QVariant::fromValue(rule), uint(1), 1, true});
+        if (auto reply =
+                call(window, "org.a11y.atspi.Collection", "GetMatches", {QVariant::fromValue(rule), uint(1), 1, true});
             reply && !reply->arguments().isEmpty()) {
             const QList<ElementRef> found = refsFrom(reply->arguments().constFirst()).value_or(QList<ElementRef>{});
             if (!found.isEmpty())
@@ -239,12 +239,14 @@ void AtspiBrowserWindows::onStatusChanged(const QDBusMessage &signal)
     if (auto it = changed->constFind(QStringLiteral("IsEnabled")); it != changed->constEnd()) {
         if (const auto on = DBus::read<bool>(*it))
             m_enabled = *on;
-    }
-    else if (invalidated->contains(QStringLiteral("IsEnabled")))
+    } else if (invalidated->contains(QStringLiteral("IsEnabled")))
         m_enabled = readEnabled().value_or(false);
 }
 
-bool AtspiBrowserWindows::trusted() { return m_enabled; }
+bool AtspiBrowserWindows::trusted()
+{
+    return m_enabled;
+}
 
 void AtspiBrowserWindows::beginProbe()
 {

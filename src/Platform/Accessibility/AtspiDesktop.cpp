@@ -42,8 +42,7 @@ void setStatusFlag(const char *name, bool on)
     QDBusMessage message = QDBusMessage::createMethodCall(busService, busPath,
                                                           QStringLiteral("org.freedesktop.DBus.Properties"),
                                                           QStringLiteral("Set"));
-    message << QStringLiteral("org.a11y.Status") << QString::fromLatin1(name)
-            << QVariant::fromValue(QDBusVariant(on));
+    message << QStringLiteral("org.a11y.Status") << QString::fromLatin1(name) << QVariant::fromValue(QDBusVariant(on));
     QDBusConnection::sessionBus().call(message, QDBus::Block, callLimitMs);
 }
 
@@ -56,10 +55,22 @@ bool waylandSession()
 
 } // namespace
 
-std::optional<bool> StatusSwitches::isEnabled() { return statusFlag("IsEnabled"); }
-void StatusSwitches::setEnabled(bool on) { setStatusFlag("IsEnabled", on); }
-std::optional<bool> StatusSwitches::screenReaderEnabled() { return statusFlag("ScreenReaderEnabled"); }
-void StatusSwitches::setScreenReaderEnabled(bool on) { setStatusFlag("ScreenReaderEnabled", on); }
+std::optional<bool> StatusSwitches::isEnabled()
+{
+    return statusFlag("IsEnabled");
+}
+void StatusSwitches::setEnabled(bool on)
+{
+    setStatusFlag("IsEnabled", on);
+}
+std::optional<bool> StatusSwitches::screenReaderEnabled()
+{
+    return statusFlag("ScreenReaderEnabled");
+}
+void StatusSwitches::setScreenReaderEnabled(bool on)
+{
+    setStatusFlag("ScreenReaderEnabled", on);
+}
 
 struct AtspiDesktop::Private {
     FocusTracker tracker;
@@ -101,11 +112,12 @@ struct AtspiDesktop::Private {
         // Toolkits send focus events only while someone listens for them.
         // GTK's bridge reads the event name in the lower-case form, Qt's in
         // the D-Bus form, so both are registered.
-        for (const QString &event : {QStringLiteral("object:state-changed:focused"),
-                                     QStringLiteral("Object:StateChanged:Focused")}) {
-            QDBusMessage listen = QDBusMessage::createMethodCall(
-                QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
-                QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
+        for (const QString &event :
+             {QStringLiteral("object:state-changed:focused"), QStringLiteral("Object:StateChanged:Focused")}) {
+            QDBusMessage listen = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.atspi.Registry"),
+                                                                 QStringLiteral("/org/a11y/atspi/registry"),
+                                                                 QStringLiteral("org.a11y.atspi.Registry"),
+                                                                 QStringLiteral("RegisterEvent"));
             listen << event << QStringList() << bus.baseService();
             if (bus.call(listen, QDBus::Block, callLimitMs).type() != QDBusMessage::ReplyMessage) {
                 listen.setArguments({event});
@@ -166,9 +178,15 @@ bool AtspiDesktop::trusted()
     return d->bus.isConnected();
 }
 
-qint32 AtspiDesktop::ownPid() const { return d->ownPid; }
+qint32 AtspiDesktop::ownPid() const
+{
+    return d->ownPid;
+}
 
-bool AtspiDesktop::allowed() { return trusted() && statusFlag("IsEnabled").value_or(false); }
+bool AtspiDesktop::allowed()
+{
+    return trusted() && statusFlag("IsEnabled").value_or(false);
+}
 
 QList<DesktopWindow> AtspiDesktop::windows()
 {
@@ -203,9 +221,15 @@ std::optional<QList<TextPiece>> AtspiDesktop::texts(const DesktopWindow &window)
     return d->reader->windowTexts(window);
 }
 
-Reader &AtspiDesktop::reader() { return *d->reader; }
+Reader &AtspiDesktop::reader()
+{
+    return *d->reader;
+}
 
-Reader &AtspiDesktop::ownReader() { return d->own; }
+Reader &AtspiDesktop::ownReader()
+{
+    return d->own;
+}
 
 } // namespace Velto::Platform::Accessibility
 

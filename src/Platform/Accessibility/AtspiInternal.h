@@ -30,7 +30,10 @@ inline constexpr const char *actionIface = "org.a11y.atspi.Action";
 inline constexpr int stateActive = 1;
 
 /// Whether AtspiStateType `bit` is set in a state set's low word.
-inline bool has(quint64 state, int bit) { return (state >> bit) & 1u; }
+inline bool has(quint64 state, int bit)
+{
+    return (state >> bit) & 1u;
+}
 
 // What an application answers is read only when it has the type asked
 // for: anything else is no answer (see Platform/DBusAnswer.h).
@@ -118,8 +121,8 @@ private:
     QDBusConnection m_bus;
     FocusTracker &m_tracker;
     QMutex m_cacheMutex;
-    QHash<QString, qint32> m_pids;                      // bus name to process
-    QHash<QString, QStringList> m_interfaces;           // "bus path" to interfaces, which never change
+    QHash<QString, qint32> m_pids;            // bus name to process
+    QHash<QString, QStringList> m_interfaces; // "bus path" to interfaces, which never change
 };
 
 /// This process's own windows, through QAccessible; main thread only.

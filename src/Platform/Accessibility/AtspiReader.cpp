@@ -10,7 +10,6 @@ namespace Velto::Platform::Accessibility::Internal {
 
 namespace {
 
-
 // AtspiStateType bits.
 constexpr int stateEditable = 7;
 constexpr int stateFocused = 12;
@@ -28,7 +27,8 @@ qint64 unitsOf(const QString &text, qint64 codePoints)
     qint64 units = 0;
     for (qint64 cp = 0; cp < codePoints && units < text.size(); ++cp)
         units += (text.at(units).isHighSurrogate() && units + 1 < text.size() && text.at(units + 1).isLowSurrogate())
-            ? 2 : 1;
+                     ? 2
+                     : 1;
     return units;
 }
 
@@ -113,9 +113,10 @@ std::optional<qint32> AtspiReader::pidOf(const QString &busName)
         if (auto it = m_pids.constFind(busName); it != m_pids.constEnd())
             return *it;
     }
-    QDBusMessage message = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
+    QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                          QStringLiteral("/org/freedesktop/DBus"),
+                                                          QStringLiteral("org.freedesktop.DBus"),
+                                                          QStringLiteral("GetConnectionUnixProcessID"));
     message << busName;
     const QDBusMessage reply = bus().call(message, QDBus::Block, callLimitMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
@@ -188,8 +189,7 @@ std::optional<ElementRef> AtspiReader::collectionSearch(const ElementRef &window
     rule.endMap();
     rule << matchAll << QList<int>() << matchAll << QStringList() << matchAll << false;
     rule.endStructure();
-    auto reply = call(window, "org.a11y.atspi.Collection", "GetMatches",
-                      {QVariant::fromValue(rule), uint(1), 1, true});
+    auto reply = call(window, "org.a11y.atspi.Collection", "GetMatches", {QVariant::fromValue(rule), uint(1), 1, true});
     if (!reply || reply->arguments().isEmpty())
         return std::nullopt;
     const auto matches = refsFrom(reply->arguments().constFirst());
@@ -266,34 +266,26 @@ std::optional<QString> AtspiReader::text(const ElementRef &element, Attribute at
                 name = QString(Roles::entry);
         return name;
     }
-    case Attribute::subrole:
-        return std::nullopt;
+    case Attribute::subrole: return std::nullopt;
     case Attribute::roleDescription: {
         auto reply = call(element, accessibleIface, "GetLocalizedRoleName");
         if (!reply || reply->arguments().isEmpty())
             return std::nullopt;
         return reply->arguments().constFirst().toString();
     }
-    case Attribute::identifier:
-        return stringProperty(accessibleIface, "AccessibleId");
-    case Attribute::domIdentifier:
-        return objectAttribute("id");
-    case Attribute::description:
-        return stringProperty(accessibleIface, "Description");
-    case Attribute::title:
-        return stringProperty(accessibleIface, "Name");
-    case Attribute::placeholder:
-        return objectAttribute("placeholder-text");
-    case Attribute::value:
-        return textRange(element, 0, -1);
+    case Attribute::identifier: return stringProperty(accessibleIface, "AccessibleId");
+    case Attribute::domIdentifier: return objectAttribute("id");
+    case Attribute::description: return stringProperty(accessibleIface, "Description");
+    case Attribute::title: return stringProperty(accessibleIface, "Name");
+    case Attribute::placeholder: return objectAttribute("placeholder-text");
+    case Attribute::value: return textRange(element, 0, -1);
     case Attribute::url: {
         auto reply = call(element, "org.a11y.atspi.Document", "GetAttributeValue", {QStringLiteral("DocURL")});
         if (reply && !reply->arguments().isEmpty() && !reply->arguments().constFirst().toString().isEmpty())
             return reply->arguments().constFirst().toString();
         return std::nullopt;
     }
-    case Attribute::document:
-        return objectAttribute("url");
+    case Attribute::document: return objectAttribute("url");
     }
     return std::nullopt;
 }
@@ -326,8 +318,8 @@ std::optional<QString> AtspiReader::textRange(const ElementRef &element, qint64 
 std::optional<TextRange> AtspiReader::selectedRange(const ElementRef &element)
 {
     qint64 start = -1, end = -1;
-    if (auto n = call(element, textIface, "GetNSelections"); n && !n->arguments().isEmpty()
-        && n->arguments().constFirst().toInt() > 0) {
+    if (auto n = call(element, textIface, "GetNSelections");
+        n && !n->arguments().isEmpty() && n->arguments().constFirst().toInt() > 0) {
         if (auto sel = call(element, textIface, "GetSelection", {0}); sel && sel->arguments().size() >= 2) {
             start = sel->arguments().at(0).toInt();
             end = sel->arguments().at(1).toInt();

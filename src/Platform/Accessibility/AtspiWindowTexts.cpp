@@ -143,7 +143,7 @@ std::optional<QList<TextPiece>> AtspiReader::windowTexts(const DesktopWindow &wi
     struct Seen {
         ElementRef element;
         bool showing = false;
-        bool label = false;                   // a label: its text may be only its name (Qt)
+        bool label = false; // a label: its text may be only its name (Qt)
         std::optional<QRect> extents;
     };
     QList<ElementRef> level{*chosen};
@@ -157,7 +157,8 @@ std::optional<QList<TextPiece>> AtspiReader::windowTexts(const DesktopWindow &wi
             Batch kinds(bus());
             std::vector<std::array<int, 2>> kindIds;
             for (const ElementRef &e : part)
-                kindIds.push_back({kinds.add(e, accessibleIface, "GetRole"), kinds.add(e, accessibleIface, "GetState")});
+                kindIds.push_back(
+                    {kinds.add(e, accessibleIface, "GetRole"), kinds.add(e, accessibleIface, "GetState")});
             QList<Seen> visible;
             for (qsizetype i = 0; i < part.size(); ++i) {
                 const auto role = kinds.answer(kindIds[size_t(i)][0]);
@@ -180,10 +181,10 @@ std::optional<QList<TextPiece>> AtspiReader::windowTexts(const DesktopWindow &wi
             std::vector<std::array<int, 2>> lookIds;
             for (const Seen &seen : std::as_const(visible)) {
                 if (seen.label && seen.showing)
-                    lookIds.push_back({looks.add(seen.element, "org.freedesktop.DBus.Properties", "Get",
-                                                 {QString::fromLatin1(accessibleIface), QStringLiteral("Name")}),
-                                       looks.add(seen.element, "org.a11y.atspi.Component", "GetExtents",
-                                                 {screenCoordinates})});
+                    lookIds.push_back(
+                        {looks.add(seen.element, "org.freedesktop.DBus.Properties", "Get",
+                                   {QString::fromLatin1(accessibleIface), QStringLiteral("Name")}),
+                         looks.add(seen.element, "org.a11y.atspi.Component", "GetExtents", {screenCoordinates})});
                 else if (!seen.label)
                     lookIds.push_back({looks.add(seen.element, accessibleIface, "GetChildren"),
                                        looks.add(seen.element, accessibleIface, "GetInterfaces")});
@@ -226,8 +227,8 @@ std::optional<QList<TextPiece>> AtspiReader::windowTexts(const DesktopWindow &wi
                                                             {screenCoordinates})});
             for (qsizetype i = 0; i < textual.size(); ++i) {
                 const auto text = reads.answer(readIds[size_t(i)][0]);
-                const auto extents =
-                    textual[i].extents ? textual[i].extents : extentsOf(reads.answer(readIds[size_t(i)][1]));
+                const auto extents = textual[i].extents ? textual[i].extents
+                                                        : extentsOf(reads.answer(readIds[size_t(i)][1]));
                 if (text && extents)
                     keep(text->toString(), *extents);
             }

@@ -57,8 +57,9 @@ struct AtspiWriter::Private {
         if (bus)
             QDBusConnection::disconnectFromBus(name);
         bus.reset();
-        QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                              QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                           QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
         const QDBusMessage reply = QDBusConnection::sessionBus().call(message, QDBus::Block, callLimitMs);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return false;
@@ -134,9 +135,9 @@ struct AtspiWriter::Private {
         QString name;
         if (auto reply = call(e, accessibleIface, "GetApplication"); reply && !reply->arguments().isEmpty()) {
             if (auto app = refFrom(reply->arguments().constFirst()))
-                    if (auto tk = first(*app, "org.freedesktop.DBus.Properties", "Get",
-                                        {QStringLiteral("org.a11y.atspi.Application"), QStringLiteral("ToolkitName")}))
-                        name = tk->toString();
+                if (auto tk = first(*app, "org.freedesktop.DBus.Properties", "Get",
+                                    {QStringLiteral("org.a11y.atspi.Application"), QStringLiteral("ToolkitName")}))
+                    name = tk->toString();
         }
         toolkits.insert(e.busName, name);
         return name;
@@ -146,7 +147,8 @@ struct AtspiWriter::Private {
     {
         if (!connect())
             return std::nullopt;
-        QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                        QStringLiteral("/org/freedesktop/DBus"),
                                                         QStringLiteral("org.freedesktop.DBus"),
                                                         QStringLiteral("GetConnectionUnixProcessID"));
         m << busName;

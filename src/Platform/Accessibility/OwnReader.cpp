@@ -83,7 +83,10 @@ std::optional<ElementRef> OwnReader::focusedElement()
     return optionalRef(iface);
 }
 
-std::optional<ElementRef> OwnReader::focusedElementOf(const ElementRef &) { return focusedElement(); }
+std::optional<ElementRef> OwnReader::focusedElementOf(const ElementRef &)
+{
+    return focusedElement();
+}
 
 std::optional<QString> OwnReader::text(const ElementRef &element, Attribute attribute)
 {
@@ -146,7 +149,8 @@ std::optional<QString> OwnReader::stringForRange(const ElementRef &element, Text
     QAccessibleTextInterface *text = iface ? iface->textInterface() : nullptr;
     if (!text || range.location < 0 || range.length < 0 || range.location > text->characterCount())
         return std::nullopt;
-    return text->text(int(range.location), int(std::min<qint64>(range.location + range.length, text->characterCount())));
+    return text->text(int(range.location),
+                      int(std::min<qint64>(range.location + range.length, text->characterCount())));
 }
 
 } // namespace Velto::Platform::Accessibility::Internal

@@ -19,7 +19,7 @@ QString roleName(quint32 atspiRole)
     case 85: // SECTION
     case 99: // GROUPING
         return QString(Roles::panel);
-    case 29: // LABEL
+    case 29:  // LABEL
     case 116: // STATIC
         return QString(Roles::label);
     case 40: // PASSWORD_TEXT
@@ -44,8 +44,7 @@ QString roleName(quint32 atspiRole)
         return QString(Roles::menuItem);
     case 88: // LINK
         return QString(Roles::link);
-    default:
-        return QString();
+    default: return QString();
     }
 }
 

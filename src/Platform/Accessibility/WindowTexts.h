@@ -14,11 +14,11 @@ namespace Velto::Platform::Accessibility {
 
 /// One top-level window of the desktop.
 struct DesktopWindow {
-    quint32 id = 0;              ///< the X window; 0 on Wayland, where windows have no number
-    qint32 pid = 0;              ///< its process; 0 when it names none
-    std::optional<QString> app;  ///< its application's name, when one is known
-    QString title;               ///< an ordinary window's title (X11 only)
-    QRect frame;                 ///< on the screen, in pixels
+    quint32 id = 0;             ///< the X window; 0 on Wayland, where windows have no number
+    qint32 pid = 0;             ///< its process; 0 when it names none
+    std::optional<QString> app; ///< its application's name, when one is known
+    QString title;              ///< an ordinary window's title (X11 only)
+    QRect frame;                ///< on the screen, in pixels
     /// An ordinary window the user reads: shown (viewable, not minimised)
     /// and a normal window or a dialog, not a dock, menu, tooltip or panel.
     bool ordinary = false;

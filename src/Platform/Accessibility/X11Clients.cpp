@@ -69,7 +69,10 @@ QString WindowIdentity::key() const
     return Apps::identityFor(desktopId, instance, wmClass, executable);
 }
 
-QString WindowIdentity::entry() const { return Apps::entryFor(desktopId, instance, wmClass, executable); }
+QString WindowIdentity::entry() const
+{
+    return Apps::entryFor(desktopId, instance, wmClass, executable);
+}
 
 WindowIdentity identify(xcb_connection_t *c, xcb_window_t window, const IdentityAtoms &atoms,
                         const QByteArray &pidBytes)

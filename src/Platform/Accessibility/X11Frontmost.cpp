@@ -97,14 +97,14 @@ struct X11Front::Private {
     // "" when none is installed.
     QString entryName(const WindowIdentity &identity)
     {
-        const QString key = identity.desktopId + u'\n' + identity.instance + u'\n' + identity.wmClass + u'\n'
-                          + identity.executable;
+        const QString key =
+            identity.desktopId + u'\n' + identity.instance + u'\n' + identity.wmClass + u'\n' + identity.executable;
         if (const auto it = names.constFind(key); it != names.constEnd())
             return *it;
         if (!entries)
             entries.emplace(Apps::DesktopEntryIcons::defaultDataDirs());
-        const auto entry = entries->forWindow(identity.desktopId, identity.instance, identity.wmClass,
-                                              identity.executable);
+        const auto entry =
+            entries->forWindow(identity.desktopId, identity.instance, identity.wmClass, identity.executable);
         const QString found = entry ? entry->name : QString();
         names.insert(key, found);
         return found;
@@ -131,7 +131,10 @@ struct X11Front::Private {
 
 X11Front::X11Front() : d(std::make_unique<Private>()) {}
 
-X11Front::~X11Front() { d->close(); }
+X11Front::~X11Front()
+{
+    d->close();
+}
 
 std::optional<Frontmost> X11Front::read()
 {
@@ -263,7 +266,7 @@ QList<DesktopWindow> X11Front::windows()
         const bool normalOrDialog = types.isEmpty() ? !attributes->override_redirect
                                                     : (types.first() == d->normal || types.first() == d->dialog);
         window.ordinary = attributes->map_state == XCB_MAP_STATE_VIEWABLE && normalOrDialog
-            && !atomsOf(state.get()).contains(d->hidden);
+                          && !atomsOf(state.get()).contains(d->hidden);
         QByteArray pidBytes;
         if (pid && pid->format == 32 && xcb_get_property_value_length(pid.get()) >= 4)
             pidBytes = QByteArray(static_cast<const char *>(xcb_get_property_value(pid.get())), 4);

@@ -22,8 +22,8 @@ const Alias aliasRows[] = {
     // Plain text editors whose fields take accessibility writes.
     // The self-tests' own editor first, then the desktop's.
     {"com.apple.TextEdit",
-     {"velto-selftest-editor", "org.gnome.texteditor", "gnome-text-editor", "org.gnome.gedit", "gedit", "org.kde.kwrite", "kwrite",
-      "org.kde.kate", "kate", "org.xfce.mousepad", "mousepad", "pluma", "xed"}},
+     {"velto-selftest-editor", "org.gnome.texteditor", "gnome-text-editor", "org.gnome.gedit", "gedit",
+      "org.kde.kwrite", "kwrite", "org.kde.kate", "kate", "org.xfce.mousepad", "mousepad", "pluma", "xed"}},
     // The self-tests' window without a field stands for the file manager.
     {"com.apple.finder", {"velto-selftest-files"}},
     {"com.apple.mail",
@@ -52,15 +52,14 @@ const Alias aliasRows[] = {
     {"com.exafunction.windsurf", {"windsurf"}},
     {"dev.zed.Zed", {"dev.zed.zed", "zed", "zeditor"}},
     {"com.sublimetext.4", {"sublime_text", "sublime-text", "com.sublimetext.three"}},
-    {"com.google.android.studio",
-     {"jetbrains-studio", "android-studio", "com.google.androidstudio"}},
+    {"com.google.android.studio", {"jetbrains-studio", "android-studio", "com.google.androidstudio"}},
     {"md.obsidian", {"obsidian", "md.obsidian.obsidian"}},
     {"com.github.GitHubClient", {"github-desktop", "github desktop", "io.github.shiftey.desktop"}},
     // Terminals.
     {"com.apple.Terminal",
-     {"org.gnome.terminal", "gnome-terminal", "gnome-terminal-server", "org.gnome.console", "kgx",
-      "org.gnome.ptyxis", "ptyxis", "org.kde.konsole", "konsole", "xfce4-terminal", "tilix", "com.gexperts.tilix",
-      "terminator", "xterm", "urxvt", "foot"}},
+     {"org.gnome.terminal", "gnome-terminal", "gnome-terminal-server", "org.gnome.console", "kgx", "org.gnome.ptyxis",
+      "ptyxis", "org.kde.konsole", "konsole", "xfce4-terminal", "tilix", "com.gexperts.tilix", "terminator", "xterm",
+      "urxvt", "foot"}},
     {"com.mitchellh.ghostty", {"com.mitchellh.ghostty", "ghostty"}},
     {"dev.warp.Warp-Stable", {"dev.warp.warp", "warp-terminal", "warp"}},
     {"org.alacritty", {"alacritty", "org.alacritty.alacritty"}},
@@ -128,7 +127,10 @@ QString normalised(QString id)
 
 } // namespace
 
-QString ownAppId() { return QStringLiteral("com.velto.Velto"); }
+QString ownAppId()
+{
+    return QStringLiteral("com.velto.Velto");
+}
 
 std::optional<QString> appIdFor(const QString &linuxId)
 {
@@ -202,8 +204,7 @@ QString identityFor(const QString &desktopId, const QString &wmInstance, const Q
     return wmClass.isEmpty() ? wmInstance : wmClass;
 }
 
-QString entryFor(const QString &desktopId, const QString &wmInstance, const QString &wmClass,
-                 const QString &executable)
+QString entryFor(const QString &desktopId, const QString &wmInstance, const QString &wmClass, const QString &executable)
 {
     QString id = desktopId.trimmed();
     if (id.endsWith(QLatin1String(".desktop")))

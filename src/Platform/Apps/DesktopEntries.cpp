@@ -68,7 +68,8 @@ DesktopEntry DesktopEntries::read(const QString &id, const QString &path) const
     // The program is Exec's first word; field codes and arguments follow.
     const QString exec = keys.value(QStringLiteral("Exec"));
     entry.program = QFileInfo(exec.section(u' ', 0, 0, QString::SectionSkipEmpty).remove(u'"')).fileName();
-    entry.hidden = keys.value(QStringLiteral("NoDisplay")) == u"true" || keys.value(QStringLiteral("Hidden")) == u"true";
+    entry.hidden = keys.value(QStringLiteral("NoDisplay")) == u"true"
+                   || keys.value(QStringLiteral("Hidden")) == u"true";
     return entry;
 }
 
@@ -119,7 +120,7 @@ const QList<DesktopEntry> &DesktopEntries::all() const
 }
 
 std::optional<DesktopEntry> DesktopEntries::forWindow(const QString &desktopId, const QString &instance,
-                                                     const QString &wmClass, const QString &executable) const
+                                                      const QString &wmClass, const QString &executable) const
 {
     if (!desktopId.isEmpty())
         if (auto entry = byId(desktopId))

@@ -21,7 +21,7 @@ struct DesktopEntry {
     QString name; ///< Name in the given language
     QString icon;
     QString startupWMClass;
-    QString program; ///< the file name of Exec's program
+    QString program;     ///< the file name of Exec's program
     bool hidden = false; ///< NoDisplay or Hidden: not shown in menus
 };
 

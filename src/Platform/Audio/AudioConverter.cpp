@@ -23,7 +23,8 @@ std::unique_ptr<AudioConverter> AudioConverter::make(double inRate, double outRa
     AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
     SwrContext *swr = nullptr;
     const AVSampleFormat outFormat = output == Output::float32 ? AV_SAMPLE_FMT_FLT : AV_SAMPLE_FMT_S16;
-    if (ff->swr_alloc_set_opts2(&swr, &mono, outFormat, int(outRate), &mono, AV_SAMPLE_FMT_FLT, int(inRate), 0, nullptr) < 0
+    if (ff->swr_alloc_set_opts2(&swr, &mono, outFormat, int(outRate), &mono, AV_SAMPLE_FMT_FLT, int(inRate), 0, nullptr)
+            < 0
         || ff->swr_init(swr) < 0) {
         ff->swr_free(&swr);
         return nullptr;
@@ -34,7 +35,10 @@ std::unique_ptr<AudioConverter> AudioConverter::make(double inRate, double outRa
     return c;
 }
 
-AudioConverter::~AudioConverter() { m_ff->swr_free(&m_swr); }
+AudioConverter::~AudioConverter()
+{
+    m_ff->swr_free(&m_swr);
+}
 
 int AudioConverter::convert(const float *in, int count, void *out, int capacity)
 {

@@ -15,7 +15,10 @@ namespace Velto::Platform {
 namespace {
 
 // Callers reach these only once create() or open() found the libraries.
-const FfmpegApi &ff() { return *ffmpegApi(); }
+const FfmpegApi &ff()
+{
+    return *ffmpegApi();
+}
 
 // The frames an AAC encoder puts in front of the audio.
 constexpr int aacPriming = 1024;
@@ -134,7 +137,8 @@ private:
         m_frame->nb_samples = frames;
         m_frame->format = AV_SAMPLE_FMT_FLTP;
         m_frame->sample_rate = m_enc->sample_rate;
-        if (ff().av_channel_layout_copy(&m_frame->ch_layout, &m_enc->ch_layout) < 0 || ff().av_frame_get_buffer(m_frame, 0) < 0)
+        if (ff().av_channel_layout_copy(&m_frame->ch_layout, &m_enc->ch_layout) < 0
+            || ff().av_frame_get_buffer(m_frame, 0) < 0)
             return fail();
         if (ff().av_audio_fifo_read(m_fifo, reinterpret_cast<void **>(m_frame->data), frames) < frames)
             return fail();
@@ -346,7 +350,8 @@ private:
         // Other decoders: convert to planar float at the same rate.
         if (!m_swr) {
             if (ff().swr_alloc_set_opts2(&m_swr, &m_dec->ch_layout, AV_SAMPLE_FMT_FLTP, m_rate, &m_dec->ch_layout,
-                                    AVSampleFormat(m_frame->format), m_rate, 0, nullptr) < 0
+                                         AVSampleFormat(m_frame->format), m_rate, 0, nullptr)
+                    < 0
                 || ff().swr_init(m_swr) < 0)
                 throw AudioFileError(AudioFileError::Kind::failed, "cannot convert the decoded samples");
         }

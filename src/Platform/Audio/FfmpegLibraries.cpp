@@ -40,7 +40,7 @@ const Loaded &load()
             if (!handles[i]) {
                 const char *error = dlerror();
                 l.why = std::string("FFmpeg's ") + sonames[i] + " could not be opened (" + (error ? error : "unknown")
-                    + "); install the Debian packages libavformat59, libavcodec59 and libswresample4";
+                        + "); install the Debian packages libavformat59, libavcodec59 and libswresample4";
                 return l;
             }
         }
@@ -75,6 +75,9 @@ const FfmpegApi *ffmpegApi(std::string *why)
     return &l.api;
 }
 
-bool ffmpegLoaded() { return opened.load(); }
+bool ffmpegLoaded()
+{
+    return opened.load();
+}
 
 } // namespace Velto::Platform

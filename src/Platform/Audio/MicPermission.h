@@ -22,13 +22,10 @@ inline QCoro::Task<bool> microphoneAllowed(MicPermission *permission)
     if (!permission)
         co_return true;
     switch (permission->status()) {
-    case MicPermission::Status::authorised:
-        co_return true;
+    case MicPermission::Status::authorised: co_return true;
     case MicPermission::Status::denied:
-    case MicPermission::Status::restricted:
-        co_return false;
-    case MicPermission::Status::notDetermined:
-        break;
+    case MicPermission::Status::restricted: co_return false;
+    case MicPermission::Status::notDetermined: break;
     }
     co_return co_await permission->request();
 }

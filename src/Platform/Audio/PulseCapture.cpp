@@ -61,7 +61,8 @@ struct PulseCaptureEngine::Impl {
 
     void notifyChanged()
     {
-        QMetaObject::invokeMethod(owner, [o = owner] { emit o->configurationChanged(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            owner, [o = owner] { emit o->configurationChanged(); }, Qt::QueuedConnection);
     }
 
     static void onServerInfo(pa_context *, const pa_server_info *info, void *u)
@@ -97,7 +98,8 @@ struct PulseCaptureEngine::Impl {
         auto *d = static_cast<Impl *>(u);
         if (!info || !d->stream || d->streamSourceRate <= 0)
             return;
-        if (pa_stream_get_device_index(d->stream) == info->index && int(info->sample_spec.rate) != d->streamSourceRate) {
+        if (pa_stream_get_device_index(d->stream) == info->index
+            && int(info->sample_spec.rate) != d->streamSourceRate) {
             d->streamSourceRate = int(info->sample_spec.rate);
             d->notifyChanged();
         }
@@ -112,7 +114,8 @@ struct PulseCaptureEngine::Impl {
             if (pa_stream_peek(s, &data, &n) < 0 || n == 0)
                 return;
             if (data) // a hole (lost audio) has no data; skip it
-                d->pending.insert(d->pending.end(), static_cast<const char *>(data), static_cast<const char *>(data) + n);
+                d->pending.insert(d->pending.end(), static_cast<const char *>(data),
+                                  static_cast<const char *>(data) + n);
             pa_stream_drop(s);
         }
         const AudioFormat f = d->streamFormat;
@@ -138,7 +141,8 @@ struct PulseCaptureEngine::Impl {
             pa_threaded_mainloop_lock(conn.loop);
             pa_context_set_subscribe_callback(conn.ctx, &Impl::onEvent, this);
             if (pa_operation *o = pa_context_subscribe(
-                    conn.ctx, pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER), nullptr, nullptr))
+                    conn.ctx, pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER),
+                    nullptr, nullptr))
                 pa_operation_unref(o);
             if (pa_operation *o = pa_context_get_server_info(conn.ctx, &Impl::onServerInfo, this))
                 pa_operation_unref(o);
@@ -195,7 +199,8 @@ struct PulseCaptureEngine::Impl {
             return e;
         }
         pa_stream_set_state_callback(
-            stream, [](pa_stream *, void *l) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(l), 0); },
+            stream,
+            [](pa_stream *, void *l) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(l), 0); },
             conn.loop);
         pa_stream_set_read_callback(stream, &Impl::onRead, this);
         pa_buffer_attr attr{};
@@ -271,7 +276,10 @@ AudioFormat PulseCaptureEngine::outputFormat() const
     return d->format;
 }
 
-AudioFormat PulseCaptureEngine::inputFormat() const { return outputFormat(); }
+AudioFormat PulseCaptureEngine::inputFormat() const
+{
+    return outputFormat();
+}
 
 bool PulseCaptureEngine::isRunning() const
 {
@@ -319,7 +327,8 @@ QCoro::Task<> PulseCaptureEngine::start()
     QPointer<PulseCaptureEngine> self(this);
     d->starter = std::thread([impl = d, owner = this] {
         const QString error = impl->openAndRecord();
-        QMetaObject::invokeMethod(owner, [owner, error] { emit owner->startSettled(error); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            owner, [owner, error] { emit owner->startSettled(error); }, Qt::QueuedConnection);
     });
     const auto error = co_await qCoro(this, &PulseCaptureEngine::startSettled, std::chrono::seconds(10));
     if (!self)
@@ -330,9 +339,15 @@ QCoro::Task<> PulseCaptureEngine::start()
         throw CaptureError(error->toStdString());
 }
 
-void PulseCaptureEngine::stop() { d->stop(); }
+void PulseCaptureEngine::stop()
+{
+    d->stop();
+}
 
-std::unique_ptr<CaptureEngine> PulseCaptureBackend::freshEngine() { return std::make_unique<PulseCaptureEngine>(); }
+std::unique_ptr<CaptureEngine> PulseCaptureBackend::freshEngine()
+{
+    return std::make_unique<PulseCaptureEngine>();
+}
 
 // ---- default input ----------------------------------------------------------
 
@@ -377,10 +392,12 @@ std::optional<InputDevice> queryDefaultInput()
                             const char *key = pa_proplist_iterate(info->proplist, &state);
                             if (!key)
                                 break;
-                            props.insert(QString::fromUtf8(key), QString::fromUtf8(pa_proplist_gets(info->proplist, key)));
+                            props.insert(QString::fromUtf8(key),
+                                         QString::fromUtf8(pa_proplist_gets(info->proplist, key)));
                         }
-                        q->device = inputDeviceFromSource(QString::fromUtf8(info->name), QString::fromUtf8(info->description),
-                                                          info->index, int(info->sample_spec.rate), props);
+                        q->device = inputDeviceFromSource(QString::fromUtf8(info->name),
+                                                          QString::fromUtf8(info->description), info->index,
+                                                          int(info->sample_spec.rate), props);
                     }
                     if (eol) {
                         q->sourceDone = true;

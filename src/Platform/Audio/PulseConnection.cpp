@@ -21,7 +21,8 @@ QString PulseConnection::open(const char *name)
     if (!ctx)
         return QStringLiteral("no sound server context");
     pa_context_set_state_callback(
-        ctx, [](pa_context *, void *l) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(l), 0); }, loop);
+        ctx, [](pa_context *, void *l) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(l), 0); },
+        loop);
     if (pa_context_connect(ctx, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
         return QStringLiteral("sound server: ") + pulseError(ctx);
     pa_threaded_mainloop_lock(loop);
@@ -120,11 +121,15 @@ std::optional<PulseDeviceSpec> pulseDeviceSpec(PulseConnection &conn, const QByt
         if (sink)
             return pa_context_get_sink_info_by_name(
                 conn.ctx, name.constData(),
-                [](pa_context *, const pa_sink_info *i, int eol, void *u) { takeSpec(i, eol, static_cast<InfoQuery *>(u)); },
+                [](pa_context *, const pa_sink_info *i, int eol, void *u) {
+                    takeSpec(i, eol, static_cast<InfoQuery *>(u));
+                },
                 &q);
         return pa_context_get_source_info_by_name(
             conn.ctx, name.constData(),
-            [](pa_context *, const pa_source_info *i, int eol, void *u) { takeSpec(i, eol, static_cast<InfoQuery *>(u)); },
+            [](pa_context *, const pa_source_info *i, int eol, void *u) {
+                takeSpec(i, eol, static_cast<InfoQuery *>(u));
+            },
             &q);
     });
     return q.spec;

@@ -223,8 +223,12 @@ Reading read(PulseMeetingSensors::Shared &s)
     for (const Client &c : l.byPid) {
         if (!c.input && !c.output)
             continue;
-        const QStringList identities{c.binary, procs.executableName(c.pid).value_or(QString()),
-                                     procs.name(c.pid).value_or(QString()), c.appId, c.portalId, c.name};
+        const QStringList identities{c.binary,
+                                     procs.executableName(c.pid).value_or(QString()),
+                                     procs.name(c.pid).value_or(QString()),
+                                     c.appId,
+                                     c.portalId,
+                                     c.name};
         r.processes.push_back(SensedProcess{c.pid, clientIdentity(identities, c.pid), c.input, c.output});
     }
     s.last = r;
@@ -279,12 +283,24 @@ PulseMeetingSensors::PulseMeetingSensors(QString procRoot) : d(std::make_shared<
 
 PulseMeetingSensors::~PulseMeetingSensors() = default;
 
-std::vector<SensedProcess> PulseMeetingSensors::audioProcesses() { return bounded(d).processes; }
+std::vector<SensedProcess> PulseMeetingSensors::audioProcesses()
+{
+    return bounded(d).processes;
+}
 
-bool PulseMeetingSensors::defaultInputRunning() { return bounded(d).defaultInputRunning; }
+bool PulseMeetingSensors::defaultInputRunning()
+{
+    return bounded(d).defaultInputRunning;
+}
 
-MeetingSensors::Reading PulseMeetingSensors::reading() { return bounded(d); }
+MeetingSensors::Reading PulseMeetingSensors::reading()
+{
+    return bounded(d);
+}
 
-std::optional<MeetingSensors::Reading> PulseMeetingSensors::readingAtHand() { return atHand(*d); }
+std::optional<MeetingSensors::Reading> PulseMeetingSensors::readingAtHand()
+{
+    return atHand(*d);
+}
 
 } // namespace Velto::Platform

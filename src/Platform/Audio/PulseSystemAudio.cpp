@@ -47,7 +47,8 @@ public:
             m_block = std::move(block);
         }
         pa_stream_set_state_callback(
-            m_stream, [](pa_stream *, void *l) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(l), 0); },
+            m_stream,
+            [](pa_stream *, void *l) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(l), 0); },
             m_conn.loop);
         pa_stream_set_read_callback(m_stream, &PulseSystemAudioStream::onRead, this);
         // Small fragments: the server's default of about two seconds would

@@ -9,7 +9,10 @@ namespace Velto::Platform {
 
 namespace {
 
-int twips(qreal points) { return int(std::lround(points * 20)); }
+int twips(qreal points)
+{
+    return int(std::lround(points * 20));
+}
 
 // Font names and text: ASCII as is (with the three specials escaped),
 // everything else as \uN with "?" for readers that don't know Unicode.

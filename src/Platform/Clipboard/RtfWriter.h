@@ -39,8 +39,8 @@ struct TextSpan {
 
 /// The fonts an RTF document names.
 struct RtfFonts {
-    QString body;   ///< family of the body font
-    QString fixed;  ///< family of the fixed-pitch font
+    QString body;    ///< family of the body font
+    QString fixed;   ///< family of the fixed-pitch font
     qreal size = 13; ///< points
     /// The system's general and fixed fonts at the general font's size
     /// (13 points when the platform reports none). Needs a GUI application.

@@ -198,7 +198,8 @@ std::optional<uint> PortalFileChooser::interfaceVersion()
 {
     if (!m_bus.isConnected())
         return std::nullopt;
-    QDBusMessage get = QDBusMessage::createMethodCall(kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+    QDBusMessage get = QDBusMessage::createMethodCall(kService, kPath,
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
                                                       QStringLiteral("Get"));
     get << kInterface << QStringLiteral("version");
     const QDBusMessage reply = m_bus.call(get, QDBus::BlockWithGui, 5000);
@@ -228,15 +229,15 @@ std::optional<PortalFileChooser::Choice> PortalFileChooser::ask(const QString &m
         return std::nullopt;
     // The request object's path follows from our bus name and the token:
     // listen there before asking, so an answer can't come first.
-    const QString token = QStringLiteral("velto%1").arg(QRandomGenerator::global()->generate64() & 0xffffffffffffULL, 0, 16);
+    const QString token =
+        QStringLiteral("velto%1").arg(QRandomGenerator::global()->generate64() & 0xffffffffffffULL, 0, 16);
     options.insert(QStringLiteral("handle_token"), token);
     QString sender = m_bus.baseService();
     sender.remove(0, 1).replace(u'.', u'_');
     const QString expected = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
 
     ResponseWait wait;
-    m_bus.connect(kService, expected, kRequest, QStringLiteral("Response"), &wait,
-                  SLOT(onResponse(QDBusMessage)));
+    m_bus.connect(kService, expected, kRequest, QStringLiteral("Response"), &wait, SLOT(onResponse(QDBusMessage)));
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
     call << parentWindow() << title << options;
     // Events keep flowing meanwhile, as under a modal dialog.
@@ -252,16 +253,14 @@ std::optional<PortalFileChooser::Choice> PortalFileChooser::ask(const QString &m
         // An older portal names the request its own way.
         m_bus.disconnect(kService, expected, kRequest, QStringLiteral("Response"), &wait,
                          SLOT(onResponse(QDBusMessage)));
-        m_bus.connect(kService, handle, kRequest, QStringLiteral("Response"), &wait,
-                      SLOT(onResponse(QDBusMessage)));
+        m_bus.connect(kService, handle, kRequest, QStringLiteral("Response"), &wait, SLOT(onResponse(QDBusMessage)));
     }
     // A portal that goes away never answers: that counts as cancelled.
     QDBusServiceWatcher gone(kService, m_bus, QDBusServiceWatcher::WatchForUnregistration);
     QObject::connect(&gone, &QDBusServiceWatcher::serviceUnregistered, &wait.loop, &QEventLoop::quit);
     if (!wait.answered)
         wait.loop.exec(QEventLoop::DialogExec);
-    m_bus.disconnect(kService, handle, kRequest, QStringLiteral("Response"), &wait,
-                     SLOT(onResponse(QDBusMessage)));
+    m_bus.disconnect(kService, handle, kRequest, QStringLiteral("Response"), &wait, SLOT(onResponse(QDBusMessage)));
     if (!wait.answered || wait.answer.response != 0)
         return Choice{};
     QList<QUrl> chosen;

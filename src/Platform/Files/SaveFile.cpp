@@ -11,7 +11,10 @@
 namespace Velto::Platform {
 
 namespace {
-QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 } // namespace
 
 std::optional<QString> saveFile(const QString &path, const QByteArray &bytes, FileAccess access)

@@ -22,8 +22,7 @@ enum class FileAccess {
 
 /// Replaces `path` with `bytes`. Returns the failure's description, nullopt
 /// on success. The folder must exist.
-std::optional<QString> saveFile(const QString &path, const QByteArray &bytes,
-                                FileAccess access = FileAccess::usual);
+std::optional<QString> saveFile(const QString &path, const QByteArray &bytes, FileAccess access = FileAccess::usual);
 
 /// The same for contents written by `write` into the temporary file (an
 /// image writer, say); `write` returns its failure's description or nullopt.

@@ -24,7 +24,8 @@ bool hasGraphicsDevice(const QString &devices)
         return ::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0;
     };
     const QDir dri(devices + QStringLiteral("/dri"));
-    for (const QString &name : dri.entryList({QStringLiteral("renderD*"), QStringLiteral("card*")}, QDir::Files | QDir::System))
+    for (const QString &name :
+         dri.entryList({QStringLiteral("renderD*"), QStringLiteral("card*")}, QDir::Files | QDir::System))
         if (usable(dri.filePath(name)))
             return true;
     return usable(devices + QStringLiteral("/nvidiactl"));

@@ -58,7 +58,9 @@ class TransportError : public std::runtime_error {
 public:
     explicit TransportError(const QString &description, bool timedOut = false, bool notHttp = false)
         : std::runtime_error(description.toStdString()), m_description(description), m_timedOut(timedOut),
-          m_notHttp(notHttp) {}
+          m_notHttp(notHttp)
+    {
+    }
     QString description() const { return m_description; }
     bool timedOut() const { return m_timedOut; }
     /// The request went out and no HTTP response came back: the peer spoke

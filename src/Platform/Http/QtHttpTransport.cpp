@@ -39,19 +39,17 @@ Failure failureOf(const QNetworkReply *reply)
 TransportError transportError(const QNetworkReply *reply)
 {
     switch (failureOf(reply)) {
-    case Failure::Deadline:
-        return TransportError(QStringLiteral("the answer took too long"), true);
-    case Failure::None:
-        break;
+    case Failure::Deadline: return TransportError(QStringLiteral("the answer took too long"), true);
+    case Failure::None: break;
     }
     const auto error = reply->error();
     // The request went out and what came back was no HTTP answer: Qt drops
     // a connection whose first line is not an HTTP status line.
     const bool sent = reply->property(kSentProperty).toBool();
-    const bool notHttp = !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() &&
-                         (error == QNetworkReply::ProtocolFailure || error == QNetworkReply::ProtocolUnknownError ||
-                          error == QNetworkReply::ProtocolInvalidOperationError ||
-                          (sent && error == QNetworkReply::RemoteHostClosedError));
+    const bool notHttp = !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
+                         && (error == QNetworkReply::ProtocolFailure || error == QNetworkReply::ProtocolUnknownError
+                             || error == QNetworkReply::ProtocolInvalidOperationError
+                             || (sent && error == QNetworkReply::RemoteHostClosedError));
     return TransportError(reply->errorString(),
                           error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError,
                           notHttp);
@@ -177,8 +175,7 @@ QByteArray HttpResponse::header(const QByteArray &name) const
     return {};
 }
 
-QtHttpTransport::QtHttpTransport(QObject *parent)
-    : QObject(parent), m_manager(new QNetworkAccessManager(this))
+QtHttpTransport::QtHttpTransport(QObject *parent) : QObject(parent), m_manager(new QNetworkAccessManager(this))
 {
     // An unanswered 401 challenge lets the reply finish with its status.
     m_manager->setAutoDeleteReplies(false);

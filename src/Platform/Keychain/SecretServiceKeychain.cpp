@@ -20,11 +20,19 @@ namespace {
 
 const SecretSchema *schema()
 {
-    static const SecretSchema s = {
-        kKeychainService,
-        SECRET_SCHEMA_NONE,
-        {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"account", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SecretSchemaAttributeType(0)}},
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const SecretSchema s = {kKeychainService,
+                                   SECRET_SCHEMA_NONE,
+                                   {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                    {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                    {nullptr, SecretSchemaAttributeType(0)}},
+                                   0,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr};
     return &s;
 }
 
@@ -135,8 +143,8 @@ bool saveNow(const QByteArray &token)
     GHashTable *attrs = attributes();
     SecretValue *value = secret_value_new(token.constData(), token.size(), "text/plain");
     GError *error = nullptr;
-    const gboolean stored =
-        secret_service_store_sync(s, schema(), attrs, SECRET_COLLECTION_DEFAULT, "Velto session", value, nullptr, &error);
+    const gboolean stored = secret_service_store_sync(s, schema(), attrs, SECRET_COLLECTION_DEFAULT, "Velto session",
+                                                      value, nullptr, &error);
     secret_value_unref(value);
     g_hash_table_unref(attrs);
     logOnce(error);

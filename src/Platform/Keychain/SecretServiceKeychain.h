@@ -27,7 +27,6 @@ public:
 private:
     std::unique_ptr<QThreadPool> m_worker;
     std::unique_ptr<QObject> m_context; ///< where answers come back
-
 };
 
 } // namespace Velto::Platform

@@ -17,14 +17,14 @@ bool portalOnBus(const QDBusConnection &bus)
     if (!bus.isConnected() || !bus.interface())
         return false;
     return bus.interface()->isServiceRegistered(desktopPortalName)
-        || bus.interface()->activatableServiceNames().value().contains(desktopPortalName);
+           || bus.interface()->activatableServiceNames().value().contains(desktopPortalName);
 }
 
 QDBusMessage portalVersionCall(const QString &interface)
 {
-    QDBusMessage get = QDBusMessage::createMethodCall(desktopPortalName, QStringLiteral("/org/freedesktop/portal/desktop"),
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(desktopPortalName, QStringLiteral("/org/freedesktop/portal/desktop"),
+                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << interface << QStringLiteral("version");
     return get;
 }

@@ -21,8 +21,7 @@ const char *const kList = "custom-keybindings";
 // The schemas whose keys GNOME itself binds: the window manager's, the
 // shell's, mutter's and the settings daemon's media keys.
 const char *const kOwnSchemas[] = {"org.gnome.desktop.wm.keybindings", "org.gnome.shell.keybindings",
-                                   "org.gnome.mutter.keybindings", "org.gnome.mutter.wayland.keybindings",
-                                   kMediaKeys};
+                                   "org.gnome.mutter.keybindings", "org.gnome.mutter.wayland.keybindings", kMediaKeys};
 
 // The list is kept as GSettings gives it, byte for byte: decoding would
 // drop a leading U+FEFF from the user's entries, and write them back so.
@@ -35,7 +34,10 @@ QByteArrayList fromStrv(gchar **strv)
     return out;
 }
 
-QByteArray ownPath() { return GnomeShortcut::entryPath().toUtf8(); }
+QByteArray ownPath()
+{
+    return GnomeShortcut::entryPath().toUtf8();
+}
 
 QString takeString(gchar *s)
 {
@@ -167,8 +169,7 @@ GnomeShortcut::GnomeShortcut(Options options) : m_options(std::move(options)), m
     };
     for (GSettings *settings : {m_glib->list, m_glib->entry})
         if (settings)
-            m_glib->handlers.emplace_back(settings,
-                                          g_signal_connect(settings, "changed", G_CALLBACK(changed), this));
+            m_glib->handlers.emplace_back(settings, g_signal_connect(settings, "changed", G_CALLBACK(changed), this));
 }
 
 GnomeShortcut::~GnomeShortcut() = default;
@@ -312,8 +313,8 @@ DesktopShortcut::Outcome GnomeShortcut::add()
     // reads an entry when the list names it.
     GSettings *e = m_glib->entry;
     const bool written = g_settings_set_string(e, "name", m_options.name.toUtf8().constData())
-        && g_settings_set_string(e, "command", commandLine(m_options.command).toUtf8().constData())
-        && g_settings_set_string(e, "binding", free->toUtf8().constData());
+                         && g_settings_set_string(e, "command", commandLine(m_options.command).toUtf8().constData())
+                         && g_settings_set_string(e, "binding", free->toUtf8().constData());
     // The list is read again just before it is written, and only added to.
     QByteArrayList paths = fromStrv(g_settings_get_strv(m_glib->list, kList));
     bool listed = paths.contains(ownPath());

@@ -11,7 +11,7 @@ enum class EventType {
     KeyDown,
     KeyUp,
     ModifierChanged, ///< Shift, Ctrl, Alt or Super went down or up
-    PointerPressed, ///< the primary pointer button went down
+    PointerPressed,  ///< the primary pointer button went down
     /// The tap stopped delivering (the display connection was lost); it
     /// reaches the callback even while the tap is disabled.
     TapLost,

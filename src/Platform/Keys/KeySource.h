@@ -13,7 +13,7 @@ namespace Velto::Platform::Keys {
 /// Linux cannot drop an event after the fact, so what may be swallowed is
 /// declared ahead of time and kept up to date by the tap's owner.
 struct Swallow {
-    bool escape = false;      ///< Escape, with any modifiers
+    bool escape = false;   ///< Escape, with any modifiers
     bool altSpace = false; ///< Alt+Space
     friend bool operator==(const Swallow &, const Swallow &) = default;
 };

@@ -4,8 +4,8 @@ namespace Velto::Platform::Keys {
 
 std::unique_ptr<PortalShortcuts> PortalChord::session(const QDBusConnection &bus)
 {
-    return PortalShortcuts::create(
-        bus, {{QString::fromLatin1(shortcutId), QStringLiteral("Dictate"), QStringLiteral("ALT+space")}});
+    return PortalShortcuts::create(bus, {{QString::fromLatin1(shortcutId), QStringLiteral("Dictate"),
+                                          QStringLiteral("ALT+space")}});
 }
 
 std::unique_ptr<PortalChord> PortalChord::create(const QDBusConnection &bus, KeySource::ChordCallback callback)
@@ -51,7 +51,10 @@ PortalChord::PortalChord(PortalShortcuts &shortcuts, std::unique_ptr<PortalShort
 
 PortalChord::~PortalChord() = default;
 
-bool PortalChord::bound() const { return binding().state == ChordBinding::State::bound; }
+bool PortalChord::bound() const
+{
+    return binding().state == ChordBinding::State::bound;
+}
 
 ChordBinding PortalChord::binding() const
 {

@@ -67,7 +67,8 @@ public:
     std::unique_ptr<ChordHotKey> registerChord(ChordCallback callback) override;
     /// System-wide hot keys through a portal session of their own; null
     /// without a portal.
-    std::unique_ptr<PortalHotKeys> createHotKeys(QList<PortalHotKeys::Offer> offers, PortalHotKeys::Preferred preferred);
+    std::unique_ptr<PortalHotKeys> createHotKeys(QList<PortalHotKeys::Offer> offers,
+                                                 PortalHotKeys::Preferred preferred);
 
 private:
     QDBusConnection m_bus;

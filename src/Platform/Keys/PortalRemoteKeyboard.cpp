@@ -97,8 +97,7 @@ void PortalRemoteKeyboard::start(const QString &parentWindow)
     });
 }
 
-void PortalRemoteKeyboard::request(const QString &method, QList<QVariant> arguments, QVariantMap options,
-                                   Answer answer)
+void PortalRemoteKeyboard::request(const QString &method, QList<QVariant> arguments, QVariantMap options, Answer answer)
 {
     // Tokens need only differ among this connection's requests.
     const QString token = QStringLiteral("velto_typing_%1_%2").arg(quintptr(this), 0, 16).arg(++m_serial);
@@ -111,7 +110,8 @@ void PortalRemoteKeyboard::request(const QString &method, QList<QVariant> argume
     m_pendingRequest = path;
     m_pendingAnswer = answer;
     // Listen for the answer before asking, so a quick one is not missed.
-    m_bus.connect(rdService, path, rdRequestInterface, QStringLiteral("Response"), this, SLOT(onResponse(QDBusMessage)));
+    m_bus.connect(rdService, path, rdRequestInterface, QStringLiteral("Response"), this,
+                  SLOT(onResponse(QDBusMessage)));
     options.insert(QStringLiteral("handle_token"), token);
     arguments << options;
     QDBusMessage call = QDBusMessage::createMethodCall(rdService, rdPath, rdInterface, method);
@@ -169,8 +169,7 @@ void PortalRemoteKeyboard::onCreated(uint response, const QVariantMap &results)
     }
     m_session = *session;
     m_bus.connect(rdService, m_session, rdSessionInterface, QStringLiteral("Closed"), this, SLOT(onClosed()));
-    QVariantMap options{{QStringLiteral("types"), rdKeyboard},
-                        {QStringLiteral("persist_mode"), rdPersistUntilRevoked}};
+    QVariantMap options{{QStringLiteral("types"), rdKeyboard}, {QStringLiteral("persist_mode"), rdPersistUntilRevoked}};
     const QString saved = m_tokens.load ? m_tokens.load() : QString();
     if (!saved.isEmpty() && saved.size() <= restoreTokenLimit)
         options.insert(QStringLiteral("restore_token"), saved);

@@ -100,9 +100,8 @@ PortalShortcuts::~PortalShortcuts()
                      SLOT(onShortcutsChanged(QDBusMessage)));
     if (!m_session.isEmpty()) {
         // Closing the session gives the bindings back to the compositor.
-        m_bus.asyncCall(QDBusMessage::createMethodCall(portalService, m_session,
-                                                       QStringLiteral("org.freedesktop.portal.Session"),
-                                                       QStringLiteral("Close")));
+        m_bus.asyncCall(QDBusMessage::createMethodCall(
+            portalService, m_session, QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Close")));
     }
 }
 
@@ -229,11 +228,11 @@ bool PortalShortcuts::takeTriggers(const QVariant &shortcuts)
         return false;
     QMap<QString, QString> triggers;
     for (const PortalShortcut &a : *answered) {
-        const QString words =
-            DBus::shownText(DBus::read<QString>(a.properties.value(QStringLiteral("trigger_description"))).value_or(QString()),
-                            labelLimit);
-        const bool ours = std::any_of(m_shortcuts.cbegin(), m_shortcuts.cend(),
-                                      [&](const Shortcut &s) { return s.id == a.id; });
+        const QString words = DBus::shownText(
+            DBus::read<QString>(a.properties.value(QStringLiteral("trigger_description"))).value_or(QString()),
+            labelLimit);
+        const bool ours =
+            std::any_of(m_shortcuts.cbegin(), m_shortcuts.cend(), [&](const Shortcut &s) { return s.id == a.id; });
         if (ours && !words.isEmpty())
             triggers.insert(a.id, words);
     }
@@ -255,9 +254,9 @@ void PortalShortcuts::askWhoHolds()
     for (auto it = m_triggers.cbegin(); it != m_triggers.cend(); ++it) {
         if (m_delivery.contains(it.key()))
             continue;
-        QDBusMessage ask = QDBusMessage::createMethodCall(
-            QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/kglobalaccel"), QStringLiteral("org.kde.KGlobalAccel"),
-            QStringLiteral("shortcut"));
+        QDBusMessage ask =
+            QDBusMessage::createMethodCall(QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/kglobalaccel"),
+                                           QStringLiteral("org.kde.KGlobalAccel"), QStringLiteral("shortcut"));
         // An action id is the component's and the action's names, unique
         // and friendly: only the unique ones are compared.
         ask << QStringList{component, it.key(), component, it.key()};
@@ -413,7 +412,8 @@ bool PortalHotKeys::grab(int id, int keyCode, quint32 modifiers)
         QList<PortalShortcuts::Shortcut> shortcuts;
         for (const Offer &o : m_offers) {
             const auto wanted = m_preferred ? m_preferred(o.id) : std::nullopt;
-            shortcuts.append({o.name, o.description, wanted ? PortalShortcuts::trigger(wanted->first, wanted->second) : QString()});
+            shortcuts.append(
+                {o.name, o.description, wanted ? PortalShortcuts::trigger(wanted->first, wanted->second) : QString()});
         }
         m_session = PortalShortcuts::create(m_bus, shortcuts);
         if (!m_session) {

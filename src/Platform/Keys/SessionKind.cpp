@@ -13,7 +13,6 @@
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 
-
 namespace Velto::Platform::Keys {
 
 SystemKeys systemKeys(const Environment &environment, const Clock &clock, UserDefaults *defaults)
@@ -66,15 +65,18 @@ bool openDesktopSettings(SettingsPanel panel)
     QList<Program> programs;
     switch (panel) {
     case SettingsPanel::keyboard:
-        programs = {{"gnome-control-center", "keyboard"}, {"systemsettings", "kcm_keyboard"},
+        programs = {{"gnome-control-center", "keyboard"},
+                    {"systemsettings", "kcm_keyboard"},
                     {"xfce4-keyboard-settings", nullptr}};
         break;
     case SettingsPanel::microphone:
-        programs = {{"gnome-control-center", "microphone"}, {"systemsettings", "kcm_pulseaudio"},
+        programs = {{"gnome-control-center", "microphone"},
+                    {"systemsettings", "kcm_pulseaudio"},
                     {"pavucontrol", "--tab=4"}};
         break;
     case SettingsPanel::accessibility:
-        programs = {{"gnome-control-center", "universal-access"}, {"systemsettings", "kcm_access"},
+        programs = {{"gnome-control-center", "universal-access"},
+                    {"systemsettings", "kcm_access"},
                     {"xfce4-accessibility-settings", nullptr}};
         break;
     }

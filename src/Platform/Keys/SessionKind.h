@@ -17,7 +17,7 @@ namespace Velto::Platform {
 class Clock;
 class Environment;
 class UserDefaults;
-}
+} // namespace Velto::Platform
 
 namespace Velto::Platform::Keys {
 

@@ -50,13 +50,13 @@ struct X11KeyPoster::Display {
     int minKeycode = 0;
     int maxKeycode = 0;
     xcb_window_t root = XCB_NONE;
-    QHash<quint32, int> keycodes; // keysym -> the first key that types it
-    QHash<quint32, int> plain;    // keysym -> a key that types it without modifiers
-    QHash<quint32, int> shifted;  // keysym -> a key that types it with Shift (and not without)
+    QHash<quint32, int> keycodes;                   // keysym -> the first key that types it
+    QHash<quint32, int> plain;                      // keysym -> a key that types it without modifiers
+    QHash<quint32, int> shifted;                    // keysym -> a key that types it with Shift (and not without)
     QHash<int, std::pair<quint32, quint32>> levels; // key -> its unshifted and shifted keysyms
     int perKeycode = 0;
-    std::optional<bool> capsLock; // read once per text, forgotten when the spares go back
-    QList<int> spares;            // keys the keymap leaves empty
+    std::optional<bool> capsLock;         // read once per text, forgotten when the spares go back
+    QList<int> spares;                    // keys the keymap leaves empty
     QList<std::pair<int, quint32>> bound; // spare -> keysym, oldest first
 
     ~Display()
@@ -90,7 +90,8 @@ struct X11KeyPoster::Display {
                 empty = empty && syms[i * per + column] == 0;
             // A spare stays a spare while we bind it; one never seen empty
             // is the keyboard's.
-            const bool ours = std::any_of(bound.cbegin(), bound.cend(), [&](const auto &b) { return b.first == keycode; });
+            const bool ours =
+                std::any_of(bound.cbegin(), bound.cend(), [&](const auto &b) { return b.first == keycode; });
             if (empty && !spares.contains(keycode) && keycode > 8)
                 spares.append(keycode);
             if (!ours && syms[i * per] != 0 && !plain.contains(syms[i * per]))

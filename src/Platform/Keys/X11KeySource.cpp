@@ -89,7 +89,8 @@ public:
     // socket, so every request is followed by a drain on the next turn.
     void drainSoon()
     {
-        QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { drain(); }, Qt::QueuedConnection);
     }
 
     bool check(xcb_void_cookie_t cookie)
@@ -310,8 +311,7 @@ private:
             onKey(int(raw->detail), ge->event_type == XCB_INPUT_RAW_KEY_PRESS, raw->time, Road::raw,
                   m_injectors.contains(raw->sourceid));
             return;
-        default:
-            return;
+        default: return;
         }
     }
 
@@ -453,7 +453,8 @@ public:
             std::vector<xcb_void_cookie_t> cookies;
             for (uint16_t extra : lockStates)
                 cookies.push_back(xcb_grab_key_checked(m_conn->c(), 1, m_conn->root(), mask | extra,
-                                                       xcb_keycode_t(keycode), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+                                                       xcb_keycode_t(keycode), XCB_GRAB_MODE_ASYNC,
+                                                       XCB_GRAB_MODE_ASYNC));
             bool all = true;
             for (const auto &cookie : cookies)
                 all = m_conn->check(cookie) && all;
@@ -492,8 +493,7 @@ private:
         QList<int> keycodes;
         uint16_t mask = 0;
     };
-    static constexpr uint16_t lockStates[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2,
-                                              XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
+    static constexpr uint16_t lockStates[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
 
     void ungrab(int keycode, uint16_t mask)
     {
@@ -560,7 +560,8 @@ std::unique_ptr<KeyTap> X11KeySource::createTap(TapCallback callback)
     // 2.1 or later delivers raw events whoever holds a grab.
     xcb_input_xi_query_version_reply_t *version =
         xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr);
-    const bool recent = version && (version->major_version > 2 || (version->major_version == 2 && version->minor_version >= 1));
+    const bool recent = version
+                        && (version->major_version > 2 || (version->major_version == 2 && version->minor_version >= 1));
     std::free(version);
     if (!recent)
         return nullptr;
@@ -571,7 +572,8 @@ std::unique_ptr<KeyTap> X11KeySource::createTap(TapCallback callback)
         xcb_input_xi_query_device_reply(c, xcb_input_xi_query_device(c, XCB_INPUT_DEVICE_ALL), nullptr);
     if (devices) {
         for (auto it = xcb_input_xi_query_device_infos_iterator(devices); it.rem; xcb_input_xi_device_info_next(&it)) {
-            const QByteArray name(xcb_input_xi_device_info_name(it.data), xcb_input_xi_device_info_name_length(it.data));
+            const QByteArray name(xcb_input_xi_device_info_name(it.data),
+                                  xcb_input_xi_device_info_name_length(it.data));
             if (name.contains("XTEST"))
                 injectors.insert(it.data->deviceid);
         }

@@ -8,9 +8,7 @@
 namespace Velto {
 
 QtMediaBackend::QtMediaBackend(QObject *parent)
-    : MediaBackend(parent)
-    , m_player(new QMediaPlayer(this))
-    , m_output(new QAudioOutput(this))
+    : MediaBackend(parent), m_player(new QMediaPlayer(this)), m_output(new QAudioOutput(this))
 {
     m_player->setAudioOutput(m_output);
     m_ticks.setInterval(250);
@@ -53,10 +51,8 @@ bool QtMediaBackend::loaded() const
     case QMediaPlayer::LoadedMedia:
     case QMediaPlayer::BufferingMedia:
     case QMediaPlayer::BufferedMedia:
-    case QMediaPlayer::EndOfMedia:
-        return true;
-    default:
-        return false;
+    case QMediaPlayer::EndOfMedia: return true;
+    default: return false;
     }
 }
 

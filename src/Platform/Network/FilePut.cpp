@@ -110,18 +110,17 @@ QCoro::Task<PutOutcome> FilePut::send(QIODevice *body, QUrl url, QByteArray cont
     QIODevice *owned = file.release();
     Q_UNUSED(owned);
 
-    auto watchdog = std::make_shared<StallWatchdog>(m_limits.stall, m_limits.afterSend,
-                                                    std::chrono::steady_clock::now());
-    QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
-                     [watchdog, progress](qint64 sent, qint64 expected) {
-                         // Qt signals (0, 0) once the reply is done; it is
-                         // no report of bytes sent.
-                         if (sent == 0 && expected == 0)
-                             return;
-                         watchdog->reported(sent, expected, std::chrono::steady_clock::now());
-                         if (progress)
-                             progress(sent, expected);
-                     });
+    auto watchdog =
+        std::make_shared<StallWatchdog>(m_limits.stall, m_limits.afterSend, std::chrono::steady_clock::now());
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [watchdog, progress](qint64 sent, qint64 expected) {
+        // Qt signals (0, 0) once the reply is done; it is
+        // no report of bytes sent.
+        if (sent == 0 && expected == 0)
+            return;
+        watchdog->reported(sent, expected, std::chrono::steady_clock::now());
+        if (progress)
+            progress(sent, expected);
+    });
     auto *timer = new QTimer(reply);
     timer->setInterval(int(m_limits.checkEvery.count()));
     QObject::connect(timer, &QTimer::timeout, reply, [watchdog, reply] {

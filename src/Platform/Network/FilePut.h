@@ -18,8 +18,8 @@ namespace Velto::Platform {
 struct PutOutcome {
     enum class Kind { done, status, failed, stalled };
     Kind kind = Kind::done;
-    qint64 status = 0;  ///< status: the HTTP status, 0 when the answer was not HTTP
-    QString message;    ///< failed: what went wrong
+    qint64 status = 0; ///< status: the HTTP status, 0 when the answer was not HTTP
+    QString message;   ///< failed: what went wrong
 
     static PutOutcome done() { return {Kind::done, 0, {}}; }
     static PutOutcome withStatus(qint64 status) { return {Kind::status, status, {}}; }

@@ -36,7 +36,7 @@ const QString statusInterface = QStringLiteral("org.a11y.Status");
 /// counted again on every source event. Shared with the thread that
 /// connects, so the probe can go while a connection is being made.
 struct SystemPermissionProbe::SourceWatch {
-    std::mutex lock; // the connection's lifetime; never taken on the loop thread
+    std::mutex lock;      // the connection's lifetime; never taken on the loop thread
     std::mutex probeLock; // `probe`, which the loop thread reads
     PulseConnection conn;
     SystemPermissionProbe *probe = nullptr;
@@ -45,8 +45,8 @@ struct SystemPermissionProbe::SourceWatch {
     std::atomic<bool> connected{false};
     std::atomic<int> sources{0};
     std::atomic<int> monitors{0}; // sources that monitor an output
-    int counting = 0; // loop thread only
-    int countingMonitors = 0; // loop thread only
+    int counting = 0;             // loop thread only
+    int countingMonitors = 0;     // loop thread only
 
     void tell()
     {
@@ -66,8 +66,8 @@ struct SystemPermissionProbe::SourceWatch {
                 auto *watch = static_cast<SourceWatch *>(self);
                 if (eol) {
                     const bool sourcesMoved = watch->sources.exchange(watch->counting) != watch->counting;
-                    const bool monitorsMoved =
-                        watch->monitors.exchange(watch->countingMonitors) != watch->countingMonitors;
+                    const bool monitorsMoved = watch->monitors.exchange(watch->countingMonitors)
+                                               != watch->countingMonitors;
                     if (sourcesMoved || monitorsMoved)
                         watch->tell();
                     return;
@@ -169,10 +169,10 @@ SystemPermissionProbe::SystemPermissionProbe(Keys::KeySource *keys, Keys::KeyPos
 
     // The switch is read when the bus launcher appears and followed through
     // its change signal; a launcher that leaves takes reading with it.
-    auto *watcher = new QDBusServiceWatcher(busService, m_bus,
-                                            QDBusServiceWatcher::WatchForRegistration |
-                                                QDBusServiceWatcher::WatchForUnregistration,
-                                            this);
+    auto *watcher =
+        new QDBusServiceWatcher(busService, m_bus,
+                                QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration,
+                                this);
     connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, &SystemPermissionProbe::readSwitch);
     connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] { setSwitch(false); });
     m_bus.connect(busService, busPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
@@ -180,11 +180,20 @@ SystemPermissionProbe::SystemPermissionProbe(Keys::KeySource *keys, Keys::KeyPos
     readSwitch();
 }
 
-SystemPermissionProbe::~SystemPermissionProbe() { m_sources->close(); }
+SystemPermissionProbe::~SystemPermissionProbe()
+{
+    m_sources->close();
+}
 
-bool SystemPermissionProbe::microphone() const { return m_microphone; }
+bool SystemPermissionProbe::microphone() const
+{
+    return m_microphone;
+}
 
-bool SystemPermissionProbe::accessibility() const { return m_a11yOn; }
+bool SystemPermissionProbe::accessibility() const
+{
+    return m_a11yOn;
+}
 
 bool SystemPermissionProbe::postEvents() const
 {
@@ -194,9 +203,15 @@ bool SystemPermissionProbe::postEvents() const
     return *m_canPost;
 }
 
-bool SystemPermissionProbe::systemAudio() const { return m_systemAudio; }
+bool SystemPermissionProbe::systemAudio() const
+{
+    return m_systemAudio;
+}
 
-bool SystemPermissionProbe::screenRecording() const { return m_grabber && m_grabber->preflight(); }
+bool SystemPermissionProbe::screenRecording() const
+{
+    return m_grabber && m_grabber->preflight();
+}
 
 bool SystemPermissionProbe::requestMicrophone()
 {
@@ -215,10 +230,11 @@ bool SystemPermissionProbe::atspiInstalled()
 QString SystemPermissionProbe::noBusText(bool installed, bool typesWithout)
 {
     // Said of the desktop session, never "sign in": that reads as Velto's own.
-    QString text = installed
-        ? QStringLiteral("at-spi2-core is installed, but this desktop session didn't start its accessibility bus.")
-        : QStringLiteral("No accessibility bus on this computer: install at-spi2-core, then log out of the desktop "
-                         "and back in.");
+    QString text =
+        installed
+            ? QStringLiteral("at-spi2-core is installed, but this desktop session didn't start its accessibility bus.")
+            : QStringLiteral("No accessibility bus on this computer: install at-spi2-core, then log out of the desktop "
+                             "and back in.");
     if (typesWithout)
         text += QStringLiteral(" Words are still typed, by keys; without the bus Velto can't read fields, so "
                                "corrections are off.");
@@ -228,7 +244,10 @@ QString SystemPermissionProbe::noBusText(bool installed, bool typesWithout)
     return text;
 }
 
-QString SystemPermissionProbe::noBusText() const { return noBusText(atspiInstalled(), postEvents()); }
+QString SystemPermissionProbe::noBusText() const
+{
+    return noBusText(atspiInstalled(), postEvents());
+}
 
 QString SystemPermissionProbe::refusedText(const QString &why)
 {
@@ -251,8 +270,8 @@ void SystemPermissionProbe::requestAccessibility()
     if (const QString gsettings = QStandardPaths::findExecutable(QStringLiteral("gsettings")); !gsettings.isEmpty())
         QProcess::startDetached(gsettings, {QStringLiteral("set"), QStringLiteral("org.gnome.desktop.interface"),
                                             QStringLiteral("toolkit-accessibility"), QStringLiteral("true")});
-    QDBusMessage message = QDBusMessage::createMethodCall(busService, busPath, propertiesInterface,
-                                                          QStringLiteral("Set"));
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(busService, busPath, propertiesInterface, QStringLiteral("Set"));
     message << statusInterface << QStringLiteral("IsEnabled") << QVariant::fromValue(QDBusVariant(true));
     auto *call = new QDBusPendingCallWatcher(m_bus.asyncCall(message), this);
     connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *done) {
@@ -265,12 +284,8 @@ void SystemPermissionProbe::requestAccessibility()
             case QDBusError::NoServer:
             case QDBusError::Disconnected:
             case QDBusError::UnknownObject:
-            case QDBusError::UnknownInterface:
-                setProblem(noBusText());
-                break;
-            default:
-                setProblem(refusedText(error.message().isEmpty() ? error.name() : error.message()));
-                break;
+            case QDBusError::UnknownInterface: setProblem(noBusText()); break;
+            default: setProblem(refusedText(error.message().isEmpty() ? error.name() : error.message())); break;
             }
             setSwitch(false);
             return;
@@ -281,8 +296,8 @@ void SystemPermissionProbe::requestAccessibility()
 
 QDBusPendingCallWatcher *SystemPermissionProbe::askSwitch()
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(busService, busPath, propertiesInterface,
-                                                          QStringLiteral("Get"));
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(busService, busPath, propertiesInterface, QStringLiteral("Get"));
     message << statusInterface << QStringLiteral("IsEnabled");
     return new QDBusPendingCallWatcher(m_bus.asyncCall(message), this);
 }
@@ -334,8 +349,7 @@ void SystemPermissionProbe::onProperties(const QDBusMessage &signal)
         if (m_asked)
             setProblem(*on ? QString() : resetText());
         setSwitch(*on);
-    }
-    else if (invalidated->contains(QStringLiteral("IsEnabled")))
+    } else if (invalidated->contains(QStringLiteral("IsEnabled")))
         readSwitch();
 }
 

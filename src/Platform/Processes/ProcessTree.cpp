@@ -258,8 +258,7 @@ QList<RunningApp> ProcessTree::runningApps() const
         } else if (cached != m_known.cend() && cached->folder == entry.folder) {
             names = *cached;
         } else {
-            const auto start =
-                startFromStat(readSmall(m_root + u'/' + QString::number(pid) + QStringLiteral("/stat")));
+            const auto start = startFromStat(readSmall(m_root + u'/' + QString::number(pid) + QStringLiteral("/stat")));
             if (start && cached != m_known.cend() && cached->start == *start)
                 names = *cached;
             else

@@ -17,7 +17,7 @@ namespace Velto::Platform::Processes {
 /// A running process whose identity the alias table knows.
 struct RunningApp {
     QString appId; ///< the alias table's identifier
-    QString name;     ///< its command name
+    QString name;  ///< its command name
     qint32 pid = 0;
     bool operator==(const RunningApp &) const = default;
 };

@@ -76,7 +76,10 @@ InstanceChannel::Forwarded InstanceChannel::forward(const QStringList &arguments
     if (!socket.waitForConnected(kWaitMs) || !peerIsThisUser(socket))
         return Forwarded::NoInstance;
     const std::optional<QUrl> link = linkIn(arguments);
-    const QByteArray message = (link ? kOpen + link->toEncoded() : asksToDictate(arguments) ? kDictate : kReopen) + '\n';
+    const QByteArray message = (link                       ? kOpen + link->toEncoded()
+                                : asksToDictate(arguments) ? kDictate
+                                                           : kReopen)
+                               + '\n';
     // An instance runs: a message it can't take must not start a second app.
     if (message.size() > kMaxMessage)
         return Forwarded::Refused;

@@ -109,8 +109,8 @@ bool XdgLinkScheme::runningFromInstalledApp() const
 
 QString XdgLinkScheme::mimeappsPath() const
 {
-    const QString dir =
-        m_configDir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) : m_configDir;
+    const QString dir = m_configDir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                                              : m_configDir;
     return dir + QStringLiteral("/mimeapps.list");
 }
 

@@ -28,7 +28,9 @@ public:
 class XdgLinkScheme final : public LinkScheme {
 public:
     explicit XdgLinkScheme(QString configDir = {}, bool useXdgMime = true)
-        : m_configDir(std::move(configDir)), m_useXdgMime(useXdgMime) {}
+        : m_configDir(std::move(configDir)), m_useXdgMime(useXdgMime)
+    {
+    }
 
     QString desktopId() const override;
     bool runningFromInstalledApp() const override;

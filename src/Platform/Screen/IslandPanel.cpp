@@ -12,7 +12,10 @@
 
 namespace Velto::Platform {
 
-IslandGeometry IslandGeometry::of(const IslandScreen &s) { return IslandGeometry{s.frame}; }
+IslandGeometry IslandGeometry::of(const IslandScreen &s)
+{
+    return IslandGeometry{s.frame};
+}
 
 QRectF IslandGeometry::islandFrame(QSizeF size) const
 {
@@ -48,8 +51,7 @@ std::optional<IslandScreen> IslandScreens::homeScreen() const
     return std::nullopt;
 }
 
-QtIslandScreens::QtIslandScreens(ScreenSource &source, QObject *parent)
-    : IslandScreens(parent), m_source(source)
+QtIslandScreens::QtIslandScreens(ScreenSource &source, QObject *parent) : IslandScreens(parent), m_source(source)
 {
     connect(qGuiApp, &QGuiApplication::screenAdded, this, [this] {
         watch();
@@ -84,7 +86,7 @@ QList<IslandScreen> QtIslandScreens::screens() const
                 const QByteArray key = (q->name() + QLatin1Char('\n') + q->serialNumber()).toUtf8();
                 const QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha1);
                 s.displayId = (quint32(quint8(hash[0])) << 24) | (quint32(quint8(hash[1])) << 16)
-                    | (quint32(quint8(hash[2])) << 8) | quint32(quint8(hash[3]));
+                              | (quint32(quint8(hash[2])) << 8) | quint32(quint8(hash[3]));
                 break;
             }
         }
@@ -100,16 +102,25 @@ std::optional<int> QtIslandScreens::mainIndex() const
     return 0;
 }
 
-QPointF QtIslandScreens::pointer() const { return m_source.pointer(); }
+QPointF QtIslandScreens::pointer() const
+{
+    return m_source.pointer();
+}
 
-QRect QtIslandScreens::windowRect(const QRectF &points) const { return m_source.windowRect(points); }
+QRect QtIslandScreens::windowRect(const QRectF &points) const
+{
+    return m_source.windowRect(points);
+}
 
 IslandPanel::IslandPanel(IslandScreens *screens, FloatingPanels *panels, Ticker *ticker)
     : m_screens(screens), m_panels(panels), m_ticker(ticker)
 {
 }
 
-IslandPanel::~IslandPanel() { stopPolling(); }
+IslandPanel::~IslandPanel()
+{
+    stopPolling();
+}
 
 FloatingPanel *IslandPanel::ensure()
 {
@@ -156,7 +167,10 @@ void IslandPanel::setPointerOver(bool over)
         m_panel->setClickThrough(!over);
 }
 
-bool IslandPanel::polling() const { return m_ticker && m_ticker->running(); }
+bool IslandPanel::polling() const
+{
+    return m_ticker && m_ticker->running();
+}
 
 void IslandPanel::startPolling(std::chrono::milliseconds interval, std::function<void()> tick)
 {

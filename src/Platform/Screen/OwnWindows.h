@@ -13,7 +13,7 @@ struct WindowFacts {
     qreal alpha = 1;
     bool visible = false;
     bool ignoresMouse = false; ///< clicks pass through it
-    QRectF frame;      ///< global points, y up from the primary screen's bottom
+    QRectF frame;              ///< global points, y up from the primary screen's bottom
     QString title;
     bool operator==(const WindowFacts &) const = default;
 };

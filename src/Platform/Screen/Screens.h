@@ -16,9 +16,9 @@ namespace Velto::Platform {
 /// the implementation turns the windowing system's top-left positions into
 /// these once, so nothing above it flips anything.
 struct ScreenInfo {
-    int id = 0;       ///< the screen's place in the platform's list (0 = primary)
-    QRectF frame;     ///< global points, y up
-    qreal scale = 1;  ///< device pixels per point
+    int id = 0;      ///< the screen's place in the platform's list (0 = primary)
+    QRectF frame;    ///< global points, y up
+    qreal scale = 1; ///< device pixels per point
     /// The frame without panels and docks (global points, y up); empty
     /// when unknown, then the whole frame counts.
     QRectF visible;

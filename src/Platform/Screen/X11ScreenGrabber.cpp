@@ -35,7 +35,7 @@ QImage rootPixels(QRect native)
         return {};
     xcb_screen_t *root = it.data;
     bool plain = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST
-        && (root->root_depth == 24 || root->root_depth == 32);
+                 && (root->root_depth == 24 || root->root_depth == 32);
     if (plain) {
         xcb_visualtype_t *visual = nullptr;
         for (auto d = xcb_screen_allowed_depths_iterator(root); d.rem && !visual; xcb_depth_next(&d)) {

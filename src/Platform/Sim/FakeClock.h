@@ -15,7 +15,8 @@ namespace Velto::Platform::Sim {
 class FakeClock final : public QObject, public Clock {
     Q_OBJECT
 public:
-    explicit FakeClock(QDateTime start = QDateTime(QDate(2026, 1, 15), QTime(9, 0), Qt::UTC), QObject *parent = nullptr);
+    explicit FakeClock(QDateTime start = QDateTime(QDate(2026, 1, 15), QTime(9, 0), Qt::UTC),
+                       QObject *parent = nullptr);
 
     qint64 uptimeMs() const override { return m_uptime; }
     qint64 continuousMs() const override { return m_uptime + m_slept; }

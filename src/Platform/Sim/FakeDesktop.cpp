@@ -25,7 +25,10 @@ void FakeDesktop::addApp(const Accessibility::Frontmost &info)
     m_apps[info.pid].info = info;
 }
 
-FakeDesktop::App &FakeDesktop::app(qint32 pid) { return m_apps[pid]; }
+FakeDesktop::App &FakeDesktop::app(qint32 pid)
+{
+    return m_apps[pid];
+}
 
 FakeDesktop::Element &FakeDesktop::add(Element element)
 {
@@ -34,7 +37,10 @@ FakeDesktop::Element &FakeDesktop::add(Element element)
     return m_elements[id] = std::move(element);
 }
 
-FakeDesktop::Element &FakeDesktop::element(const QString &id) { return m_elements.at(id); }
+FakeDesktop::Element &FakeDesktop::element(const QString &id)
+{
+    return m_elements.at(id);
+}
 
 void FakeDesktop::setFrontmost(std::optional<qint32> pid)
 {
@@ -134,7 +140,10 @@ std::optional<Accessibility::Frontmost> FakeDesktop::frontmost()
     return it->second.info;
 }
 
-ElementRef FakeDesktop::refOf(const QString &id) const { return ElementRef{fakeBus, id}; }
+ElementRef FakeDesktop::refOf(const QString &id) const
+{
+    return ElementRef{fakeBus, id};
+}
 
 const FakeDesktop::Element *FakeDesktop::visit(const QString &what, const ElementRef &ref)
 {
@@ -184,8 +193,7 @@ std::optional<ElementRef> FakeDesktop::TreeReader::focusedElement()
     QMutexLocker lock(&m_desktop.m_mutex);
     m_desktop.m_calls.push_back(
         {QStringLiteral("focusedElement"), {}, QThread::currentThread() == m_desktop.m_mainThread});
-    if (m_desktop.m_focus.isEmpty() || !m_desktop.m_focusVisible
-        || (m_desktop.m_focusNeedsWake && !m_desktop.m_woken))
+    if (m_desktop.m_focus.isEmpty() || !m_desktop.m_focusVisible || (m_desktop.m_focusNeedsWake && !m_desktop.m_woken))
         return std::nullopt;
     return m_desktop.refOf(m_desktop.m_focus);
 }
@@ -325,15 +333,10 @@ bool FakeDesktop::deliverTo(const QString &elementId, const QString &text, bool 
         return false;
     Element &e = it->second;
     switch (accessibility && e.axWrite ? *e.axWrite : e.write) {
-    case Write::refuse:
-        return false;
-    case Write::ignore:
-        return true;
-    case Write::reformat:
-        applyLocked(e, text.toUpper());
-        return true;
-    case Write::accept:
-        break;
+    case Write::refuse: return false;
+    case Write::ignore: return true;
+    case Write::reformat: applyLocked(e, text.toUpper()); return true;
+    case Write::accept: break;
     }
     if (e.writeLagReads > 0 || pendingFor(elementId))
         m_pending.append({elementId, text, pendingFor(elementId) ? 0 : e.writeLagReads});

@@ -34,17 +34,17 @@ public:
     struct Element {
         QString id;
         qint32 pid = 0;
-        QString parent;                         ///< "" at the top
-        QHash<Attribute, QString> attributes;   ///< role, subrole, title, url, ...
+        QString parent;                       ///< "" at the top
+        QHash<Attribute, QString> attributes; ///< role, subrole, title, url, ...
         QStringList domClasses;
-        std::optional<QString> text;            ///< the field's text; absent for non-text elements
+        std::optional<QString> text; ///< the field's text; absent for non-text elements
         std::optional<Accessibility::TextRange> selection;
-        std::optional<qint64> reportedCount;    ///< overrides the text's length
+        std::optional<qint64> reportedCount; ///< overrides the text's length
         bool rangeSettable = true;
         bool selectedTextSettable = true;
         bool stringForRangeFails = false;
         bool valueFails = false;
-        int delayMs = 0;                        ///< every answer comes this late (over 250 ms: none)
+        int delayMs = 0; ///< every answer comes this late (over 250 ms: none)
         /// What the field makes of text written into it (by accessibility,
         /// a paste or keys).
         Write write = Write::accept;

@@ -73,10 +73,7 @@ public:
         pointer = at;
         return true;
     }
-    std::optional<QPoint> pointerPosition() override
-    {
-        return refuse ? std::nullopt : std::optional<QPoint>(pointer);
-    }
+    std::optional<QPoint> pointerPosition() override { return refuse ? std::nullopt : std::optional<QPoint>(pointer); }
 };
 
 } // namespace Velto::Platform::Sim

@@ -12,7 +12,7 @@ class FakeMediaBackend final : public MediaBackend {
     Q_OBJECT
 public:
     struct Log {
-        QList<FakeMediaBackend *> made;  ///< live ones; destroyed ones are null
+        QList<FakeMediaBackend *> made; ///< live ones; destroyed ones are null
         QList<QUrl> loads;
         int destroyed = 0;
     };

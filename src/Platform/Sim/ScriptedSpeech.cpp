@@ -10,7 +10,8 @@ ScriptedDecoder::ScriptedDecoder(QString locale, Clock &clock) : m_locale(std::m
 
 void ScriptedDecoder::later(std::function<void(ScriptedDecoder &)> fn)
 {
-    QMetaObject::invokeMethod(this, [this, fn = std::move(fn)] { fn(*this); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, fn = std::move(fn)] { fn(*this); }, Qt::QueuedConnection);
 }
 
 void ScriptedDecoder::setContext(const QStringList &terms)

@@ -27,7 +27,7 @@ public:
 
     // The script, read at each utterance.
     QList<ScriptedResult> script;
-    QList<SpeechResult> atEnd;            ///< given after endAudio(), in order
+    QList<SpeechResult> atEnd; ///< given after endAudio(), in order
     std::optional<std::chrono::milliseconds> finaliseAfter = std::chrono::milliseconds(0); ///< none: never
     bool refuseBegin = false;
     bool refuseContext = false;

@@ -29,7 +29,10 @@ public:
         std::optional<QString> voiceProcessingError;
     };
 
-    explicit SimCaptureEngine(Script script, QObject *parent = nullptr) : CaptureEngine(parent), m_script(std::move(script)) {}
+    explicit SimCaptureEngine(Script script, QObject *parent = nullptr)
+        : CaptureEngine(parent), m_script(std::move(script))
+    {
+    }
 
     AudioFormat outputFormat() const override { return m_script.output; }
     AudioFormat inputFormat() const override { return m_script.input; }

@@ -20,8 +20,8 @@ struct SimEdgeRecord {
     int fronts = 0;    ///< showFront calls
     bool shown = false;
     bool closed = false;
-    bool key = false;  ///< set by a test: the panel holds the keyboard
-    int hides = 0;     ///< hide calls
+    bool key = false;    ///< set by a test: the panel holds the keyboard
+    int hides = 0;       ///< hide calls
     int keyRequests = 0; ///< makeKey calls
     std::function<void(const QRect &)> moved;
     std::function<void()> dismissed;

@@ -20,9 +20,9 @@ public:
         quint32 modifiers = 0;
         bool operator==(const Combo &) const = default;
     };
-    QMap<int, Combo> held;   ///< by id
-    QList<Combo> taken;      ///< combinations "another client" holds: refused
-    int grabs = 0;           ///< grab calls that took
+    QMap<int, Combo> held; ///< by id
+    QList<Combo> taken;    ///< combinations "another client" holds: refused
+    int grabs = 0;         ///< grab calls that took
     /// Set: the desktop holds the keys of the ids offered to it (a portal),
     /// with its words for what it bound per id (empty: none). Unset: the
     /// keys are grabbed here and named by whoever grabs them.

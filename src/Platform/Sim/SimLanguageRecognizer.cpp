@@ -28,8 +28,7 @@ SimLanguageRecognizer::Answer SimLanguageRecognizer::lookup(const QString &text,
     return answer;
 }
 
-std::optional<QString> SimLanguageRecognizer::dominantLanguage(const QString &text,
-                                                               const QStringList &candidates) const
+std::optional<QString> SimLanguageRecognizer::dominantLanguage(const QString &text, const QStringList &candidates) const
 {
     return lookup(text, candidates).dominant;
 }

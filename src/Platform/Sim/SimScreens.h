@@ -24,8 +24,8 @@ public:
 
     explicit SimScreenSource(const FakeClock &clock) : m_clock(clock) {}
 
-    QList<ScreenInfo> list;             ///< the primary first
-    std::optional<int> mainId;          ///< mainScreen(); the first screen when unset
+    QList<ScreenInfo> list;    ///< the primary first
+    std::optional<int> mainId; ///< mainScreen(); the first screen when unset
     bool tracking = true;
     bool compositing = true;
     QList<std::pair<QWindow *, int>> prepared; ///< every prepareOverlay call
@@ -74,9 +74,9 @@ public:
     };
     bool allowed = true;
     int requests = 0;
-    int failures = 0;         ///< grabs still to fail
+    int failures = 0;                                          ///< grabs still to fail
     QString failure = QStringLiteral("the display is asleep"); ///< their reason; empty fails silently
-    bool empty = false;       ///< give an empty image without a reason
+    bool empty = false;                                        ///< give an empty image without a reason
     QList<Call> calls;
 
     bool preflight() const override { return allowed; }

@@ -35,8 +35,8 @@ Services makeServices(const QString &root, bool persistentDefaults)
     Services s;
     s.paths = Paths::under(root);
     s.paths.ensureExist();
-    s.defaults = std::make_unique<UserDefaults>(persistentDefaults ? s.paths.configDir + QStringLiteral("/defaults.json")
-                                                                   : QString());
+    s.defaults = std::make_unique<UserDefaults>(
+        persistentDefaults ? s.paths.configDir + QStringLiteral("/defaults.json") : QString());
     s.clock = std::make_unique<FakeClock>();
     s.random = std::make_unique<SeededRandom>();
     s.environment = std::make_unique<FakeEnvironment>();
@@ -48,7 +48,10 @@ Services makeServices(const QString &root, bool persistentDefaults)
     return s;
 }
 
-FakeClock *fakeClock(const Services &services) { return dynamic_cast<FakeClock *>(services.clock.get()); }
+FakeClock *fakeClock(const Services &services)
+{
+    return dynamic_cast<FakeClock *>(services.clock.get());
+}
 FakeEnvironment *fakeEnvironment(const Services &services)
 {
     return dynamic_cast<FakeEnvironment *>(services.environment.get());

@@ -37,7 +37,11 @@ public:
     QCoro::Task<bool> sendText(QString text) override;
     QCoro::Task<bool> sendBinary(QByteArray bytes) override;
     void close() override;
-    void abort() override { m_aborted = true; m_done = true; }
+    void abort() override
+    {
+        m_aborted = true;
+        m_done = true;
+    }
     int closeCode() const override { return m_peerCloseCode; }
 
     // What the client did.
@@ -50,8 +54,16 @@ public:
     bool aborted() const { return m_aborted; }
 
     // The peer.
-    void receiveText(const QString &text) { if (!m_done) emit textReceived(text); }
-    void receiveBinary(const QByteArray &bytes) { if (!m_done) emit binaryReceived(bytes); }
+    void receiveText(const QString &text)
+    {
+        if (!m_done)
+            emit textReceived(text);
+    }
+    void receiveBinary(const QByteArray &bytes)
+    {
+        if (!m_done)
+            emit binaryReceived(bytes);
+    }
     /// Fails the socket; `closeCode` is what closeCode() reads afterwards.
     void fail(WebSocketError::Kind kind, int closeCode = 0, int errorCode = -1);
 

@@ -71,14 +71,14 @@ QCoro::Task<std::optional<QByteArray>> EspeakSynth::speak(QString sentence, QStr
             co_return std::nullopt;
         }
     }
-    const QString path = m_dir->filePath(QStringLiteral("velto-selftest-")
-                                         + QUuid::createUuid().toString(QUuid::WithoutBraces).left(6)
-                                         + QStringLiteral(".wav"));
+    const QString path =
+        m_dir->filePath(QStringLiteral("velto-selftest-") + QUuid::createUuid().toString(QUuid::WithoutBraces).left(6)
+                        + QStringLiteral(".wav"));
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     // "--" ends the options, so a sentence starting with "-" is spoken.
-    process.start(m_options.program, {QStringLiteral("-v"), voiceFor(voice), QStringLiteral("-w"), path,
-                                      QStringLiteral("--"), sentence});
+    process.start(m_options.program,
+                  {QStringLiteral("-v"), voiceFor(voice), QStringLiteral("-w"), path, QStringLiteral("--"), sentence});
     const bool finished = co_await qCoro(process).waitForFinished(std::chrono::milliseconds(m_options.timeoutMs));
     std::optional<QByteArray> bytes;
     if (finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)

@@ -252,7 +252,8 @@ struct MoonshineDecoder::Core : std::enable_shared_from_this<MoonshineDecoder::C
         if (!receiver)
             return;
         MoonshineDecoder *target = receiver;
-        QMetaObject::invokeMethod(target, [target, fn = std::move(fn)] { fn(*target); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            target, [target, fn = std::move(fn)] { fn(*target); }, Qt::QueuedConnection);
     }
 
     void fail(quint64 u, const QString &error)
@@ -439,7 +440,8 @@ struct MoonshineDecoder::Core : std::enable_shared_from_this<MoonshineDecoder::C
             return;
         // Queued behind the audio already on its way, so the decode sees it.
         l.livePending = true;
-        QMetaObject::invokeMethod(context, [core = shared_from_this()] { core->live(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context, [core = shared_from_this()] { core->live(); }, Qt::QueuedConnection);
     }
 
     /// The detector heard a pause after speech that ended at `speechEnd`.
@@ -476,7 +478,9 @@ struct MoonshineDecoder::Core : std::enable_shared_from_this<MoonshineDecoder::C
         toMain([u, index](MoonshineDecoder &d) { d.onClosed(u, index); });
         QMetaObject::invokeMethod(
             finalContext,
-            [core = shared_from_this(), stretch = std::move(stretch)]() mutable { core->finishStretch(std::move(stretch)); },
+            [core = shared_from_this(), stretch = std::move(stretch)]() mutable {
+                core->finishStretch(std::move(stretch));
+            },
             Qt::QueuedConnection);
     }
 
@@ -599,7 +603,8 @@ struct MoonshineDecoder::Core : std::enable_shared_from_this<MoonshineDecoder::C
         r.rangeStartSeconds = double(stretch.start) / kRate;
         r.rangeEndSeconds = double(stretch.start + qsizetype(stretch.samples.size())) / kRate;
         if (!text.isEmpty())
-            r.runs = {SpeechRun{text, true, double(stretch.start + first) / kRate, double(stretch.start + last) / kRate}};
+            r.runs = {
+                SpeechRun{text, true, double(stretch.start + first) / kRate, double(stretch.start + last) / kRate}};
         const int index = stretch.index;
         const bool lastOne = stretch.last;
         toMain([u, index, r, lastOne](MoonshineDecoder &d) { d.onFinal(u, index, r, lastOne); });

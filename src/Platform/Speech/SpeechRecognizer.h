@@ -26,7 +26,7 @@ struct SpeechRun {
 
 /// One answer of a recogniser for the running utterance.
 struct SpeechResult {
-    QString text;         ///< the plain text of this result
+    QString text;          ///< the plain text of this result
     QList<SpeechRun> runs; ///< the text in timed pieces (words or runs)
     bool isFinal = false;
     double rangeStartSeconds = 0; ///< the audio this result covers

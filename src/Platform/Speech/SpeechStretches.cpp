@@ -20,12 +20,12 @@ constexpr qsizetype kSpan = 5;    // frames in the 50 ms a cut is judged by
 const QSet<QString> &openEnders()
 {
     static const QSet<QString> words{
-        QStringLiteral("a"),    QStringLiteral("an"),      QStringLiteral("the"),  QStringLiteral("and"),
-        QStringLiteral("or"),   QStringLiteral("but"),     QStringLiteral("nor"),  QStringLiteral("to"),
-        QStringLiteral("of"),   QStringLiteral("for"),     QStringLiteral("with"), QStringLiteral("from"),
-        QStringLiteral("by"),   QStringLiteral("into"),    QStringLiteral("onto"), QStringLiteral("than"),
-        QStringLiteral("if"),   QStringLiteral("because"), QStringLiteral("my"),   QStringLiteral("your"),
-        QStringLiteral("our"),  QStringLiteral("their"),   QStringLiteral("its"),  QStringLiteral("whose"),
+        QStringLiteral("a"),   QStringLiteral("an"),      QStringLiteral("the"),  QStringLiteral("and"),
+        QStringLiteral("or"),  QStringLiteral("but"),     QStringLiteral("nor"),  QStringLiteral("to"),
+        QStringLiteral("of"),  QStringLiteral("for"),     QStringLiteral("with"), QStringLiteral("from"),
+        QStringLiteral("by"),  QStringLiteral("into"),    QStringLiteral("onto"), QStringLiteral("than"),
+        QStringLiteral("if"),  QStringLiteral("because"), QStringLiteral("my"),   QStringLiteral("your"),
+        QStringLiteral("our"), QStringLiteral("their"),   QStringLiteral("its"),  QStringLiteral("whose"),
     };
     return words;
 }
@@ -35,12 +35,12 @@ const QSet<QString> &openEnders()
 const QSet<QString> &carriers()
 {
     static const QSet<QString> words{
-        QStringLiteral("and"),     QStringLiteral("but"),    QStringLiteral("or"),       QStringLiteral("nor"),
-        QStringLiteral("because"), QStringLiteral("which"),  QStringLiteral("whom"),     QStringLiteral("whose"),
-        QStringLiteral("than"),    QStringLiteral("to"),     QStringLiteral("of"),       QStringLiteral("with"),
-        QStringLiteral("for"),     QStringLiteral("from"),   QStringLiteral("by"),       QStringLiteral("as"),
-        QStringLiteral("while"),   QStringLiteral("whereas"), QStringLiteral("unless"),  QStringLiteral("until"),
-        QStringLiteral("although"), QStringLiteral("though"), QStringLiteral("including"),
+        QStringLiteral("and"),      QStringLiteral("but"),     QStringLiteral("or"),        QStringLiteral("nor"),
+        QStringLiteral("because"),  QStringLiteral("which"),   QStringLiteral("whom"),      QStringLiteral("whose"),
+        QStringLiteral("than"),     QStringLiteral("to"),      QStringLiteral("of"),        QStringLiteral("with"),
+        QStringLiteral("for"),      QStringLiteral("from"),    QStringLiteral("by"),        QStringLiteral("as"),
+        QStringLiteral("while"),    QStringLiteral("whereas"), QStringLiteral("unless"),    QStringLiteral("until"),
+        QStringLiteral("although"), QStringLiteral("though"),  QStringLiteral("including"),
     };
     return words;
 }

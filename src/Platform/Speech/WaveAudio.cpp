@@ -10,8 +10,14 @@ namespace Velto::Platform::WaveAudio {
 
 namespace {
 
-quint32 u32(const QByteArray &b, qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); }
-quint16 u16(const QByteArray &b, qsizetype at) { return qFromLittleEndian<quint16>(b.constData() + at); }
+quint32 u32(const QByteArray &b, qsizetype at)
+{
+    return qFromLittleEndian<quint32>(b.constData() + at);
+}
+quint16 u16(const QByteArray &b, qsizetype at)
+{
+    return qFromLittleEndian<quint16>(b.constData() + at);
+}
 
 } // namespace
 
@@ -34,7 +40,8 @@ std::optional<Pcm> read(const QByteArray &bytes)
             const int bits = u16(bytes, body + 14);
             // 1 is integer PCM; 0xFFFE (extensible) carries its kind in a
             // sub-format whose first two bytes are the same tag.
-            const bool pcm = tag == 1 || (tag == 0xFFFE && size >= 26 && body + 26 <= bytes.size() && u16(bytes, body + 24) == 1);
+            const bool pcm =
+                tag == 1 || (tag == 0xFFFE && size >= 26 && body + 26 <= bytes.size() && u16(bytes, body + 24) == 1);
             if (!pcm || bits != 16 || channels < 1 || rate <= 0)
                 return std::nullopt;
             format = Pcm{rate, channels, {}};

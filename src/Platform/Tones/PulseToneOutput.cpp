@@ -22,7 +22,10 @@ struct PulseToneOutput::Stream {
 
 PulseToneOutput::PulseToneOutput() = default;
 
-PulseToneOutput::~PulseToneOutput() { stop(); }
+PulseToneOutput::~PulseToneOutput()
+{
+    stop();
+}
 
 bool PulseToneOutput::start()
 {
@@ -42,8 +45,8 @@ bool PulseToneOutput::start()
     attr.fragsize = uint32_t(-1);
     int error = 0;
     auto stream = std::make_unique<Stream>();
-    stream->handle = pa_simple_new(nullptr, "Velto", PA_STREAM_PLAYBACK, nullptr, "Dictation tones", &spec, nullptr,
-                                   &attr, &error);
+    stream->handle =
+        pa_simple_new(nullptr, "Velto", PA_STREAM_PLAYBACK, nullptr, "Dictation tones", &spec, nullptr, &attr, &error);
     if (!stream->handle)
         return false;
     m_stream = std::move(stream);
@@ -74,7 +77,10 @@ void PulseToneOutput::feed()
     }
 }
 
-bool PulseToneOutput::isRunning() const { return m_running && !m_failed; }
+bool PulseToneOutput::isRunning() const
+{
+    return m_running && !m_failed;
+}
 
 void PulseToneOutput::play(const std::vector<float> &samples)
 {

@@ -76,10 +76,8 @@ void SystemTrayHost::watchBus()
         return;
     const QString service = QString::fromLatin1(watcherService);
     const QString path = QString::fromLatin1(watcherPath);
-    auto *services = new QDBusServiceWatcher(service, m_bus,
-                                             QDBusServiceWatcher::WatchForRegistration
-                                                 | QDBusServiceWatcher::WatchForUnregistration,
-                                             this);
+    auto *services = new QDBusServiceWatcher(
+        service, m_bus, QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration, this);
     connect(services, &QDBusServiceWatcher::serviceRegistered, this, &SystemTrayHost::readWatcher);
     connect(services, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
         ++m_reads;
@@ -87,18 +85,17 @@ void SystemTrayHost::watchBus()
     });
     for (const char *name : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
         m_bus.connect(service, path, watcherInterface, QString::fromLatin1(name), this, SLOT(readWatcher()));
-    m_bus.connect(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
-                  QStringLiteral("PropertiesChanged"), this, SLOT(readWatcher()));
+    m_bus.connect(service, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
+                  this, SLOT(readWatcher()));
     // Asked after the watches are on, so no change falls between the two.
     readWatcher();
 }
 
 void SystemTrayHost::readWatcher()
 {
-    QDBusMessage get = QDBusMessage::createMethodCall(QString::fromLatin1(watcherService),
-                                                      QString::fromLatin1(watcherPath),
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(QString::fromLatin1(watcherService), QString::fromLatin1(watcherPath),
+                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << watcherInterface << QStringLiteral("IsStatusNotifierHostRegistered");
     const quint64 read = ++m_reads;
     auto *call = new QDBusPendingCallWatcher(m_bus.asyncCall(get, 5000), this);

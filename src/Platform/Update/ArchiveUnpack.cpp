@@ -123,8 +123,8 @@ Fd openFolder(int root, const QList<QByteArray> &pieces, qsizetype count, bool m
         int next = ::openat(folder.get(), piece, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0 && errno == ENOENT && make) {
             if (::mkdirat(folder.get(), piece, 0700) != 0 && errno != EEXIST)
-                throw UnpackError(QStringLiteral("A folder of the archive could not be made: ") + shown(entry) +
-                                  QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(errno)) + u')');
+                throw UnpackError(QStringLiteral("A folder of the archive could not be made: ") + shown(entry)
+                                  + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(errno)) + u')');
             next = ::openat(folder.get(), piece, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         }
         if (next < 0) {
@@ -228,9 +228,7 @@ private:
                 throw failedToWrite(name);
             return;
         }
-        case AE_IFREG:
-            writeFile(parent.get(), leaf, name, entry);
-            return;
+        case AE_IFREG: writeFile(parent.get(), leaf, name, entry); return;
         default:
             // No devices, pipes or sockets.
             throw UnpackError(QStringLiteral("The archive holds something that is not a file: ") + shown(name));
@@ -274,8 +272,8 @@ private:
                 throw UnpackError(QStringLiteral("The archive is damaged."));
             const qint64 blockEnd = offset + qint64(length);
             if (sized && blockEnd > size)
-                throw UnpackError(QStringLiteral("The archive is damaged: ") + shown(name) +
-                                  QStringLiteral(" is longer than it says."));
+                throw UnpackError(QStringLiteral("The archive is damaged: ") + shown(name)
+                                  + QStringLiteral(" is longer than it says."));
             if (!sized && blockEnd > end)
                 count(blockEnd - end);
             end = std::max(end, blockEnd);
@@ -301,8 +299,8 @@ private:
 
     static UnpackError failedToWrite(const QByteArray &name)
     {
-        return UnpackError(QStringLiteral("A file of the archive could not be written: ") + shown(name) +
-                           QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(errno)) + u')');
+        return UnpackError(QStringLiteral("A file of the archive could not be written: ") + shown(name)
+                           + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(errno)) + u')');
     }
 
     /// Whether the link at `path` below the root leads to something inside
@@ -357,8 +355,8 @@ private:
                 continue;
             if (S_ISLNK(st.st_mode)) {
                 if (!resolvesInside(path))
-                    throw UnpackError(QStringLiteral("The archive holds a link that leads outside its folder: ") +
-                                      shown(path));
+                    throw UnpackError(QStringLiteral("The archive holds a link that leads outside its folder: ")
+                                      + shown(path));
             } else if (S_ISDIR(st.st_mode)) {
                 const Fd child(::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
                 if (!child.valid())

@@ -17,7 +17,8 @@ bool signedByOneOf(QByteArrayView message, const QByteArray &signature, const QL
         if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(signature.constData()),
                                         reinterpret_cast<const unsigned char *>(message.data()),
                                         static_cast<unsigned long long>(message.size()),
-                                        reinterpret_cast<const unsigned char *>(key.constData())) == 0)
+                                        reinterpret_cast<const unsigned char *>(key.constData()))
+            == 0)
             return true;
     }
     return false;

@@ -14,20 +14,15 @@ WebSocketError classifySocketError(QAbstractSocket::SocketError error, bool reac
     switch (error) {
     case E::HostNotFoundError:
     case E::RemoteHostClosedError:
-    case E::NetworkError:
-        kind = K::Offline;
-        break;
+    case E::NetworkError: kind = K::Offline; break;
     case E::ConnectionRefusedError:
         // QWebSocket reports a refused handshake (an HTTP status instead of
         // the upgrade) as a refused connection: that is the peer saying no,
         // not the network being away.
         kind = reachedPeer ? K::Dropped : K::Offline;
         break;
-    case E::SocketTimeoutError:
-        kind = K::Timeout;
-        break;
-    default:
-        break;
+    case E::SocketTimeoutError: kind = K::Timeout; break;
+    default: break;
     }
     WebSocketError out;
     out.kind = kind;
@@ -36,7 +31,8 @@ WebSocketError classifySocketError(QAbstractSocket::SocketError error, bool reac
     return out;
 }
 
-QtWebSocket::QtWebSocket(QObject *parent) : WebSocket(parent), m_socket(new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this))
+QtWebSocket::QtWebSocket(QObject *parent)
+    : WebSocket(parent), m_socket(new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this))
 {
     m_socket->setMaxAllowedIncomingFrameSize(quint64(kMaxIncomingMessageBytes));
     m_socket->setMaxAllowedIncomingMessageSize(quint64(kMaxIncomingMessageBytes));

@@ -35,11 +35,11 @@ private:
     void peerGone();
 
     QWebSocket *m_socket;
-    bool m_done = false;       // closed or aborted by us, or failed
+    bool m_done = false; // closed or aborted by us, or failed
     bool m_reachedPeer = false;
-    bool m_connected = false;  // the handshake completed
-    bool m_closing = false;    // close() sent a close frame
-    bool m_errorSeen = false;  // an error came before the disconnect
+    bool m_connected = false; // the handshake completed
+    bool m_closing = false;   // close() sent a close frame
+    bool m_errorSeen = false; // an error came before the disconnect
     int m_closeCode = 0;
 };
 

@@ -7,12 +7,9 @@ namespace Velto::Platform {
 QString WebSocketError::code() const
 {
     switch (kind) {
-    case Kind::Offline:
-        return QStringLiteral("offline");
-    case Kind::Timeout:
-        return QStringLiteral("timeout");
-    case Kind::Dropped:
-        break;
+    case Kind::Offline: return QStringLiteral("offline");
+    case Kind::Timeout: return QStringLiteral("timeout");
+    case Kind::Dropped: break;
     }
     return QString::number(closeCode != 0 ? closeCode : errorCode);
 }

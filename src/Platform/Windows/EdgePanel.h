@@ -9,7 +9,6 @@ class QTimer;
 #include <functional>
 #include <memory>
 
-
 namespace Velto::Platform {
 
 /// The recording's edge panel as its controller drives it: placed, moved,

@@ -26,7 +26,7 @@ FloatingWindow::FloatingWindow(QWindow *parent) : QQuickWindow(parent)
     // nothing at all, so there the floating windows always draw opaque. Its
     // software renderer gives each window a backing store of its own.
     m_alphaAllowed = qgetenv("QSG_RENDER_LOOP") != QByteArrayLiteral("basic")
-        || QQuickWindow::sceneGraphBackend() == QLatin1String("software");
+                     || QQuickWindow::sceneGraphBackend() == QLatin1String("software");
     if (m_alphaAllowed) {
         QSurfaceFormat format = this->format();
         format.setAlphaBufferSize(8);

@@ -15,7 +15,7 @@ constexpr int kMinShown = 64;
 // Far past any desktop, far short of where a corner plus a size overflows
 // an int (and Qt's intersections with it).
 constexpr int kMaxCoordinate = 1'000'000;
-}
+} // namespace
 
 WindowPlacement::WindowPlacement(QWindow *window, UserDefaults *defaults, QString key, QObject *parent)
     : QObject(parent), m_window(window), m_defaults(defaults), m_key(std::move(key))

@@ -136,7 +136,7 @@ bool heldByManager(QWindow &window)
     bool held = false;
     if (auto *reply = xcb_get_property_reply(c, xcb_get_property(c, 0, id, wmState, wmState, 0, 1), nullptr)) {
         held = reply->format == 32 && xcb_get_property_value_length(reply) >= 4
-            && *static_cast<const uint32_t *>(xcb_get_property_value(reply)) != 0;
+               && *static_cast<const uint32_t *>(xcb_get_property_value(reply)) != 0;
         std::free(reply);
     }
     if (held)

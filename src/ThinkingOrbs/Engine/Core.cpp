@@ -70,7 +70,6 @@ OrbFrame finalizeFrame(std::vector<OrbDot> dots, std::vector<OrbLine> lines, dou
     return frame;
 }
 
-
 void appendGhostSphere(std::vector<OrbDot> &dots, const TurntableProjection &project, int count, double ghostN,
                        double R, double sc)
 {

@@ -68,8 +68,8 @@ OrbFrame frameGlobe(double S, double t, const OrbOptions &o)
             const double x = c + Q * (cr * (cl * cj) + sr * (cl * sj));
             const double y = c - Q * (c2 * sl - s2 * M);
             const double q = (z + 1) * 0.5;
-            dots.push_back({x, y, z, sc * ((rBase + rDepth * q) + rBoost * b), inkFar - inkSpan * q,
-                            dimBase + (1 - dimBase) * h});
+            dots.push_back(
+                {x, y, z, sc * ((rBase + rDepth * q) + rBoost * b), inkFar - inkSpan * q, dimBase + (1 - dimBase) * h});
         });
     return finalizeFrame(std::move(dots), {}, rMin);
 }

@@ -144,8 +144,8 @@ OrbFrame frameMorph(double S, double t, const OrbOptions &o)
         const MorphPoint &F = P[j];
         const MorphPoint &G = P[(j + 1) % kSamples];
         const double u = C == 0 ? 0 : std::min((D - acc) / C, 1.0);
-        dots.push_back({S * 0.5 + ((F.x + (G.x - F.x) * u) * K) * S, S * 0.5 + ((F.y + (G.y - F.y) * u) * K) * S, 0,
-                        rad, 0.1, 1});
+        dots.push_back(
+            {S * 0.5 + ((F.x + (G.x - F.x) * u) * K) * S, S * 0.5 + ((F.y + (G.y - F.y) * u) * K) * S, 0, rad, 0.1, 1});
     }
     return finalizeFrame(std::move(dots), {}, rMin);
 }

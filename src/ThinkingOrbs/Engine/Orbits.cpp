@@ -54,7 +54,9 @@ OrbFrame frameOrbits(double S, double t, const OrbOptions &o)
             const double E2z = B * M - A * 0;
             const double E2x = C * 0 - B * N;
 
-            struct Projected { double x, y, z; };
+            struct Projected {
+                double x, y, z;
+            };
             auto at = [&](double alpha) {
                 const double ca = jsCos(alpha), sa = jsSin(alpha);
                 const double px = R * (M * ca + E2x * sa);

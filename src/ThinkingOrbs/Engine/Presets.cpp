@@ -8,33 +8,78 @@
 namespace Velto::Orbs {
 namespace {
 
-constexpr std::array<std::string_view, 9> stateRaw = {
-    "working", "searching", "solving", "listening", "connecting", "weaving", "composing", "breathing", "shaping"};
-constexpr std::array<std::string_view, 9> modeRaw = {
-    "orbits", "globe", "rubik", "wave", "web", "braid", "ribbon", "ring", "morph"};
-constexpr std::array<std::string_view, 9> labels = {
-    "Working\u2026", "Searching\u2026", "Solving\u2026", "Listening\u2026", "Connecting\u2026",
-    "Weaving\u2026", "Composing\u2026", "Thinking\u2026", "Shaping\u2026"};
+constexpr std::array<std::string_view, 9> stateRaw = {"working", "searching", "solving",   "listening", "connecting",
+                                                      "weaving", "composing", "breathing", "shaping"};
+constexpr std::array<std::string_view, 9> modeRaw = {"orbits", "globe",  "rubik", "wave", "web",
+                                                     "braid",  "ribbon", "ring",  "morph"};
+constexpr std::array<std::string_view, 9> labels = {"Working\u2026",   "Searching\u2026",  "Solving\u2026",
+                                                    "Listening\u2026", "Connecting\u2026", "Weaving\u2026",
+                                                    "Composing\u2026", "Thinking\u2026",   "Shaping\u2026"};
 
 const std::unordered_map<int, OrbOptions> &baseProfiles()
 {
     static const std::unordered_map<int, OrbOptions> profiles = {
-        {int(OrbMode::orbits), {{"orbitN", 12}, {"ghostN", 40}, {"ghostR", 0.9}, {"ghostA", 0.5}, {"particles", 3},
-                                {"partR", 1.2}, {"partRDepth", 1.6}, {"rsPow", 0.6}, {"rMin", 0.3}}},
-        {int(OrbMode::globe), {{"latRings", 17}, {"lonDensity", 44}, {"rBase", 0.6}, {"rDepth", 1.7}, {"rBoost", 1.0},
-                               {"inkFar", 0.62}, {"inkSpan", 0.54}, {"rsPow", 0.6}, {"rMin", 0.3}}},
-        {int(OrbMode::rubik), {{"latRings", 15}, {"lonDensity", 40}, {"moveCount", 14}, {"rBase", 0.6}, {"rDepth", 1.7},
-                               {"rActive", 0.3}, {"inkFar", 0.62}, {"inkSpan", 0.54}, {"rsPow", 0.6}, {"rMin", 0.3}}},
-        {int(OrbMode::wave), {{"rings", 15}, {"lonDensity", 40}, {"rBase", 0.6}, {"rDepth", 1.7}, {"rsPow", 0.6},
-                              {"rMin", 0.3}}},
-        {int(OrbMode::web), {{"nodeN", 30}, {"thr", 0.72}, {"signals", 5}, {"nodeR", 1.4}, {"nodeRDepth", 1.8},
-                             {"lineW", 0.8}, {"rsPow", 0.6}, {"rMin", 0.3}}},
-        {int(OrbMode::braid), {{"strandN", 52}, {"turns", 3}, {"ghostN", 150}, {"rBase", 1.2}, {"rDepth", 1.8},
-                               {"rsPow", 0.6}, {"rMin", 0.3}}},
-        {int(OrbMode::ribbon), {{"lanes", 5}, {"segs", 88}, {"ghostN", 150}, {"rBase", 1.1}, {"rDepth", 1.7},
-                                {"rsPow", 0.6}, {"rMin", 0.3}}},
-        {int(OrbMode::ring), {{"lanes", 5}, {"segs", 88}, {"ghostN", 0}, {"faceOn", 1}, {"rBase", 1.1}, {"rDepth", 1.7},
-                              {"rsPow", 0.6}, {"rMin", 0.3}}},
+        {int(OrbMode::orbits),
+         {{"orbitN", 12},
+          {"ghostN", 40},
+          {"ghostR", 0.9},
+          {"ghostA", 0.5},
+          {"particles", 3},
+          {"partR", 1.2},
+          {"partRDepth", 1.6},
+          {"rsPow", 0.6},
+          {"rMin", 0.3}}},
+        {int(OrbMode::globe),
+         {{"latRings", 17},
+          {"lonDensity", 44},
+          {"rBase", 0.6},
+          {"rDepth", 1.7},
+          {"rBoost", 1.0},
+          {"inkFar", 0.62},
+          {"inkSpan", 0.54},
+          {"rsPow", 0.6},
+          {"rMin", 0.3}}},
+        {int(OrbMode::rubik),
+         {{"latRings", 15},
+          {"lonDensity", 40},
+          {"moveCount", 14},
+          {"rBase", 0.6},
+          {"rDepth", 1.7},
+          {"rActive", 0.3},
+          {"inkFar", 0.62},
+          {"inkSpan", 0.54},
+          {"rsPow", 0.6},
+          {"rMin", 0.3}}},
+        {int(OrbMode::wave),
+         {{"rings", 15}, {"lonDensity", 40}, {"rBase", 0.6}, {"rDepth", 1.7}, {"rsPow", 0.6}, {"rMin", 0.3}}},
+        {int(OrbMode::web),
+         {{"nodeN", 30},
+          {"thr", 0.72},
+          {"signals", 5},
+          {"nodeR", 1.4},
+          {"nodeRDepth", 1.8},
+          {"lineW", 0.8},
+          {"rsPow", 0.6},
+          {"rMin", 0.3}}},
+        {int(OrbMode::braid),
+         {{"strandN", 52},
+          {"turns", 3},
+          {"ghostN", 150},
+          {"rBase", 1.2},
+          {"rDepth", 1.8},
+          {"rsPow", 0.6},
+          {"rMin", 0.3}}},
+        {int(OrbMode::ribbon),
+         {{"lanes", 5}, {"segs", 88}, {"ghostN", 150}, {"rBase", 1.1}, {"rDepth", 1.7}, {"rsPow", 0.6}, {"rMin", 0.3}}},
+        {int(OrbMode::ring),
+         {{"lanes", 5},
+          {"segs", 88},
+          {"ghostN", 0},
+          {"faceOn", 1},
+          {"rBase", 1.1},
+          {"rDepth", 1.7},
+          {"rsPow", 0.6},
+          {"rMin", 0.3}}},
         {int(OrbMode::morph), {{"rDot", 0.021}, {"iconD", 1.0}, {"rMin", 0.25}}},
     };
     return profiles;
@@ -47,11 +92,26 @@ std::string tableKey(OrbState state, OrbSize size)
 
 } // namespace
 
-std::string_view rawValue(OrbState state) { return stateRaw[std::size_t(state)]; }
-std::string_view rawValue(OrbMode mode) { return modeRaw[std::size_t(mode)]; }
-std::string_view accessibilityLabel(OrbState state) { return labels[std::size_t(state)]; }
-OrbMode modeOf(OrbState state) { return allOrbModes[std::size_t(state)]; }
-double points(OrbSize size) { return size == OrbSize::px64 ? 64 : 20; }
+std::string_view rawValue(OrbState state)
+{
+    return stateRaw[std::size_t(state)];
+}
+std::string_view rawValue(OrbMode mode)
+{
+    return modeRaw[std::size_t(mode)];
+}
+std::string_view accessibilityLabel(OrbState state)
+{
+    return labels[std::size_t(state)];
+}
+OrbMode modeOf(OrbState state)
+{
+    return allOrbModes[std::size_t(state)];
+}
+double points(OrbSize size)
+{
+    return size == OrbSize::px64 ? 64 : 20;
+}
 
 std::optional<OrbState> orbStateFromRaw(std::string_view raw)
 {

@@ -17,12 +17,12 @@ enum class OrbMode { orbits, globe, rubik, wave, web, braid, ribbon, ring, morph
 /// The two orb sizes: a 64-point and a 20-point square.
 enum class OrbSize { px64, px20 };
 
-inline constexpr std::array<OrbState, 9> allOrbStates = {
-    OrbState::working, OrbState::searching, OrbState::solving, OrbState::listening, OrbState::connecting,
-    OrbState::weaving, OrbState::composing, OrbState::breathing, OrbState::shaping};
-inline constexpr std::array<OrbMode, 9> allOrbModes = {
-    OrbMode::orbits, OrbMode::globe, OrbMode::rubik, OrbMode::wave, OrbMode::web,
-    OrbMode::braid, OrbMode::ribbon, OrbMode::ring, OrbMode::morph};
+inline constexpr std::array<OrbState, 9> allOrbStates = {OrbState::working,   OrbState::searching,  OrbState::solving,
+                                                         OrbState::listening, OrbState::connecting, OrbState::weaving,
+                                                         OrbState::composing, OrbState::breathing,  OrbState::shaping};
+inline constexpr std::array<OrbMode, 9> allOrbModes = {OrbMode::orbits, OrbMode::globe, OrbMode::rubik,
+                                                       OrbMode::wave,   OrbMode::web,   OrbMode::braid,
+                                                       OrbMode::ribbon, OrbMode::ring,  OrbMode::morph};
 inline constexpr std::array<OrbSize, 2> allOrbSizes = {OrbSize::px64, OrbSize::px20};
 
 std::string_view rawValue(OrbState state);

@@ -19,9 +19,15 @@ double vnoise(double x, double y);
 double vnoiseHash(double i, double j);
 
 /// The fractional part, v - floor(v).
-inline double fract(double v) { return v - std::floor(v); }
+inline double fract(double v)
+{
+    return v - std::floor(v);
+}
 
 /// A pseudo-random value in [0, 1) for index i: frac(jsSin(12.9898·i + seed)·43758.5453).
-inline double indexHash(int i, double seed) { return fract(jsSin(double(i) * 12.9898 + seed) * 43758.5453); }
+inline double indexHash(int i, double seed)
+{
+    return fract(jsSin(double(i) * 12.9898 + seed) * 43758.5453);
+}
 
 } // namespace Velto::Orbs

@@ -11,7 +11,9 @@
 namespace Velto::Orbs {
 namespace {
 
-struct Vec3 { double x, y, z; };
+struct Vec3 {
+    double x, y, z;
+};
 
 } // namespace
 

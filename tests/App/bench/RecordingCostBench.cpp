@@ -90,8 +90,8 @@ Usage processUsage(pid_t pid)
 void RecordingWithTheMainWindowShown(benchmark::State &state)
 {
     const int seconds = qEnvironmentVariableIntValue("VELTO_BENCH_SECONDS") > 0
-        ? qEnvironmentVariableIntValue("VELTO_BENCH_SECONDS")
-        : 60;
+                            ? qEnvironmentVariableIntValue("VELTO_BENCH_SECONDS")
+                            : 60;
     PulseTestServer pulse;
     if (const QString why = pulse.start(); !why.isEmpty()) {
         state.SkipWithError(why.toStdString().c_str());
@@ -142,15 +142,29 @@ void RecordingWithTheMainWindowShown(benchmark::State &state)
 
     ChildProcess ffmpeg;
     const QString out = dir.filePath(QStringLiteral("ffmpeg.m4a"));
-    const bool floor = ffmpeg.start(
-        QStringLiteral("ffmpeg"),
-        {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
-         QStringLiteral("pulse"), QStringLiteral("-i"), QLatin1String(PulseTestServer::sinkName) + QStringLiteral(".monitor"),
-         QStringLiteral("-f"), QStringLiteral("pulse"), QStringLiteral("-i"),
-         QLatin1String(PulseTestServer::othersSinkName) + QStringLiteral(".monitor"), QStringLiteral("-filter_complex"),
-         QStringLiteral("amerge=inputs=2"), QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"),
-         QStringLiteral("128k"), QStringLiteral("-movflags"), QStringLiteral("+frag_keyframe+empty_moov"),
-         QStringLiteral("-f"), QStringLiteral("mp4"), out});
+    const bool floor = ffmpeg.start(QStringLiteral("ffmpeg"),
+                                    {QStringLiteral("-nostdin"),
+                                     QStringLiteral("-loglevel"),
+                                     QStringLiteral("error"),
+                                     QStringLiteral("-f"),
+                                     QStringLiteral("pulse"),
+                                     QStringLiteral("-i"),
+                                     QLatin1String(PulseTestServer::sinkName) + QStringLiteral(".monitor"),
+                                     QStringLiteral("-f"),
+                                     QStringLiteral("pulse"),
+                                     QStringLiteral("-i"),
+                                     QLatin1String(PulseTestServer::othersSinkName) + QStringLiteral(".monitor"),
+                                     QStringLiteral("-filter_complex"),
+                                     QStringLiteral("amerge=inputs=2"),
+                                     QStringLiteral("-c:a"),
+                                     QStringLiteral("aac"),
+                                     QStringLiteral("-b:a"),
+                                     QStringLiteral("128k"),
+                                     QStringLiteral("-movflags"),
+                                     QStringLiteral("+frag_keyframe+empty_moov"),
+                                     QStringLiteral("-f"),
+                                     QStringLiteral("mp4"),
+                                     out});
     // ffmpeg's start-up is not the minute's cost.
     if (floor)
         waitUntil([&] { return QFile(out).size() > 0 || !ffmpeg.running(); }, std::chrono::seconds(10));

@@ -34,8 +34,14 @@ void paint(benchmark::State &bench, int grow)
     }
 }
 
-void steady(benchmark::State &s) { paint(s, 0); }
-void growing(benchmark::State &s) { paint(s, 1); }
+void steady(benchmark::State &s)
+{
+    paint(s, 0);
+}
+void growing(benchmark::State &s)
+{
+    paint(s, 1);
+}
 
 } // namespace
 

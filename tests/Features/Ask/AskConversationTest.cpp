@@ -51,22 +51,52 @@ TEST(AskConversation, EventsFoldIntoTheLastTurn)
     };
     const QString reading = QStringLiteral("Reading");
     const Case cases[] = {
-        {"deltas append as they come", {ev("delta", "Hel"), ev("delta", "lo [1"), ev("delta", "]")}, "Hello [1]", State::writing()},
+        {"deltas append as they come",
+         {ev("delta", "Hel"), ev("delta", "lo [1"), ev("delta", "]")},
+         "Hello [1]",
+         State::writing()},
         {"an empty delta still writes", {ev("delta", "")}, "", State::writing()},
-        {"a tool before text shows its line", {ev("tool_call", R"({"label":"Searching","detail":"Q3"})")}, "",
-         State::reading(QStringLiteral("Searching \u201CQ3\u201D")), 1},
+        {"a tool before text shows its line",
+         {ev("tool_call", R"({"label":"Searching","detail":"Q3"})")},
+         "",
+         State::reading(QStringLiteral("Searching \u201CQ3\u201D")),
+         1},
         {"a tool of {} is Working", {ev("tool_call", "{}")}, "", State::reading(QStringLiteral("Working")), 1},
-        {"an empty detail is left out", {ev("tool_call", R"({"label":"L","detail":""})")}, "", State::reading(QStringLiteral("L")), 1},
-        {"the same tool id twice is one step", {ev("tool_call", R"({"id":"t"})"), ev("tool_call", R"({"id":"t","label":"Again"})")},
-         "", State::reading(QStringLiteral("Again")), 1},
-        {"text after a tool is a new paragraph", {ev("delta", "A"), ev("tool_call", "{}"), ev("delta", "B")}, "A\n\nB",
-         State::writing(), 1},
-        {"one newline gets one more", {ev("delta", "A\n"), ev("tool_call", "{}"), ev("delta", "B")}, "A\n\nB", State::writing(), 1},
-        {"two newlines get none", {ev("delta", "A\n\n"), ev("tool_call", "{}"), ev("delta", "B")}, "A\n\nB", State::writing(), 1},
+        {"an empty detail is left out",
+         {ev("tool_call", R"({"label":"L","detail":""})")},
+         "",
+         State::reading(QStringLiteral("L")),
+         1},
+        {"the same tool id twice is one step",
+         {ev("tool_call", R"({"id":"t"})"), ev("tool_call", R"({"id":"t","label":"Again"})")},
+         "",
+         State::reading(QStringLiteral("Again")),
+         1},
+        {"text after a tool is a new paragraph",
+         {ev("delta", "A"), ev("tool_call", "{}"), ev("delta", "B")},
+         "A\n\nB",
+         State::writing(),
+         1},
+        {"one newline gets one more",
+         {ev("delta", "A\n"), ev("tool_call", "{}"), ev("delta", "B")},
+         "A\n\nB",
+         State::writing(),
+         1},
+        {"two newlines get none",
+         {ev("delta", "A\n\n"), ev("tool_call", "{}"), ev("delta", "B")},
+         "A\n\nB",
+         State::writing(),
+         1},
         {"a tool after text keeps writing", {ev("delta", "A"), ev("tool_call", "{}")}, "A", State::writing(), 1},
-        {"chat_error keeps the text", {ev("delta", "A"), ev("chat_error", "Too long.")}, "A", State::failed(QStringLiteral("Too long."))},
+        {"chat_error keeps the text",
+         {ev("delta", "A"), ev("chat_error", "Too long.")},
+         "A",
+         State::failed(QStringLiteral("Too long."))},
         {"an empty chat_error has the sentence", {ev("chat_error", "")}, "", State::failed(AskTexts::couldNotAnswer())},
-        {"a bad frame changes nothing", {ev("tool_call", "{"), ev("tool_result", "{}"), ev("thread", "[]")}, "", State::reading(reading)},
+        {"a bad frame changes nothing",
+         {ev("tool_call", "{"), ev("tool_result", "{}"), ev("thread", "[]")},
+         "",
+         State::reading(reading)},
         {"an unknown name is ignored", {ev("progress", "x"), ev("Delta", "x")}, "", State::reading(reading)},
     };
     for (const Case &c : cases) {
@@ -120,8 +150,12 @@ TEST(AskConversation, LinksTasksAndActionsKeepTheFirstOfEach)
     c.apply(ev("links", R"([{"kind":"gmail","id":"m1","title":"again"},{"kind":"gmail","id":"m2"}])"));
     c.apply(ev("links", R"([{"kind":"gmail","id":"m3"},{"kind":"gmail"}])"));
     c.apply(ev("card", R"({"type":"people","items":[{"noteId":"n","actionItemIndex":0,"text":"x"}]})"));
-    c.apply(ev("card", R"({"type":"tasks","items":[{"noteId":"n","actionItemIndex":0,"text":"a"},{"noteId":"n","actionItemIndex":1,"text":"b"}]})"));
-    c.apply(ev("card", R"({"type":"tasks","items":[{"noteId":"n","actionItemIndex":1,"text":"b2"},{"noteId":"m","actionItemIndex":1,"text":"c"}]})"));
+    c.apply(ev(
+        "card",
+        R"({"type":"tasks","items":[{"noteId":"n","actionItemIndex":0,"text":"a"},{"noteId":"n","actionItemIndex":1,"text":"b"}]})"));
+    c.apply(ev(
+        "card",
+        R"({"type":"tasks","items":[{"noteId":"n","actionItemIndex":1,"text":"b2"},{"noteId":"m","actionItemIndex":1,"text":"c"}]})"));
     c.apply(ev("action_proposed", R"({"id":"a","kind":"gmail_send","title":"Send"})"));
     c.apply(ev("action_proposed", R"({"id":"a","kind":"other","title":"Dup"})"));
     const AskTurn &t = c.turns.last();
@@ -146,7 +180,10 @@ TEST(AskConversation, SourcesMergeOnePerNoteNumberedFirst)
         QString order;
     };
     const Case cases[] = {
-        {"a number fills in, then sorted", {source("A", {}), source("B", 2)}, {source("A", 1), source("C", 2)}, "A1 B2 C2"},
+        {"a number fills in, then sorted",
+         {source("A", {}), source("B", 2)},
+         {source("A", 1), source("C", 2)},
+         "A1 B2 C2"},
         {"the first number wins", {source("A", 3)}, {source("A", 1)}, "A3"},
         {"the first unnumbered wins", {source("A", {})}, {source("A", {})}, "A-"},
         {"unnumbered keep their order, last", {source("X", {}), source("Y", {})}, {source("Z", 1)}, "Z1 X- Y-"},
@@ -172,12 +209,23 @@ TEST(AskConversation, FinishClosesOnlyAnAnswerInProgress)
     };
     const Case cases[] = {
         {"text ends done", {ev("delta", "x")}, State::done(), State::done()},
-        {"sources alone fail", {ev("sources", R"([{"noteId":"A"}])")}, State::done(), State::failed(AskTexts::couldNotAnswer())},
-        {"a tasks card alone is an answer", {ev("card", R"({"type":"tasks","items":[{"noteId":"n","actionItemIndex":0,"text":"a"}]})")},
-         State::done(), State::done()},
+        {"sources alone fail",
+         {ev("sources", R"([{"noteId":"A"}])")},
+         State::done(),
+         State::failed(AskTexts::couldNotAnswer())},
+        {"a tasks card alone is an answer",
+         {ev("card", R"({"type":"tasks","items":[{"noteId":"n","actionItemIndex":0,"text":"a"}]})")},
+         State::done(),
+         State::done()},
         {"stopped with nothing stays stopped", {}, State::stopped(), State::stopped()},
-        {"a chat_error survives the end", {ev("chat_error", "")}, State::done(), State::failed(AskTexts::couldNotAnswer())},
-        {"a chat_error survives a failure", {ev("chat_error", "E")}, State::failed(QStringLiteral("X")), State::failed(QStringLiteral("E"))},
+        {"a chat_error survives the end",
+         {ev("chat_error", "")},
+         State::done(),
+         State::failed(AskTexts::couldNotAnswer())},
+        {"a chat_error survives a failure",
+         {ev("chat_error", "E")},
+         State::failed(QStringLiteral("X")),
+         State::failed(QStringLiteral("E"))},
     };
     for (const Case &c : cases) {
         AskConversation conversation = asked();

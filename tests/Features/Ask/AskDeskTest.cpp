@@ -106,8 +106,9 @@ TEST(AskDeskDue, DueLabelsReadCalendarDaysInTheUsersZone)
     german.locale = QLocale(QLocale::German, QLocale::Germany);
     AskTask later;
     later.dueDate = "2024-03-07";
-    EXPECT_EQ(AskDesk::due(later, german), QStringLiteral("Due ") + DateLabels::dayAndMonthLabel(
-                                                                         QDateTime(QDate(2024, 3, 7), QTime(12, 0)), german));
+    EXPECT_EQ(AskDesk::due(later, german),
+              QStringLiteral("Due ")
+                  + DateLabels::dayAndMonthLabel(QDateTime(QDate(2024, 3, 7), QTime(12, 0)), german));
     EXPECT_NE(AskDesk::due(later, german), "Due Mar 7");
 }
 
@@ -147,15 +148,45 @@ TEST(AskDeskLooks, SourceCardsReadTheirBadgeKindMetaAndMoment)
         QString badge, kindLabel, chip, tooltip, meta, scrollId;
     };
     const QList<Case> cases{
-        {12, "note", 0, {}, "2024-03-05", QStringList{"Ada"}, "12", "NOTE", "0:00", "Open the note at this moment",
-         "Mar 5 \u00B7 1 person", "source-12"},
-        {{}, {}, {}, 3'725'000, {}, QStringList{"A", "B", "C"}, "", "MEETING", "1:02:05",
-         "Open the note at this moment", "3 people", "source--1"},
+        {12,
+         "note",
+         0,
+         {},
+         "2024-03-05",
+         QStringList{"Ada"},
+         "12",
+         "NOTE",
+         "0:00",
+         "Open the note at this moment",
+         "Mar 5 \u00B7 1 person",
+         "source-12"},
+        {{},
+         {},
+         {},
+         3'725'000,
+         {},
+         QStringList{"A", "B", "C"},
+         "",
+         "MEETING",
+         "1:02:05",
+         "Open the note at this moment",
+         "3 people",
+         "source--1"},
         {1, "meeting", 65'000, 1'000, "soon", QStringList{}, "1", "MEETING", "1:05", "Open the note at this moment",
          "0 people", "source-1"},
         {2, "call", {}, {}, "not a date", {}, "2", "MEETING", "", "Open the note", "", "source-2"},
-        {3, {}, -5000, {}, "2024-03-05T02:00:00Z", {}, "3", "MEETING", "0:00", "Open the note at this moment",
-         "Mar 4", "source-3"},
+        {3,
+         {},
+         -5000,
+         {},
+         "2024-03-05T02:00:00Z",
+         {},
+         "3",
+         "MEETING",
+         "0:00",
+         "Open the note at this moment",
+         "Mar 4",
+         "source-3"},
     };
     for (const Case &c : cases) {
         AskSource s;
@@ -203,8 +234,14 @@ TEST(AskDeskLooks, LinkCardsByKindAndAddress)
         EXPECT_EQ(AskDesk::opens(address), opens) << address.toStdString();
 }
 
-JSONValue object(const QMap<QString, JSONValue> &members) { return JSONValue::object(members); }
-JSONValue str(const QString &s) { return JSONValue::string(s); }
+JSONValue object(const QMap<QString, JSONValue> &members)
+{
+    return JSONValue::object(members);
+}
+JSONValue str(const QString &s)
+{
+    return JSONValue::string(s);
+}
 JSONValue list(const QStringList &items)
 {
     JSONValue::Array a;
@@ -223,29 +260,47 @@ TEST(AskDeskLooks, ActionCardsPreviewEveryRecipientAndEveryUnknownPayload)
     };
     const JSONValue::Array mixed{str("a@x.org"), JSONValue::number(3), str("b@x.org")};
     const QList<Case> cases{
-        {"gmail_send", object({{"to", str("ada@x.org")}, {"subject", str("Hi")}, {"body", str("One line")}}), "email",
+        {"gmail_send",
+         object({{"to", str("ada@x.org")}, {"subject", str("Hi")}, {"body", str("One line")}}),
+         "email",
          {{"to", "To ada@x.org"}, {"cc", ""}, {"bcc", ""}, {"subject", "Hi"}, {"body", "One line"}}},
         {"gmail_draft",
-         object({{"to", JSONValue::array(mixed)}, {"cc", list({"c@x.org"})}, {"bcc", list({"hidden@x.org"})},
-                 {"subject", JSONValue::number(1)}, {"body", str("")}}),
+         object({{"to", JSONValue::array(mixed)},
+                 {"cc", list({"c@x.org"})},
+                 {"bcc", list({"hidden@x.org"})},
+                 {"subject", JSONValue::number(1)},
+                 {"body", str("")}}),
          "email",
-         {{"to", "To a@x.org, b@x.org"}, {"cc", "Cc c@x.org"}, {"bcc", "Bcc hidden@x.org"}, {"subject", ""}, {"body", ""}}},
+         {{"to", "To a@x.org, b@x.org"},
+          {"cc", "Cc c@x.org"},
+          {"bcc", "Bcc hidden@x.org"},
+          {"subject", ""},
+          {"body", ""}}},
         {"gmail_draft",
          object({{"to", str("ada@x.org")},
-                  {"body", str("## Follow-up\n**Decided:** ship _Friday_, see [the board](https://x.org).\n- `cards` ready\n2 * 3 stays")}}),
+                 {"body", str("## Follow-up\n**Decided:** ship _Friday_, see [the board](https://x.org).\n- `cards` "
+                              "ready\n2 * 3 stays")}}),
          "email",
          {{"body", "Follow-up\nDecided: ship Friday, see the board.\n- cards ready\n2 * 3 stays"}}},
         {"gmail_send", str("not an object"), "email", {{"to", "To nobody yet"}, {"cc", ""}, {"bcc", ""}}},
         {"gmail_send", object({{"cc", list({})}}), "email", {{"to", "To nobody yet"}, {"cc", ""}}},
-        {"google_doc_edit", object({{"mode", str("replace")}, {"replace", str("new")}}), "document",
+        {"google_doc_edit",
+         object({{"mode", str("replace")}, {"replace", str("new")}}),
+         "document",
          {{"document", "\u201C\u201D \u2192 \u201Cnew\u201D"}}},
-        {"google_doc_edit", object({{"mode", str("append")}, {"text", str("More text")}}), "document",
+        {"google_doc_edit",
+         object({{"mode", str("append")}, {"text", str("More text")}}),
+         "document",
          {{"document", "More text"}}},
         // An edit that says nothing, or a kind without a preview: the whole
         // payload shows before Confirm.
-        {"google_doc_edit", object({{"insertText", str("x")}}), "payload",
+        {"google_doc_edit",
+         object({{"insertText", str("x")}}),
+         "payload",
          {{"payloadText", "{\n    \"insertText\": \"x\"\n}"}}},
-        {"slack_post", object({{"channel", str("#general")}}), "payload",
+        {"slack_post",
+         object({{"channel", str("#general")}}),
+         "payload",
          {{"payloadText", "{\n    \"channel\": \"#general\"\n}"}}},
         {"slack_post", str("hi"), "payload", {{"payloadText", "\"hi\""}}},
     };

@@ -52,8 +52,8 @@ AskTurn richTurn()
     };
     turn.sources = {source("n1", "Launch review", 1, {"Ada Lovelace", "Grace Hopper"}),
                     source("n2", "Weekly sync", 2, {"Ada Lovelace"}),
-                    source("n3", "Hiring plan", 3, {"Charles Babbage"}),
-                    source("n4", "Design critique", 4, {}), source("n5", "Budget", std::nullopt, {})};
+                    source("n3", "Hiring plan", 3, {"Charles Babbage"}), source("n4", "Design critique", 4, {}),
+                    source("n5", "Budget", std::nullopt, {})};
     turn.sources[0].startMs = 65'000;
     turn.sources[1].atMs = 3'725'000;
     turn.sources[2].kind = "note";
@@ -87,13 +87,16 @@ AskTurn richTurn()
                                      {"body", JSONValue::string("Hi Charles,\n\nThanks for today.\nWe ship Friday.\n"
                                                                 "The deck goes out Monday.\nThe room is booked.\n"
                                                                 "Grace owns the export.\nMore next week.\nAda")}})},
-        AskAction{"doc", "google_doc_edit", "Fix the date", {},
+        AskAction{"doc",
+                  "google_doc_edit",
+                  "Fix the date",
+                  {},
                   JSONValue::object({{"mode", JSONValue::string("replace")},
                                      {"find", JSONValue::string("Thursday")},
                                      {"replace", JSONValue::string("Friday")}})},
         AskAction{"post", "slack_post", "Post in #launch", "A short update",
-                  JSONValue::object({{"channel", JSONValue::string("#launch")},
-                                     {"text", JSONValue::string("We ship Friday.")}})},
+                  JSONValue::object(
+                      {{"channel", JSONValue::string("#launch")}, {"text", JSONValue::string("We ship Friday.")}})},
     };
     return turn;
 }
@@ -227,7 +230,8 @@ TEST(AskDeskModelTest, CardsAskTheHostAndOpenOnlyWebAndMailAddresses)
     AskDeskModel desk(deskDeps(calls, &opener));
     AskTurn turn = richTurn();
     turn.links << AskLink{"drive", "f2", "Local", {}, "file:///home/ada/secret.txt"};
-    turn.links << AskLink{"gmail", "m2", "Reply", {}, "mailto:ada@example.com?attach=/home/ada/secret.txt&bcc=eve@example.org"};
+    turn.links << AskLink{
+        "gmail", "m2", "Reply", {}, "mailto:ada@example.com?attach=/home/ada/secret.txt&bcc=eve@example.org"};
     turn.actions[0].status = AskAction::Status::done;
     turn.actions[0].link = "https://mail.example.com/sent/1";
     turn.actions[1].status = AskAction::Status::done;
@@ -247,9 +251,9 @@ TEST(AskDeskModelTest, CardsAskTheHostAndOpenOnlyWebAndMailAddresses)
     desk.openActionLink("mail");
     desk.openActionLink("doc");
     desk.openBoard();
-    EXPECT_EQ(opener.opened, (QList<QUrl>{QUrl("https://mail.example.com/m1"), QUrl("mailto:ada@example.com"),
-                                          QUrl("https://mail.example.com/sent/1"),
-                                          QUrl("https://app.example.com/dashboard/tasks")}));
+    EXPECT_EQ(opener.opened,
+              (QList<QUrl>{QUrl("https://mail.example.com/m1"), QUrl("mailto:ada@example.com"),
+                           QUrl("https://mail.example.com/sent/1"), QUrl("https://app.example.com/dashboard/tasks")}));
     desk.confirm("post");
     desk.dismiss("doc");
     desk.confirm("gone");
@@ -369,7 +373,8 @@ TEST_F(AskDeskQml, EachTabOfARichAnswerDrawsItsCards)
     desk.setTab("People");
     ASSERT_TRUE(waitForAnimations(&window));
     shown = texts(view);
-    for (const char *want : {"In these meetings", "Ada Lovelace", "AD", "2 meetings in this answer", "[1]", "Weekly sync"})
+    for (const char *want :
+         {"In these meetings", "Ada Lovelace", "AD", "2 meetings in this answer", "[1]", "Weekly sync"})
         EXPECT_TRUE(shown.contains(QString::fromUtf8(want))) << want;
     shoot("desk-people");
 
@@ -597,7 +602,8 @@ TEST_F(AskSheetQml, SkeletonThenGroupsSearchFromSevenAndTheRenameEditor)
     shoot("sheet-groups");
 
     sheet.setQuery("  TASKS ");
-    EXPECT_EQ(rowTitles(sheet), (QStringList{"# Yesterday", "Which tasks are still open?", "Which tasks are still open?"}));
+    EXPECT_EQ(rowTitles(sheet),
+              (QStringList{"# Yesterday", "Which tasks are still open?", "Which tasks are still open?"}));
     shoot("sheet-search");
     sheet.setQuery("zebra");
     EXPECT_EQ(sheet.content(), "noMatch");

@@ -143,8 +143,8 @@ TEST_F(AskFieldX11, PastedFilesGoToTheComposerAndTextIntoTheField)
 
     // Dropped local files go on; a dropped web link does not.
     EXPECT_FALSE(composer.dropFiles({QUrl(QStringLiteral("https://a.b/c"))}));
-    EXPECT_TRUE(composer.dropFiles({QUrl::fromLocalFile(QStringLiteral("/tmp/a.md")),
-                                    QUrl::fromLocalFile(QStringLiteral("/tmp/b.md"))}));
+    EXPECT_TRUE(composer.dropFiles(
+        {QUrl::fromLocalFile(QStringLiteral("/tmp/a.md")), QUrl::fromLocalFile(QStringLiteral("/tmp/b.md"))}));
     EXPECT_EQ(files.size(), 3);
     EXPECT_EQ(files[2][0].value<QList<QUrl>>().size(), 2);
 }

@@ -17,7 +17,8 @@ static QString longAnswer()
                     .arg(n)
                     .arg(n % 30 + 1);
         if (cite % 6 == 0)
-            text += QStringLiteral("\n- Ship on Friday [%1]\n- [x] Book the room\n1. Call Ada\n\n| A | B |\n|---|---|\n| x [%1] | y |\n\n")
+            text += QStringLiteral("\n- Ship on Friday [%1]\n- [x] Book the room\n1. Call Ada\n\n| A | B "
+                                   "|\n|---|---|\n| x [%1] | y |\n\n")
                         .arg(n);
     }
     return text;

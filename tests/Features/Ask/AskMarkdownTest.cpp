@@ -17,7 +17,10 @@ struct BlockCase {
     QList<AskBlock> blocks;
 };
 
-void PrintTo(const BlockCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const BlockCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class BlocksTest : public ::testing::TestWithParam<BlockCase> {};
 
@@ -44,27 +47,33 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"continuation", "- a\n  b", {B::list({item("a\nb")})}},
         BlockCase{"no continuation", "- a\nb", {B::list({item("a")}), B::paragraph("b")}},
         BlockCase{"numbers kept", "1. one\n1. two", {B::list({item("one", 1), item("two", 1)})}},
-        BlockCase{"task boxes", "- [x] done\n- [ ] [x] x\n1. [ ] call",
+        BlockCase{"task boxes",
+                  "- [x] done\n- [ ] [x] x\n1. [ ] call",
                   {B::list({item("done", {}, true), item("x", {}, true), item("call", 1, false)})}},
-        BlockCase{"depths", "- a\n  - b\n    - c\n\t- d\n\t\t\t- e\n - f",
+        BlockCase{"depths",
+                  "- a\n  - b\n    - c\n\t- d\n\t\t\t- e\n - f",
                   {B::list({item("a"), item("b", {}, {}, 1), item("c", {}, {}, 2), item("d", {}, {}, 2),
                             item("e", {}, {}, 4), item("f")})}},
-        BlockCase{"not items", "2024. was a year\n1.5 million\n*emphasis* here",
+        BlockCase{"not items",
+                  "2024. was a year\n1.5 million\n*emphasis* here",
                   {B::paragraph("2024. was a year\n1.5 million\n*emphasis* here")}},
         BlockCase{"rules", "- - -\n***\n* * *\n___", {B::rule(), B::rule(), B::rule(), B::rule()}},
-        BlockCase{"headings", "# Learn C#\n##### Deep\n### Mid ###",
+        BlockCase{"headings",
+                  "# Learn C#\n##### Deep\n### Mid ###",
                   {B::heading(1, "Learn C"), B::heading(4, "Deep"), B::heading(3, "Mid")}},
         BlockCase{"not headings", "####### x\n#x", {B::paragraph("####### x\n#x")}},
         BlockCase{"pipe line alone", "| a | b |", {B::paragraph("| a | b |")}},
         BlockCase{"table without rows", "| a | b |\n|---|:-:|", {B::table({"a", "b"}, {})}},
-        BlockCase{"table rows as written", "| a | b |\n| - | - |\n| 1 |\n|| x | y | z |\nafter",
+        BlockCase{"table rows as written",
+                  "| a | b |\n| - | - |\n| 1 |\n|| x | y | z |\nafter",
                   {B::table({"a", "b"}, {{"1"}, {"", "x", "y", "z"}}), B::paragraph("after")}},
         BlockCase{"quote then text", "> q\ntext", {B::quote("q"), B::paragraph("text")}},
         BlockCase{"quote spaces", ">  q\n> > q", {B::quote(" q\n> q")}},
         BlockCase{"open fence", "```\nlet a\n\n  b", {B::code({}, "let a\n\n  b")}},
         BlockCase{"empty fence", "```\n```", {B::code({}, "")}},
         BlockCase{"fence language", "``` json \n{}\n``` trailing\nx", {B::code("json", "{}"), B::paragraph("x")}},
-        BlockCase{"setext and link lines stay text", "Title\n===\n[1]: https://a.b",
+        BlockCase{"setext and link lines stay text",
+                  "Title\n===\n[1]: https://a.b",
                   {B::paragraph("Title\n===\n[1]: https://a.b")}}));
 
 TEST(AskMarkdownTest, ListItemsAndCells)
@@ -85,7 +94,10 @@ struct ClaimCase {
     QString text;
     QList<AskMarkdown::Claim> claims;
 };
-void PrintTo(const ClaimCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const ClaimCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ClaimsTest : public ::testing::TestWithParam<ClaimCase> {};
 
@@ -111,8 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClaimCase{"quoted sentence", "Fine [1]. He said \"Go.\" [2]", {{1, 5, 8, 0, 4}, {2, 24, 27, 10, 23}}},
         ClaimCase{"marker first", "[1] text", {{1, 0, 3, 0, 0}}},
         ClaimCase{"zero and padded", "a [0] b [07]", {{0, 2, 5, 0, 1}, {7, 8, 12, 6, 7}}},
-        ClaimCase{"three digits", "a [100]", {}},
-        ClaimCase{"line feed", "first\nsecond [2]", {{2, 13, 16, 6, 12}}},
+        ClaimCase{"three digits", "a [100]", {}}, ClaimCase{"line feed", "first\nsecond [2]", {{2, 13, 16, 6, 12}}},
         ClaimCase{"spaced markers share", "x [1] [2]", {{1, 2, 5, 0, 1}, {2, 6, 9, 0, 1}}},
         // Graphemes: a flag, a family and a combining accent are one character each.
         ClaimCase{"emoji", "\U0001F1EB\U0001F1F7 up [1]", {{1, 5, 8, 0, 4}}},
@@ -121,16 +132,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AskMarkdownTest, HidesOnlyAnUnfinishedMarker)
 {
-    const QList<std::pair<QString, QString>> cases{
-        {"Sales grew [1", "Sales grew "}, {"Sales grew [", "Sales grew "}, {"Sales grew [12]", "Sales grew [12]"},
-        {"see [123", "see [123"},         {"see [a", "see [a"},         {"[12", ""}};
+    const QList<std::pair<QString, QString>> cases{{"Sales grew [1", "Sales grew "},
+                                                   {"Sales grew [", "Sales grew "},
+                                                   {"Sales grew [12]", "Sales grew [12]"},
+                                                   {"see [123", "see [123"},
+                                                   {"see [a", "see [a"},
+                                                   {"[12", ""}};
     for (const auto &[in, out] : cases)
         EXPECT_EQ(AskMarkdown::hidingPartialMarker(in), out) << in.toStdString();
 }
 
 // ---- inline styling ----
 
-QString spanText(const AskStyledText &t, const AskSpan &s) { return t.text.mid(s.start, s.length); }
+QString spanText(const AskStyledText &t, const AskSpan &s)
+{
+    return t.text.mid(s.start, s.length);
+}
 
 const AskSpan *spanOf(const AskStyledText &t, const QString &piece)
 {
@@ -170,16 +187,21 @@ TEST(AskMarkdownTest, LinksKnownMarkersAndLightsTheFocusedClaim)
         QSet<int> known;
         std::optional<int> focus;
         QString plain;
-        QString lit;           ///< the lit characters, joined
-        QList<int> citations;  ///< numbers linked, in order
+        QString lit;          ///< the lit characters, joined
+        QList<int> citations; ///< numbers linked, in order
     };
     const QString thin(QChar(0x2009));
     const QList<Case> cases{
         {"known", "Up [1]. Down [9]", {1}, {}, "Up " + thin + "1. Down [9]", "", {1}},
         {"unknown stays text", "Up [2]", {1}, 2, "Up [2]", "", {}},
         {"no known", "Up [1]", {}, 1, "Up [1]", "", {}},
-        {"lit claim", "Up 5%. Costs fell [2][3].", {2, 3}, 3, "Up 5%. Costs fell " + thin + "2" + thin + "3.",
-         "Costs fell", {2, 3}},
+        {"lit claim",
+         "Up 5%. Costs fell [2][3].",
+         {2, 3},
+         3,
+         "Up 5%. Costs fell " + thin + "2" + thin + "3.",
+         "Costs fell",
+         {2, 3}},
         {"inside emphasis", "**up 5% [2]** ok", {2}, 2, "up 5% " + thin + "2 ok", "up 5%", {2}},
         {"emoji claim", "\U0001F680 launch [1]", {1}, 1, "\U0001F680 launch " + thin + "1", "\U0001F680 launch", {1}},
     };

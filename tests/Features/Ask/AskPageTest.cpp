@@ -169,9 +169,9 @@ TEST(AskPageRules, TheColumnsContentMomentsAndTasks)
         NoteStatus status;
         QString content;
     };
-    for (const Case &c : {Case{NoteStatus::ready, "chat"}, Case{NoteStatus::failed, "failed"},
-                          Case{NoteStatus::unknown, "processing"}, Case{NoteStatus::transcribing, "processing"},
-                          Case{NoteStatus::uploading, "processing"}})
+    for (const Case &c :
+         {Case{NoteStatus::ready, "chat"}, Case{NoteStatus::failed, "failed"}, Case{NoteStatus::unknown, "processing"},
+          Case{NoteStatus::transcribing, "processing"}, Case{NoteStatus::uploading, "processing"}})
         EXPECT_EQ(columnContent(c.status), c.content);
     EXPECT_EQ(columnPlaceholder("processing")["title"].toString(), "Still processing this meeting");
     EXPECT_EQ(columnPlaceholder("failed")["title"].toString(), "This note didn't finish processing");
@@ -695,8 +695,8 @@ TEST_F(AskPageView, TwoHundredSavedTurnsOpenAndDrawWithTheirTime)
     // It opens at its end, the earlier turns not yet made.
     QQuickItem *transcript = find("askTranscript");
     auto gap = [&] {
-        return transcript->property("contentHeight").toReal() - transcript->property("contentY").toReal() -
-               transcript->height();
+        return transcript->property("contentHeight").toReal() - transcript->property("contentY").toReal()
+               - transcript->height();
     };
     auto turnAt = [&](int i) {
         QQuickItem *turn = nullptr;

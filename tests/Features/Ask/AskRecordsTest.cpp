@@ -42,9 +42,11 @@ TEST(AskRecords, BodiesWriteTheirKeysInOrderAndLeaveAbsentOnesOut)
         {"question alone", bare.toJson(), R"({"message":"Hi","tz":"Europe/Paris"})"},
         {"every field", full.toJson(),
          R"({"message":"Hi","threadId":"thr_1","noteId":"n1","tz":"UTC","attachmentIds":["a1","a2"]})"},
-        {"assistant without context", SpotterBody{QStringLiteral("Q"), std::nullopt, QStringLiteral("UTC"), true}.toJson(),
+        {"assistant without context",
+         SpotterBody{QStringLiteral("Q"), std::nullopt, QStringLiteral("UTC"), true}.toJson(),
          R"({"message":"Q","tz":"UTC","ephemeral":true})"},
-        {"assistant with context", SpotterBody{QStringLiteral("Q"), QStringLiteral("C"), QStringLiteral("UTC"), false}.toJson(),
+        {"assistant with context",
+         SpotterBody{QStringLiteral("Q"), QStringLiteral("C"), QStringLiteral("UTC"), false}.toJson(),
          R"({"message":"Q","context":"C","tz":"UTC","ephemeral":false})"},
         {"attachment", AttachmentCreateBody{QStringLiteral("a.pdf"), QStringLiteral("application/pdf"), 12}.toJson(),
          R"({"filename":"a.pdf","contentType":"application/pdf","sizeBytes":12})"},
@@ -66,7 +68,8 @@ TEST(AskRecords, RequiredFieldsFailTheRecordAndOptionalOnesMayBeMissing)
     const Case cases[] = {
         {"tool call from {}", decodes<AskToolFrame>, "{}", true},
         {"tool call with a number label", decodes<AskToolFrame>, R"({"label":3})", false},
-        {"action with null payload", decodes<AskActionFrame>, R"({"id":"a","kind":"k","title":"t","payload":null})", true},
+        {"action with null payload", decodes<AskActionFrame>, R"({"id":"a","kind":"k","title":"t","payload":null})",
+         true},
         {"action without title", decodes<AskActionFrame>, R"({"id":"a","kind":"k"})", false},
         {"thread frame without id", decodes<AskThreadFrame>, R"({"title":"t"})", false},
         {"tool result without id", decodes<AskToolResultFrame>, R"({"summary":"s"})", false},
@@ -78,7 +81,8 @@ TEST(AskRecords, RequiredFieldsFailTheRecordAndOptionalOnesMayBeMissing)
         {"detail without attachments", decodes<ChatThreadDetail>, R"({"id":"t","messages":[]})", true},
         {"detail without messages", decodes<ChatThreadDetail>, R"({"id":"t"})", false},
         {"summary without updatedAt", decodes<ChatThreadSummary>, R"({"id":"t","title":"T","createdAt":1})", false},
-        {"created attachment without url", decodes<CreatedAttachment>, R"({"id":"a","contentType":"c","upload":{}})", false},
+        {"created attachment without url", decodes<CreatedAttachment>, R"({"id":"a","contentType":"c","upload":{}})",
+         false},
         {"action result of nothing", decodes<AskActionResult>, "{}", true},
         {"assistant access without allowed", decodes<SpotterAccess>, "{}", false},
         {"attachment with a text size", decodes<AskAttachment>,
@@ -89,7 +93,8 @@ TEST(AskRecords, RequiredFieldsFailTheRecordAndOptionalOnesMayBeMissing)
 
     const auto frame = AskActionFrame::fromJson(object(R"({"id":"a","kind":"k","title":"t","payload":null})"));
     EXPECT_FALSE(frame.payload.has_value());
-    const auto created = CreatedAttachment::fromJson(object(R"({"id":"a","contentType":"c","upload":{"url":"https://u"}})"));
+    const auto created =
+        CreatedAttachment::fromJson(object(R"({"id":"a","contentType":"c","upload":{"url":"https://u"}})"));
     EXPECT_EQ(created.uploadUrl, QStringLiteral("https://u"));
 }
 
@@ -112,7 +117,8 @@ TEST(AskRecords, AnyJsonReadsEachCaseAndWritesItBack)
                                                JSONValue::object({{QStringLiteral("c"), JSONValue::null()}})})}})},
     };
     for (const Case &c : cases) {
-        const JSONValue read = JSONValue::fromJson(QJsonDocument::fromJson(QByteArray("[") + c.json + "]").array().at(0));
+        const JSONValue read =
+            JSONValue::fromJson(QJsonDocument::fromJson(QByteArray("[") + c.json + "]").array().at(0));
         EXPECT_EQ(read, c.value) << c.json;
         const JSONValue again = JSONValue::fromJson(read.toJson());
         EXPECT_EQ(again, read) << c.json;
@@ -124,9 +130,9 @@ TEST(AskRecords, AnyJsonReadsEachCaseAndWritesItBack)
 
 TEST(AskRecords, StringsTakeOnlyTheStringElements)
 {
-    const JSONValue mixed = JSONValue::array(
-        {JSONValue::string(QStringLiteral("a")), JSONValue::number(2), JSONValue::array({JSONValue::string(QStringLiteral("x"))}),
-         JSONValue::string(QStringLiteral("b"))});
+    const JSONValue mixed = JSONValue::array({JSONValue::string(QStringLiteral("a")), JSONValue::number(2),
+                                              JSONValue::array({JSONValue::string(QStringLiteral("x"))}),
+                                              JSONValue::string(QStringLiteral("b"))});
     EXPECT_EQ(mixed.strings(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_EQ(JSONValue::string(QStringLiteral("s")).strings(), QStringList{QStringLiteral("s")});
     EXPECT_TRUE(JSONValue::object({{QStringLiteral("k"), JSONValue::string(QStringLiteral("v"))}}).strings().isEmpty());

@@ -43,7 +43,8 @@ protected:
     QTemporaryDir dir;
 };
 
-const QString kTypeNotice = QStringLiteral("We can't read that file type. Try a PDF, Word (.docx), text, Markdown, or CSV.");
+const QString kTypeNotice =
+    QStringLiteral("We can't read that file type. Try a PDF, Word (.docx), text, Markdown, or CSV.");
 const QString kRoomNotice = QStringLiteral("You can attach up to 5 files per conversation.");
 
 } // namespace
@@ -81,7 +82,8 @@ TEST_F(AskFilesTest, FilesUploadInThreeStepsAndGoWithTheNextQuestion)
             continue;
         ++puts;
         EXPECT_FALSE(put.hasHeader("Authorization"));
-        EXPECT_EQ(put.header("Content-Type"), put.body == agenda ? QByteArray("text/markdown") : QByteArray("text/csv"));
+        EXPECT_EQ(put.header("Content-Type"),
+                  put.body == agenda ? QByteArray("text/markdown") : QByteArray("text/csv"));
     }
     EXPECT_EQ(puts, 2);
 
@@ -113,7 +115,9 @@ TEST_F(AskFilesTest, EachCheckSetsItsNotice)
         {"unknown type beside a good one", {file("a.pages"), file("noext"), pdf}, 1, kTypeNotice},
         {"six files", six, 5, kRoomNotice},
         {"exactly 10 MiB", {sized("exact.txt", AskStore::maxFileBytes)}, 1, {}},
-        {"one byte over, after an unknown type", {file("b.pages"), sized("big.txt", AskStore::maxFileBytes + 1)}, 0,
+        {"one byte over, after an unknown type",
+         {file("b.pages"), sized("big.txt", AskStore::maxFileBytes + 1)},
+         0,
          QStringLiteral("\"big.txt\" is over the 10 MB limit.")},
     };
     for (const Case &c : cases) {
@@ -135,19 +139,23 @@ TEST_F(AskFilesTest, EachFailureShowsItsChipText)
     };
     const auto created = [this](const QString &url) {
         server.once("POST", QStringLiteral("/v1/chat/attachments"),
-                    Reply::json(QJsonObject{{"id", "att_x"}, {"contentType", "text/plain"}, {"upload", QJsonObject{{"url", url}}}}));
+                    Reply::json(QJsonObject{
+                        {"id", "att_x"}, {"contentType", "text/plain"}, {"upload", QJsonObject{{"url", url}}}}));
     };
     const Case cases[] = {
-        {"create refused with a message", [&] { chat->fail(ChatService::Route::create, 500, QStringLiteral("Storage is full.")); },
-         "a.txt", QStringLiteral("Storage is full.")},
-        {"create refused bare", [&] { chat->fail(ChatService::Route::create, 503); }, "b.txt", QStringLiteral("Couldn't start that upload.")},
-        {"address not a URL", [&] { created(QStringLiteral("::not a url")); }, "c.txt", QStringLiteral("Couldn't start that upload.")},
+        {"create refused with a message",
+         [&] { chat->fail(ChatService::Route::create, 500, QStringLiteral("Storage is full.")); }, "a.txt",
+         QStringLiteral("Storage is full.")},
+        {"create refused bare", [&] { chat->fail(ChatService::Route::create, 503); }, "b.txt",
+         QStringLiteral("Couldn't start that upload.")},
+        {"address not a URL", [&] { created(QStringLiteral("::not a url")); }, "c.txt",
+         QStringLiteral("Couldn't start that upload.")},
         {"plain http to another host", [&] { created(QStringLiteral("http://example.com/put")); }, "d.txt",
          QStringLiteral("Couldn't start that upload.")},
         {"PUT answered 404", [&] { created(server.baseUrl().toString() + QStringLiteral("/nowhere")); }, "e.txt",
          QStringLiteral("Couldn't upload that file. Try again.")},
-        {"mark-uploaded refused", [&] { chat->fail(ChatService::Route::uploaded, 500, QStringLiteral("Try later.")); }, "f.txt",
-         QStringLiteral("Try later.")},
+        {"mark-uploaded refused", [&] { chat->fail(ChatService::Route::uploaded, 500, QStringLiteral("Try later.")); },
+         "f.txt", QStringLiteral("Try later.")},
         {"service could not read it", [] {}, QString::fromUtf8(ChatService::unreadableName),
          QStringLiteral("That PDF has no text we can read.")},
     };
@@ -175,7 +183,6 @@ TEST_F(AskFilesTest, OnlyRegularFilesAreReadAndNeverPastTheLimit)
     ASSERT_TRUE(settled(store));
     EXPECT_EQ(store.pending()[0].state, AskUpload::State::failed(QStringLiteral("Couldn't start that upload.")));
     EXPECT_TRUE(server.requests("POST", QStringLiteral("/v1/chat/attachments")).isEmpty());
-
 }
 
 TEST_F(AskFilesTest, AFileIsReadUpToTheLimitWhateverItsSizeSaidBefore)
@@ -193,18 +200,21 @@ TEST_F(AskFilesTest, AFileIsReadUpToTheLimitWhateverItsSizeSaidBefore)
         {"far over", 4 * AskStore::maxFileBytes, AttachmentFile::Kind::tooLarge},
     };
     for (const Case &c : cases) {
-        const AttachmentFile read = AttachmentFile::read(sized(QStringLiteral("f.txt"), c.size).toLocalFile(), AskStore::maxFileBytes);
+        const AttachmentFile read =
+            AttachmentFile::read(sized(QStringLiteral("f.txt"), c.size).toLocalFile(), AskStore::maxFileBytes);
         EXPECT_EQ(read.kind, c.kind) << c.name;
         EXPECT_EQ(read.bytes.size(), c.kind == AttachmentFile::Kind::read ? c.size : 0) << c.name;
     }
     EXPECT_EQ(AttachmentFile::read(dir.path(), AskStore::maxFileBytes).kind, AttachmentFile::Kind::unreadable);
-    EXPECT_EQ(AttachmentFile::read(dir.filePath("missing.txt"), AskStore::maxFileBytes).kind, AttachmentFile::Kind::unreadable);
+    EXPECT_EQ(AttachmentFile::read(dir.filePath("missing.txt"), AskStore::maxFileBytes).kind,
+              AttachmentFile::Kind::unreadable);
 }
 
 TEST_F(AskFilesTest, AChipRemovedWhileCreatedLeavesNothingBehind)
 {
     AskStore store(api());
-    Reply slow = Reply::json(QJsonObject{{"id", "att_late"}, {"contentType", "text/plain"},
+    Reply slow = Reply::json(QJsonObject{{"id", "att_late"},
+                                         {"contentType", "text/plain"},
                                          {"upload", QJsonObject{{"url", server.baseUrl().toString() + "/x"}}}});
     slow.delayMs = 150;
     server.once("POST", QStringLiteral("/v1/chat/attachments"), slow);
@@ -212,7 +222,8 @@ TEST_F(AskFilesTest, AChipRemovedWhileCreatedLeavesNothingBehind)
     ASSERT_TRUE(waitUntil([&] { return server.requests("POST", QStringLiteral("/v1/chat/attachments")).size() == 1; }));
     store.removeUpload(store.pending()[0].id);
     EXPECT_TRUE(store.pending().isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return server.requests("DELETE", QStringLiteral("/v1/chat/attachments/att_late")).size() == 1; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return server.requests("DELETE", QStringLiteral("/v1/chat/attachments/att_late")).size() == 1; }));
     EXPECT_TRUE(server.requests("PUT", QStringLiteral("/x")).isEmpty());
 
     // Removing a chip the service holds deletes it there; a new chat does
@@ -225,7 +236,7 @@ TEST_F(AskFilesTest, AChipRemovedWhileCreatedLeavesNothingBehind)
     store.newChat();
     EXPECT_TRUE(store.pending().isEmpty());
     ASSERT_TRUE(waitUntil([&] {
-        return server.requests("DELETE", QStringLiteral("/v1/chat/attachments/") + one).size() == 1 &&
-               server.requests("DELETE", QStringLiteral("/v1/chat/attachments/") + two).size() == 1;
+        return server.requests("DELETE", QStringLiteral("/v1/chat/attachments/") + one).size() == 1
+               && server.requests("DELETE", QStringLiteral("/v1/chat/attachments/") + two).size() == 1;
     }));
 }

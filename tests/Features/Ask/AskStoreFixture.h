@@ -45,7 +45,8 @@ protected:
 
     APIClient api()
     {
-        return APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
+        return APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport,
+                         []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
     }
 
     /// The JSON body of each request to `method path`, in order.
@@ -63,8 +64,8 @@ protected:
     /// started came back.
     bool answered(AskStore &store, const QString &key, int loadsBefore)
     {
-        return waitUntil([&] { return !store.streaming(key) && !store.isAsking(key) && listLoads() > loadsBefore; }) &&
-               waitUntil([&] { return store.threadsState().kind != AskThreadsState::Kind::loading; });
+        return waitUntil([&] { return !store.streaming(key) && !store.isAsking(key) && listLoads() > loadsBefore; })
+               && waitUntil([&] { return store.threadsState().kind != AskThreadsState::Kind::loading; });
     }
 
     Standin::StandinServer server;

@@ -87,12 +87,16 @@ TEST_F(AskStoreTest, EachWayAnAnswerFailsShowsItsSentence)
         bool keepsText;
     };
     const Case cases[] = {
-        {"chat_error half way", ChatService::AnswerFailure::chatError, QString::fromUtf8(ChatService::chatErrorSentence), true},
-        {"cut connection", ChatService::AnswerFailure::cut, QStringLiteral("Can't reach Velto. Check your connection."), true},
-        {"401", ChatService::AnswerFailure::unauthorized, QStringLiteral("Your session has ended. Sign in again."), false},
+        {"chat_error half way", ChatService::AnswerFailure::chatError,
+         QString::fromUtf8(ChatService::chatErrorSentence), true},
+        {"cut connection", ChatService::AnswerFailure::cut, QStringLiteral("Can't reach Velto. Check your connection."),
+         true},
+        {"401", ChatService::AnswerFailure::unauthorized, QStringLiteral("Your session has ended. Sign in again."),
+         false},
         {"404 without body", ChatService::AnswerFailure::notDeployed,
          QStringLiteral("Ask needs a newer Velto server. Try again after the next update."), false},
-        {"500 with a message", ChatService::AnswerFailure::serverMessage, QString::fromUtf8(ChatService::serverSentence), false},
+        {"500 with a message", ChatService::AnswerFailure::serverMessage,
+         QString::fromUtf8(ChatService::serverSentence), false},
     };
     int loads = 0;
     for (const Case &c : cases) {
@@ -158,9 +162,8 @@ TEST_F(AskStoreTest, ThePageAndTwoNotesStreamAtOnce)
             return store.streaming(k) && store.conversation(k).turns[0].state == State::writing();
         });
     }));
-    ASSERT_TRUE(waitUntil([&] {
-        return std::none_of(keys.begin(), keys.end(), [&](const QString &k) { return store.isAsking(k); });
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return std::none_of(keys.begin(), keys.end(), [&](const QString &k) { return store.isAsking(k); }); }));
     for (const QString &k : keys)
         EXPECT_EQ(store.conversation(k).turns.last().state, State::done()) << k.toStdString();
     EXPECT_TRUE(store.conversation(keys[2]).turns[0].text.contains(QStringLiteral("Punched cards")));
@@ -192,18 +195,22 @@ TEST_F(AskStoreTest, TheListFollowsItsStateTable)
     EXPECT_EQ(store.threads(), listed);
     chat->fail(ChatService::Route::list, 404);
     runTask(store.loadThreads());
-    EXPECT_EQ(store.threadsState(), AskThreadsState::failed(QStringLiteral("Conversations need a newer Velto server.")));
+    EXPECT_EQ(store.threadsState(),
+              AskThreadsState::failed(QStringLiteral("Conversations need a newer Velto server.")));
     EXPECT_EQ(store.threads(), listed);
 }
 
 TEST_F(AskStoreTest, OfOverlappingListLoadsOnlyTheNewestApplies)
 {
     AskStore store(api());
-    Reply old = Reply::json(QJsonObject{{"items", QJsonArray{QJsonObject{{"id", "old"}, {"title", "Old"}, {"createdAt", 1}, {"updatedAt", 1}}}}});
+    Reply old = Reply::json(QJsonObject{
+        {"items", QJsonArray{QJsonObject{{"id", "old"}, {"title", "Old"}, {"createdAt", 1}, {"updatedAt", 1}}}}});
     old.delayMs = 300;
     server.once("GET", QStringLiteral("/v1/chat/threads"), old);
-    server.once("GET", QStringLiteral("/v1/chat/threads"),
-                Reply::json(QJsonObject{{"items", QJsonArray{QJsonObject{{"id", "new"}, {"title", "New"}, {"createdAt", 2}, {"updatedAt", 2}}}}}));
+    server.once(
+        "GET", QStringLiteral("/v1/chat/threads"),
+        Reply::json(QJsonObject{
+            {"items", QJsonArray{QJsonObject{{"id", "new"}, {"title", "New"}, {"createdAt", 2}, {"updatedAt", 2}}}}}));
     bool first = false;
     spawn([](AskStore *s, bool *done) -> QCoro::Task<> {
         co_await s->loadThreads();
@@ -268,7 +275,8 @@ TEST_F(AskStoreTest, OpeningASavedConversationFillsThePage)
     EXPECT_TRUE(store.page().turns.isEmpty());
     EXPECT_FALSE(store.page().threadID.has_value());
     EXPECT_EQ(focus.count(), 1);
-    EXPECT_TRUE(std::none_of(store.threads().begin(), store.threads().end(), [&](const auto &t) { return t.id == gone.id; }));
+    EXPECT_TRUE(
+        std::none_of(store.threads().begin(), store.threads().end(), [&](const auto &t) { return t.id == gone.id; }));
 }
 
 TEST_F(AskStoreTest, RenameCutsAt200AndARefusalPutsTheOldTitleBack)
@@ -331,7 +339,8 @@ TEST_F(AskStoreTest, DeleteEmptiesWhatShowedItAndARefusalPutsBackOnlyThatEntry)
     store.deleteThread(thread);
     EXPECT_FALSE(store.streaming(key));
     EXPECT_FALSE(store.conversations().contains(key));
-    ASSERT_TRUE(waitUntil([&] { return server.requests("DELETE", QStringLiteral("/v1/chat/threads/") + thread).size() == 1; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return server.requests("DELETE", QStringLiteral("/v1/chat/threads/") + thread).size() == 1; }));
     EXPECT_FALSE(store.conversations().contains(key));
 }
 
@@ -353,7 +362,8 @@ TEST_F(AskStoreTest, ActionsRunOnceAndLateResultsAreDropped)
     EXPECT_EQ(store.page().turns[0].actions[0].message, QStringLiteral("E-mail sent."));
     EXPECT_TRUE(store.page().turns[0].actions[0].link.has_value());
     EXPECT_EQ(server.requests("POST", QStringLiteral("/v1/chat/actions")).size(), 1);
-    EXPECT_EQ(bodies("POST", QStringLiteral("/v1/chat/actions"))[0].value("kind").toString(), QStringLiteral("gmail_send"));
+    EXPECT_EQ(bodies("POST", QStringLiteral("/v1/chat/actions"))[0].value("kind").toString(),
+              QStringLiteral("gmail_send"));
 
     // A refusal shows the service's words on the action.
     chat->fail(ChatService::Route::action, 422, QStringLiteral("The document is locked."));
@@ -390,8 +400,7 @@ TEST_F(AskStoreTest, TicksGoThroughTheNotesStoreOrDirectlyAndRevertWhenUnsaved)
     const AskTurn turn = store.page().turns[0];
     ASSERT_GE(turn.tasks.size(), 2);
     const AskTask first = turn.tasks[0];
-    const QString firstPath =
-        QStringLiteral("/v1/tasks/%1/%2").arg(first.noteId).arg(first.actionItemIndex);
+    const QString firstPath = QStringLiteral("/v1/tasks/%1/%2").arg(first.noteId).arg(first.actionItemIndex);
 
     // Not loaded in the notes store: sent directly.
     store.toggle(first, turn.id, kPage);
@@ -415,7 +424,8 @@ TEST_F(AskStoreTest, TicksGoThroughTheNotesStoreOrDirectlyAndRevertWhenUnsaved)
     EXPECT_EQ(store.page().turns[0].tasks[0].status, QStringLiteral("open"));
     ASSERT_TRUE(waitUntil([&] { return server.requests("PATCH", firstPath).size() == 2; }));
     ASSERT_TRUE(waitUntil([&] {
-        return notes.details().value(first.noteId).actionItemList().at(first.actionItemIndex).status == QStringLiteral("open");
+        return notes.details().value(first.noteId).actionItemList().at(first.actionItemIndex).status
+               == QStringLiteral("open");
     }));
 
     // Loaded, but the note holds no such item: the notes store would do
@@ -440,8 +450,8 @@ TEST_F(AskStoreTest, ResetCancelsEveryAnswerAndForgetsEverything)
     store.start(bernoulli(), QStringLiteral("note:note_ada_1"), QStringLiteral("note_ada_1"), {});
     // Both answers under way, so the reset cuts both.
     ASSERT_TRUE(waitUntil([&] {
-        return store.page().turns[0].state == State::writing() &&
-               store.conversation(QStringLiteral("note:note_ada_1")).turns[0].state == State::writing();
+        return store.page().turns[0].state == State::writing()
+               && store.conversation(QStringLiteral("note:note_ada_1")).turns[0].state == State::writing();
     }));
     store.setNotice(QStringLiteral("x"));
     store.reset();
@@ -466,8 +476,11 @@ struct ChatProcess {
         const auto details = Standin::seededNoteDetails();
         const QJsonObject note = details.value(QStringLiteral("note_ada_1")).value(QStringLiteral("note")).toObject();
         book->put(QStringLiteral("usr_ada"),
-                  QJsonObject{{"id", "note_ada_1"}, {"title", note.value("title")}, {"status", "ready"},
-                              {"createdAt", note.value("createdAt")}, {"durationMs", note.value("durationMs")}},
+                  QJsonObject{{"id", "note_ada_1"},
+                              {"title", note.value("title")},
+                              {"status", "ready"},
+                              {"createdAt", note.value("createdAt")},
+                              {"durationMs", note.value("durationMs")}},
                   details.value(QStringLiteral("note_ada_1")));
         const auto owner = Standin::bearerOwner("t", QStringLiteral("usr_ada"));
         notes = Standin::installNotes(server, book, owner);

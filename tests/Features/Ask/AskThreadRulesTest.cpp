@@ -29,8 +29,8 @@ TEST(AskThreadGroups, EachLabelEndsAtAStartOfDayInTheUsersCalendar)
 {
     struct Case {
         const char *zone;
-        QDateTime now;      // local time in the zone
-        QDateTime updated;  // local time in the zone
+        QDateTime now;     // local time in the zone
+        QDateTime updated; // local time in the zone
         QString label;
     };
     const QTimeZone ny("America/New_York");
@@ -91,10 +91,8 @@ TEST(AskThreadFilter, MatchesTitleNoteAndEntityInAnyCase)
         QStringList ids;
     };
     const QList<Case> cases{
-        {"", {"1", "2"}},        {"   \t", {"1", "2"}}, {"  ROADMAP ", {"1"}},    {"weekly", {"1"}},
-        {"acme", {"2"}},         {"review weekly", {"1"}}, {"plan  acme", {"2"}}, {"plan acme", {}},
-        {"\nroadmap", {}},
-        {"zebra", {}},
+        {"", {"1", "2"}},         {"   \t", {"1", "2"}}, {"  ROADMAP ", {"1"}}, {"weekly", {"1"}}, {"acme", {"2"}},
+        {"review weekly", {"1"}}, {"plan  acme", {"2"}}, {"plan acme", {}},     {"\nroadmap", {}}, {"zebra", {}},
     };
     for (const Case &c : cases) {
         QStringList ids;

@@ -32,30 +32,30 @@ using namespace std::chrono_literals;
 namespace Velto::Testing {
 namespace {
 
-const QString kRichAnswer = QStringLiteral(
-    "# Launch review\n"
-    "Revenue rose **12%** in Q3 [1]. Costs fell [2]. See [the plan](https://example.com/plan).\n"
-    "## Decisions\n"
-    "- Ship on *Friday* [1]\n"
-    "  after the check\n"
-    "  - Deck goes out ~~Monday~~ Thursday\n"
-    "- [x] Book the room\n"
-    "- [ ] Send the `invite`\n"
-    "1. Call Ada\n"
-    "2) Call Bo\n"
-    "### Quote\n"
-    "> Keep it small.\n"
-    "> Then grow.\n"
-    "#### Numbers\n"
-    "| Team | Owner | Due |\n"
-    "|---|:-:|---|\n"
-    "| **Loom** | Ada [2] |\n"
-    "| Deck | Bo | Fri | extra |\n"
-    "\n"
-    "---\n"
-    "```json\n"
-    "{\"ship\": \"friday\"}\n"
-    "```\n");
+const QString kRichAnswer =
+    QStringLiteral("# Launch review\n"
+                   "Revenue rose **12%** in Q3 [1]. Costs fell [2]. See [the plan](https://example.com/plan).\n"
+                   "## Decisions\n"
+                   "- Ship on *Friday* [1]\n"
+                   "  after the check\n"
+                   "  - Deck goes out ~~Monday~~ Thursday\n"
+                   "- [x] Book the room\n"
+                   "- [ ] Send the `invite`\n"
+                   "1. Call Ada\n"
+                   "2) Call Bo\n"
+                   "### Quote\n"
+                   "> Keep it small.\n"
+                   "> Then grow.\n"
+                   "#### Numbers\n"
+                   "| Team | Owner | Due |\n"
+                   "|---|:-:|---|\n"
+                   "| **Loom** | Ada [2] |\n"
+                   "| Deck | Bo | Fri | extra |\n"
+                   "\n"
+                   "---\n"
+                   "```json\n"
+                   "{\"ship\": \"friday\"}\n"
+                   "```\n");
 
 class AskViewsQml : public ::testing::Test {
 protected:
@@ -246,10 +246,9 @@ TEST_F(AskViewsQml, LinksCiteOrOpenOnlyWebAndMail)
 
 TEST_F(AskViewsQml, RichAnswerDrawsEveryBlockKindWithALitClaim)
 {
-    QQuickItem *answer = make("AskAnswerText.qml", {{"kit", kitValue()},
-                                                    {"text", kRichAnswer},
-                                                    {"known", QVariantList{1, 2}},
-                                                    {"focusNumber", 2}});
+    QQuickItem *answer =
+        make("AskAnswerText.qml",
+             {{"kit", kitValue()}, {"text", kRichAnswer}, {"known", QVariantList{1, 2}}, {"focusNumber", 2}});
     const QStringList shown = texts(answer);
     const QString thin(QChar(0x2009));
     EXPECT_TRUE(shown.contains(QStringLiteral("Launch review")));
@@ -283,10 +282,12 @@ AskTurn sampleTurn(AskTurn::State state, QString text, int steps, bool sources)
     t.state = std::move(state);
     t.text = std::move(text);
     for (int i = 0; i < steps; ++i)
-        t.steps << AskStep{QString::number(i), i ? QStringLiteral("get_note") : QStringLiteral("search_notes"),
+        t.steps << AskStep{QString::number(i),
+                           i ? QStringLiteral("get_note") : QStringLiteral("search_notes"),
                            i ? QStringLiteral("Read") : QStringLiteral("Searched"),
                            i ? QStringLiteral("Launch review") : QStringLiteral("launch"),
-                           i ? std::optional<QString>() : QStringLiteral("4 notes"), true};
+                           i ? std::optional<QString>() : QStringLiteral("4 notes"),
+                           true};
     if (sources) {
         AskSource s;
         s.noteId = QStringLiteral("n1");
@@ -306,13 +307,16 @@ TEST_F(AskViewsQml, TurnRowPerState)
     };
     const QList<Case> cases{
         {"reading", sampleTurn(S::reading("Reading"), {}, 0, false), {"Searching your notes"}},
-        {"reading-step", sampleTurn(S::reading(QStringLiteral("Read \u201cLaunch review\u201d")), {}, 2, false),
+        {"reading-step",
+         sampleTurn(S::reading(QStringLiteral("Read \u201cLaunch review\u201d")), {}, 2, false),
          {"Read \u201cLaunch review\u201d"}},
         {"writing", sampleTurn(S::writing(), "We ship on **Friday** [1", 1, true), {}},
-        {"done", sampleTurn(S::done(), "We ship on **Friday** [1].", 2, true),
+        {"done",
+         sampleTurn(S::done(), "We ship on **Friday** [1].", 2, true),
          {"Looked through your notes \u00b7 2 steps", "Copy answer", "Ask again"}},
         {"stopped", sampleTurn(S::stopped(), "We ship on", 0, false), {"Stopped"}},
-        {"failed", sampleTurn(S::failed(QStringLiteral("Velto could not answer. Try again.")), {}, 0, false),
+        {"failed",
+         sampleTurn(S::failed(QStringLiteral("Velto could not answer. Try again.")), {}, 0, false),
          {"Velto could not answer. Try again.", "Try again"}},
         {"cut-short", sampleTurn(S::failed(QStringLiteral("x")), "We ship", 0, false), {"Cut short"}},
     };
@@ -322,8 +326,8 @@ TEST_F(AskViewsQml, TurnRowPerState)
         ASSERT_TRUE(waitForAnimations(window.get()));
         const QStringList shown = texts(row);
         for (const QString &text : c.shows)
-            EXPECT_TRUE(shown.contains(text)) << c.name << ": " << text.toStdString() << " in "
-                                              << shown.join(" | ").toStdString();
+            EXPECT_TRUE(shown.contains(text))
+                << c.name << ": " << text.toStdString() << " in " << shown.join(" | ").toStdString();
         if (QLatin1String(c.name) == QLatin1String("writing")) {
             auto *reveal = row->findChild<AskAnswerText *>();
             ASSERT_TRUE(reveal);

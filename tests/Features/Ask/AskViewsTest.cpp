@@ -62,9 +62,9 @@ TEST(AskFormatTest, PickerFiltersNameEveryAcceptedExtension)
 
 TEST(AskEmptyStateTest, GreetingBoundaries)
 {
-    const QList<std::pair<QTime, QString>> cases{
-        {QTime(11, 59), "Good morning"},   {QTime(12, 0), "Good afternoon"}, {QTime(17, 59), "Good afternoon"},
-        {QTime(18, 0), "Good evening"},    {QTime(23, 59), "Good evening"},  {QTime(0, 0), "Good morning"}};
+    const QList<std::pair<QTime, QString>> cases{{QTime(11, 59), "Good morning"},   {QTime(12, 0), "Good afternoon"},
+                                                 {QTime(17, 59), "Good afternoon"}, {QTime(18, 0), "Good evening"},
+                                                 {QTime(23, 59), "Good evening"},   {QTime(0, 0), "Good morning"}};
     for (const auto &[time, text] : cases)
         EXPECT_EQ(AskViews::greeting(time), text) << time.toString().toStdString();
 }
@@ -91,7 +91,8 @@ AskTurn turnIn(AskTurn::State state, QString text = {}, int steps = 0, int cited
     t.state = std::move(state);
     t.text = std::move(text);
     for (int i = 0; i < steps; ++i)
-        t.steps << AskStep{QString::number(i), QStringLiteral("search_notes"), QStringLiteral("Searched"), {}, {}, true};
+        t.steps << AskStep{
+            QString::number(i), QStringLiteral("search_notes"), QStringLiteral("Searched"), {}, {}, true};
     for (int i = 0; i < cited; ++i) {
         AskSource s;
         s.noteId = QStringLiteral("n%1").arg(i);

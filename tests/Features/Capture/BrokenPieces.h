@@ -44,11 +44,13 @@ inline QByteArray adtsTone(int channels, double seconds)
         while (avcodec_receive_packet(enc, packet) == 0) {
             // The 7-byte header: MPEG-4, no checksum, AAC-LC, 48 kHz, channels.
             const int length = packet->size + 7;
-            const unsigned char header[7] = {
-                0xFF, 0xF1, static_cast<unsigned char>((1 << 6) | (3 << 2) | (channels >> 2)),
-                static_cast<unsigned char>(((channels & 3) << 6) | (length >> 11)),
-                static_cast<unsigned char>((length >> 3) & 0xFF), static_cast<unsigned char>(((length & 7) << 5) | 0x1F),
-                0xFC};
+            const unsigned char header[7] = {0xFF,
+                                             0xF1,
+                                             static_cast<unsigned char>((1 << 6) | (3 << 2) | (channels >> 2)),
+                                             static_cast<unsigned char>(((channels & 3) << 6) | (length >> 11)),
+                                             static_cast<unsigned char>((length >> 3) & 0xFF),
+                                             static_cast<unsigned char>(((length & 7) << 5) | 0x1F),
+                                             0xFC};
             out.append(reinterpret_cast<const char *>(header), 7);
             out.append(reinterpret_cast<const char *>(packet->data), packet->size);
             av_packet_unref(packet);

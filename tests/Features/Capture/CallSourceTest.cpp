@@ -15,8 +15,14 @@ using P = NotePlatform;
 
 namespace {
 
-QString aBrowser() { return MeetingCatalog::browsers().constBegin().key(); }
-QString aBrowserName() { return MeetingCatalog::browsers().constBegin().value(); }
+QString aBrowser()
+{
+    return MeetingCatalog::browsers().constBegin().key();
+}
+QString aBrowserName()
+{
+    return MeetingCatalog::browsers().constBegin().value();
+}
 
 QString aCallApp(MeetingPlatform platform)
 {

@@ -19,7 +19,9 @@ using NotesFixture = StoreFixture;
 
 QString turnJson(int order, const QString &text)
 {
-    return QStringLiteral(R"({"type":"Turn","turn_order":%1,"transcript":"%2","end_of_turn":true})").arg(order).arg(text);
+    return QStringLiteral(R"({"type":"Turn","turn_order":%1,"transcript":"%2","end_of_turn":true})")
+        .arg(order)
+        .arg(text);
 }
 
 QStringList lines(const QList<Turn> &turns)
@@ -38,8 +40,8 @@ TEST_F(NotesFixture, NotesAreTrimmedStampedAndKeptWithTheMoments)
     store->addNote(QStringLiteral(" \t\n"));
     store->markMoment();
     store->markMoment(); // same millisecond: stored twice
-    EXPECT_EQ(lines(store->typed()), (QStringList{"mine@1500:agenda", "mine@1500:Moment marked",
-                                                   "mine@1500:Moment marked"}));
+    EXPECT_EQ(lines(store->typed()),
+              (QStringList{"mine@1500:agenda", "mine@1500:Moment marked", "mine@1500:Moment marked"}));
     EXPECT_NE(store->typed()[1].id, store->typed()[2].id);
     EXPECT_EQ(diskMeta()->notes, (QList<StampedLine>{{1500, "agenda"}}));
     EXPECT_EQ(diskMeta()->moments, (QList<qint64>{1500, 1500}));
@@ -70,9 +72,8 @@ TEST_F(NotesFixture, TheMergedListIsSortedByTimeAndStableAcrossSides)
     store->words()->handle(turnJson(0, "me"));
     store->tick(tick(400)); // an earlier stamp sorts first
     store->words()->handle(turnJson(1, "earlier"));
-    EXPECT_EQ(lines(store->turns()),
-              (QStringList{"you@400:earlier", "you@1000:me", R"(other("Others")@1000:them)",
-                           "mine@1000:mine first in time order? no, last"}));
+    EXPECT_EQ(lines(store->turns()), (QStringList{"you@400:earlier", "you@1000:me", R"(other("Others")@1000:them)",
+                                                  "mine@1000:mine first in time order? no, last"}));
     EXPECT_GE(changed.count(), 4);
     audio();
     stop();

@@ -31,9 +31,8 @@ struct SavedInto final : RecordingSaved {
 class StoreFixture : public ::testing::Test {
 protected:
     StoreFixture()
-        : mic(Platform::Sim::SimCaptureEngine::Script{
-              Platform::AudioFormat{48000, 1, Platform::SampleType::Float32},
-              Platform::AudioFormat{48000, 1, Platform::SampleType::Float32}}),
+        : mic(Platform::Sim::SimCaptureEngine::Script{Platform::AudioFormat{48000, 1, Platform::SampleType::Float32},
+                                                      Platform::AudioFormat{48000, 1, Platform::SampleType::Float32}}),
           log(dir.filePath(QStringLiteral("meetings.log"))), defaults(dir.filePath(QStringLiteral("defaults.json")))
     {
         store = std::make_unique<CaptureStore>(deps());
@@ -57,8 +56,9 @@ protected:
     }
 
     /// Who the store finds signed in.
-    std::optional<RecordingAccount> signedIn =
-        RecordingAccount{QStringLiteral("usr_kj"), QStringLiteral("katherine@example.com"), QStringLiteral("Katherine Johnson")};
+    std::optional<RecordingAccount> signedIn = RecordingAccount{QStringLiteral("usr_kj"),
+                                                                QStringLiteral("katherine@example.com"),
+                                                                QStringLiteral("Katherine Johnson")};
 
     /// Who is signed in is not known yet (the session is being restored).
     bool accountPending = false;

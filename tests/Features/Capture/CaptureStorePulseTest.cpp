@@ -119,8 +119,8 @@ TEST_F(PulseStore, ASleepFromLogindIsWrittenAsSilenceAndTheRecordingCarriesOn)
         VELTO_SYSTEM_SERVICE_UNAVAILABLE("dbus-daemon is not installed");
     ChildProcess bus;
     ASSERT_TRUE(bus.start(QStringLiteral("dbus-daemon"),
-                          {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")}, {},
-                          std::nullopt, true));
+                          {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")},
+                          {}, std::nullopt, true));
     const QString address = QString::fromUtf8(bus.readLine(5000)).trimmed();
     ASSERT_FALSE(address.isEmpty());
     auto mine = server.playTone(440, 20);
@@ -198,7 +198,8 @@ TEST_F(PulseStore, ARecorderKilledMidwayIsJoinedAtTheNextLaunchAsACrash)
     const QString folder = root() + "/" + id;
     const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/velto_recording_helper");
     ChildProcess recorder;
-    ASSERT_TRUE(recorder.start(helper, {folder}, {{QStringLiteral("PULSE_SERVER"), server.address()}}, std::nullopt, true));
+    ASSERT_TRUE(
+        recorder.start(helper, {folder}, {{QStringLiteral("PULSE_SERVER"), server.address()}}, std::nullopt, true));
     qint64 lastMs = 0;
     while (lastMs < 3000) {
         const QByteArray line = recorder.readLine(10000);

@@ -89,8 +89,10 @@ TEST_F(StoreFixture, ARefusedMicrophoneLeavesNoFolderAndShowsOnlyTheNewError)
         bool allowed;
         int prompts;
     };
-    const Case cases[] = {{S::authorised, false, true, 0}, {S::denied, true, false, 0},
-                          {S::restricted, true, false, 0}, {S::notDetermined, false, false, 1},
+    const Case cases[] = {{S::authorised, false, true, 0},
+                          {S::denied, true, false, 0},
+                          {S::restricted, true, false, 0},
+                          {S::notDetermined, false, false, 1},
                           {S::notDetermined, true, true, 1}};
     for (const Case &c : cases) {
         permission.current = c.status;
@@ -202,9 +204,12 @@ TEST_F(StoreFixture, AStopDuringStartSkipsWhatIsLeftOfTheStart)
 
 TEST(CaptureStoreNames, StopReasonsAndCallEndedLines)
 {
-    const QList<std::pair<Reason, QString>> names{{Reason::you, "you"},   {Reason::silence, "silence"},
-                                                  {Reason::cap, "cap"},   {Reason::quit, "quit"},
-                                                  {Reason::sleep, "sleep"}, {Reason::input, "input"},
+    const QList<std::pair<Reason, QString>> names{{Reason::you, "you"},
+                                                  {Reason::silence, "silence"},
+                                                  {Reason::cap, "cap"},
+                                                  {Reason::quit, "quit"},
+                                                  {Reason::sleep, "sleep"},
+                                                  {Reason::input, "input"},
                                                   {Reason::callEnded, "callEnded"}};
     for (const auto &[reason, name] : names)
         EXPECT_EQ(rawValue(reason), name);

@@ -9,8 +9,8 @@ using Reason = CaptureStore::StopReason;
 using std::chrono::milliseconds;
 
 namespace {
-const float quiet = 0.0f;  // target 0
-const float loud = 0.1f;   // -20 dBFS: target 0.75
+const float quiet = 0.0f; // target 0
+const float loud = 0.1f;  // -20 dBFS: target 0.75
 } // namespace
 
 TEST(CaptureLevels, TheScaleMapsMinus50To0AndMinus10To1)
@@ -51,8 +51,11 @@ TEST_F(StoreFixture, TheSilenceCountdownRunsItsLast30SecondsThenStops)
         std::optional<QString> warning;
     };
     const QString line = QStringLiteral("Nothing heard for 5 minutes. Stopping in %1 s.");
-    const Row rows[] = {{0, std::nullopt},         {269'999, std::nullopt}, {270'000, line.arg(30)},
-                        {270'001, line.arg(30)},   {299'001, line.arg(1)}};
+    const Row rows[] = {{0, std::nullopt},
+                        {269'999, std::nullopt},
+                        {270'000, line.arg(30)},
+                        {270'001, line.arg(30)},
+                        {299'001, line.arg(1)}};
     for (const Row &r : rows) {
         store->tick(tick(r.ms, quiet, quiet));
         EXPECT_EQ(store->warning(), r.warning) << r.ms;
@@ -89,8 +92,11 @@ TEST_F(StoreFixture, TheTwoHourLineCountsMinutesDownAndStopsAtTheLimit)
         std::optional<QString> warning;
     };
     const QString line = QStringLiteral("Two hours is the limit. Stopping in %1 min.");
-    const Row rows[] = {{6'899'999, std::nullopt}, {6'900'000, line.arg(5)}, {7'139'999, line.arg(2)},
-                        {7'140'000, line.arg(1)},  {7'199'999, line.arg(1)}};
+    const Row rows[] = {{6'899'999, std::nullopt},
+                        {6'900'000, line.arg(5)},
+                        {7'139'999, line.arg(2)},
+                        {7'140'000, line.arg(1)},
+                        {7'199'999, line.arg(1)}};
     for (const Row &r : rows) {
         store->tick(tick(r.ms, loud, quiet));
         EXPECT_EQ(store->warning(), r.warning) << r.ms;

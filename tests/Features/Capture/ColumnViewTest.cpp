@@ -27,16 +27,72 @@ TEST(ColumnPieces, WhatShowsWhileDimPausedOrStopping)
         {"recording", {}, true, true, false, false, false, false, false, false, "Pause"},
         {"paused", {false, true}, true, true, false, false, false, false, false, true, "Resume"},
         {"stopping", {false, false, true}, true, false, false, false, false, false, false, false, "Pause"},
-        {"countdown", {false, false, false, Kind::savingIn}, true, true, true, true, false, false, false, false, "Pause"},
-        {"still recording", {false, false, false, Kind::stillRecording}, true, true, true, false, false, false, false,
-         false, "Pause"},
-        {"notice, unasked", {false, false, false, {}, true}, true, true, false, false, true, false, false, false, "Pause"},
-        {"notice, denied", {false, false, false, {}, true, false, true}, true, true, false, false, true, true, false,
-         false, "Pause"},
-        {"denied, no notice", {false, false, false, {}, false, false, true}, true, true, false, false, false, false,
-         false, false, "Pause"},
-        {"dim keeps call-ended and warning", {true, false, false, Kind::savingIn, true, true, true}, false, true, true,
-         true, false, false, true, false, "Pause"},
+        {"countdown",
+         {false, false, false, Kind::savingIn},
+         true,
+         true,
+         true,
+         true,
+         false,
+         false,
+         false,
+         false,
+         "Pause"},
+        {"still recording",
+         {false, false, false, Kind::stillRecording},
+         true,
+         true,
+         true,
+         false,
+         false,
+         false,
+         false,
+         false,
+         "Pause"},
+        {"notice, unasked",
+         {false, false, false, {}, true},
+         true,
+         true,
+         false,
+         false,
+         true,
+         false,
+         false,
+         false,
+         "Pause"},
+        {"notice, denied",
+         {false, false, false, {}, true, false, true},
+         true,
+         true,
+         false,
+         false,
+         true,
+         true,
+         false,
+         false,
+         "Pause"},
+        {"denied, no notice",
+         {false, false, false, {}, false, false, true},
+         true,
+         true,
+         false,
+         false,
+         false,
+         false,
+         false,
+         false,
+         "Pause"},
+        {"dim keeps call-ended and warning",
+         {true, false, false, Kind::savingIn, true, true, true},
+         false,
+         true,
+         true,
+         true,
+         false,
+         false,
+         true,
+         false,
+         "Pause"},
     };
     for (const Case &c : cases) {
         const auto p = ColumnView::pieces(c.in);
@@ -74,7 +130,8 @@ TEST(ColumnFollowing, LiveTextAndTheFortyPointRule)
         double end, viewport;
         bool following;
     };
-    const Follow follows[] = {{300, 400, true}, {440, 400, true}, {440.5, 400, false}, {1000, 400, false}, {0, 0, true}};
+    const Follow follows[] = {
+        {300, 400, true}, {440, 400, true}, {440.5, 400, false}, {1000, 400, false}, {0, 0, true}};
     for (const Follow &f : follows)
         EXPECT_EQ(EndOffset::following(f.end, f.viewport), f.following) << f.end << " in " << f.viewport;
 }
@@ -117,8 +174,8 @@ TEST(ColumnMeter, BarHeightsAndColours)
 TEST(ColumnCaret, FadesOnTheRecordingsTenths)
 {
     const std::pair<qint64, double> cases[] = {
-        {0, 1}, {99, 1}, {100, 0.8}, {250, 0.6}, {499, 0.2}, {500, 0}, {700, 0.4}, {999, 0.8}, {1000, 1}, {61'300, 0.4},
-        {-40, 1},
+        {0, 1},     {99, 1},    {100, 0.8}, {250, 0.6},    {499, 0.2}, {500, 0},
+        {700, 0.4}, {999, 0.8}, {1000, 1},  {61'300, 0.4}, {-40, 1},
     };
     for (const auto &[ms, opacity] : cases)
         EXPECT_DOUBLE_EQ(Caret::opacityAt(ms), opacity) << ms;
@@ -200,14 +257,14 @@ namespace {
 struct RowMirror {
     explicit RowMirror(TurnRows &rows) : rows(rows)
     {
-        QObject::connect(&rows, &QAbstractItemModel::rowsInserted, &rows, [this](const QModelIndex &, int first, int last) {
-            for (int r = first; r <= last; ++r)
-                texts.insert(r, text(r));
-            inserted += last - first + 1;
-        });
-        QObject::connect(&rows, &QAbstractItemModel::rowsRemoved, &rows, [this](const QModelIndex &, int first, int last) {
-            texts.remove(first, last - first + 1);
-        });
+        QObject::connect(&rows, &QAbstractItemModel::rowsInserted, &rows,
+                         [this](const QModelIndex &, int first, int last) {
+                             for (int r = first; r <= last; ++r)
+                                 texts.insert(r, text(r));
+                             inserted += last - first + 1;
+                         });
+        QObject::connect(&rows, &QAbstractItemModel::rowsRemoved, &rows,
+                         [this](const QModelIndex &, int first, int last) { texts.remove(first, last - first + 1); });
         QObject::connect(&rows, &QAbstractItemModel::dataChanged, &rows,
                          [this](const QModelIndex &from, const QModelIndex &to) {
                              for (int r = from.row(); r <= to.row(); ++r)
@@ -224,8 +281,9 @@ struct RowMirror {
     QString text(int r) const
     {
         const QModelIndex i = rows.index(r);
-        return rows.data(i, TurnRows::NameRole).toString() + QLatin1Char('|') + rows.data(i, TurnRows::TimeRole).toString()
-            + QLatin1Char('|') + rows.data(i, TurnRows::TextRole).toString();
+        return rows.data(i, TurnRows::NameRole).toString() + QLatin1Char('|')
+               + rows.data(i, TurnRows::TimeRole).toString() + QLatin1Char('|')
+               + rows.data(i, TurnRows::TextRole).toString();
     }
     TurnRows &rows;
     QStringList texts;
@@ -262,7 +320,9 @@ TEST(ColumnRows, SyncChangesOnlyTheRowsThatChanged)
         {"one fell between others", {start[0], t("m0", 2000, "note"), start[1], start[2], start[3]}, 1, 0, 0},
         {"two added apart, one grew",
          {start[0], t("m0", 2000, "note"), start[1], t("y1", 9000, "so the plan is"), start[3], t("o2", 20000, "ok")},
-         2, 1, 0},
+         2,
+         1,
+         0},
         {"one went", {start[0], start[2], start[3]}, 0, 0, 0},
         {"all went", {}, 0, 0, 0},
         {"from none", {}, 0, 0, 0},

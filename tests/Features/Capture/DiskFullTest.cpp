@@ -62,7 +62,8 @@ TEST(SaveOnAFullDisk, EverySaveKeepsTheOlderFileAndReportsTheFailure)
                  return std::nullopt;
              });
          }},
-        {"dictation files", [&](const QString &p, const QString &w) { return !io.replaceAtomically(p, w.toUtf8() + padding); }},
+        {"dictation files",
+         [&](const QString &p, const QString &w) { return !io.replaceAtomically(p, w.toUtf8() + padding); }},
         {"user defaults",
          [&](const QString &p, const QString &w) {
              Platform::UserDefaults defaults(p);
@@ -99,7 +100,8 @@ TEST(SaveOnAFullDisk, TheFailureReadsAsAFullDisk)
     QTemporaryDir dir;
     SmallDisk disk(dir.filePath(QStringLiteral("small")));
     disk.fill();
-    const std::optional<QString> failure = Platform::saveFile(dir.filePath(QStringLiteral("small/f")), QByteArray(8192, 'x'));
+    const std::optional<QString> failure =
+        Platform::saveFile(dir.filePath(QStringLiteral("small/f")), QByteArray(8192, 'x'));
     disk.release();
     ASSERT_TRUE(failure);
     EXPECT_TRUE(Platform::isDiskFull(*failure)) << failure->toStdString();

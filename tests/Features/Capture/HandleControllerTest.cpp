@@ -11,10 +11,10 @@
 
 using namespace Velto;
 using namespace Velto::Testing;
-using Platform::Keys::Modifier::super;
-using Platform::Keys::Modifier::control;
 using Platform::Keys::Modifier::alt;
+using Platform::Keys::Modifier::control;
 using Platform::Keys::Modifier::shift;
+using Platform::Keys::Modifier::super;
 
 namespace {
 
@@ -173,7 +173,8 @@ TEST(HandleKeys, MatchesExactlySuperShiftAndThePosition)
         EventType type;
         Key want;
     };
-    const Platform::Keys::Modifiers leftSides = Platform::Keys::Modifier::leftSuper | Platform::Keys::Modifier::leftShift;
+    const Platform::Keys::Modifiers leftSides = Platform::Keys::Modifier::leftSuper
+                                                | Platform::Keys::Modifier::leftShift;
     const Case cases[] = {
         {"Super+Shift+M", M, super | shift, false, EventType::KeyDown, Key::moment},
         {"Super+Shift+L", L, super | shift, false, EventType::KeyDown, Key::fold},

@@ -54,8 +54,8 @@ protected:
         ASSERT_FALSE(image.isNull());
         QDir().mkpath(QStringLiteral(VELTO_SHOTS_DIR));
         EXPECT_TRUE(image.save(QStringLiteral(VELTO_SHOTS_DIR "/%1.png").arg(name)));
-        EXPECT_TRUE(scene->warnings().isEmpty()) << name.toStdString() << ": "
-                                                  << scene->warnings().join(u'\n').toStdString();
+        EXPECT_TRUE(scene->warnings().isEmpty())
+            << name.toStdString() << ": " << scene->warnings().join(u'\n').toStdString();
     }
     QQuickItem *item(const char *name) const { return scene->find(name); }
     static QRectF onScene(const QQuickItem *i) { return i->mapRectToScene(QRectF(0, 0, i->width(), i->height())); }
@@ -75,7 +75,8 @@ protected:
     }
     ColumnView *column() const
     {
-        auto *item = scene->findItem([](QQuickItem *i) { return i->property("model").value<ColumnView *>() != nullptr; });
+        auto *item =
+            scene->findItem([](QQuickItem *i) { return i->property("model").value<ColumnView *>() != nullptr; });
         return item ? item->property("model").value<ColumnView *>() : nullptr;
     }
 
@@ -163,7 +164,7 @@ TEST_F(HandleRenderTest, ColumnStates)
     ASSERT_TRUE(list);
     ASSERT_TRUE(waitUntil([&] {
         return list->property("contentHeight").toReal() > list->height() + 500
-            && list->property("contentY").toReal() > 500;
+               && list->property("contentY").toReal() > 500;
     }));
     // Scrolled to the first turn; a list view's top lies where its rows start.
     QMetaObject::invokeMethod(list, "positionViewAtBeginning");
@@ -195,10 +196,9 @@ TEST_F(HandleRenderTest, TheColumnFollowsAsItsAreaChanges)
     auto *list = item("turns");
     ASSERT_TRUE(list);
     const auto atEnd = [&] {
-        return std::abs(list->property("contentY").toReal() + list->height()
-                        - list->property("contentHeight").toReal() - list->property("originY").toReal()
-                        - list->property("bottomMargin").toReal())
-            < 1;
+        return std::abs(list->property("contentY").toReal() + list->height() - list->property("contentHeight").toReal()
+                        - list->property("originY").toReal() - list->property("bottomMargin").toReal())
+               < 1;
     };
     ASSERT_TRUE(waitUntil([&] { return list->property("contentHeight").toReal() > list->height() + 500 && atEnd(); }));
     for (int height : {760, 330, 700}) {

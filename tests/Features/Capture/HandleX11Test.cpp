@@ -198,7 +198,8 @@ TEST_F(HandleX11Test, InThisAppsWindowEachPressActsOnceAndRepeatsDoNothing)
     // is past every event above.
     bool seenLast = false;
     auto tap = keys.createTap([&](const Platform::Keys::RawKeyEvent &event) {
-        if (event.type == Platform::Keys::EventType::KeyDown && event.key == Platform::Keys::Key::other && event.nativeCode == typist.keycode(xkX))
+        if (event.type == Platform::Keys::EventType::KeyDown && event.key == Platform::Keys::Key::other
+            && event.nativeCode == typist.keycode(xkX))
             seenLast = true;
         return true;
     });

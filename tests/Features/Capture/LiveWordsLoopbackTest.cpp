@@ -100,8 +100,8 @@ TEST_F(LiveWordsLoopback, TurnsOfBothSidesReachTheMergedListAndADropTurnsTheSide
 
     // The writer keeps the two sides paired, so both reach the dropping frame.
     for (LiveWords *side : {store->words(), store->othersWords()}) {
-        ASSERT_TRUE(waitUntil([&] { return side->state().kind == LiveWords::State::Kind::off; },
-                              std::chrono::seconds(10)));
+        ASSERT_TRUE(
+            waitUntil([&] { return side->state().kind == LiveWords::State::Kind::off; }, std::chrono::seconds(10)));
         EXPECT_EQ(side->offReason(), "Live words dropped. The note still gets everything.");
     }
     EXPECT_EQ(store->state(), CaptureStore::State::recording) << "the recording goes on";
@@ -113,8 +113,8 @@ TEST_F(LiveWordsLoopback, TurnsOfBothSidesReachTheMergedListAndADropTurnsTheSide
         QStringList names;
         for (const auto &item : r->query)
             names << item.first;
-        EXPECT_EQ(names, (QStringList{"speech_model", "sample_rate", "encoding", "min_turn_silence",
-                                      "max_turn_silence", "keyterms_prompt", "token"}));
+        EXPECT_EQ(names, (QStringList{"speech_model", "sample_rate", "encoding", "min_turn_silence", "max_turn_silence",
+                                      "keyterms_prompt", "token"}));
         EXPECT_EQ(r->item("keyterms_prompt"), R"(["Velto"])");
         for (const QByteArray &f : r->frames)
             EXPECT_EQ(f.size(), 3200);
@@ -142,7 +142,10 @@ TEST_F(LiveWordsLoopback, TokenRouteFailuresTurnLiveWordsOffAndTheRecordingGoesO
                  http.once("POST", "/v1/operator/stt-token", Standin::Reply::raw(500, "{}"));
          },
          LiveWords::failedText},
-        {[&] { dictation->setSettings(QJsonObject{{"onDeviceOnly", true}}); }, LiveWords::settingsText},
+        {[&] {
+             dictation->setSettings(QJsonObject{{"onDeviceOnly", true}});
+         },
+         LiveWords::settingsText},
     };
     for (const Row &r : rows) {
         r.script();

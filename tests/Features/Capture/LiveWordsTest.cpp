@@ -166,7 +166,8 @@ TEST_F(LiveWordsTest, KeyTermsAreFilteredCappedAndTrimmedToTheUrlLimit)
     answer.keyterms = terms;
     start();
     const QStringList sent =
-        QJsonDocument::fromJson(QUrlQuery(socket()->url()).queryItemValue("keyterms_prompt", QUrl::FullyDecoded).toUtf8())
+        QJsonDocument::fromJson(
+            QUrlQuery(socket()->url()).queryItemValue("keyterms_prompt", QUrl::FullyDecoded).toUtf8())
             .toVariant()
             .toStringList();
     QStringList kept;

@@ -138,7 +138,8 @@ TEST_F(EngineFixture, WithoutSystemAudioChannelOneIsSilentAndTheReasonLogged)
     auto started = start();
     EXPECT_FALSE(started.tapRunning);
     EXPECT_EQ(started.tapError, QStringLiteral("The system audio device could not be made (6)."));
-    EXPECT_EQ(lines().value(0), QStringLiteral("recording: no system audio (The system audio device could not be made (6).)"));
+    EXPECT_EQ(lines().value(0),
+              QStringLiteral("recording: no system audio (The system audio device could not be made (6).)"));
     for (int i = 0; i < 5; ++i)
         micBuffer(2048);
     engine.stopNow();
@@ -195,10 +196,11 @@ TEST_F(EngineFixture, InputChangesKeepTheRateOrEndTheRecording)
     EXPECT_EQ(frames(1), 2048);
     EXPECT_EQ(frames(2), 2048);
     const QStringList l = lines();
-    EXPECT_EQ(l.mid(2), (QStringList{QStringLiteral("recording: the input changed and the recording carried on"),
-                                     QStringLiteral("recording: the input changed and the recording carried on"),
-                                     QStringLiteral("recording: the microphone did not come back (gone)"),
-                                     QStringLiteral("recording: the input changed to 44100 Hz, which cannot go in this file")}));
+    EXPECT_EQ(l.mid(2),
+              (QStringList{QStringLiteral("recording: the input changed and the recording carried on"),
+                           QStringLiteral("recording: the input changed and the recording carried on"),
+                           QStringLiteral("recording: the microphone did not come back (gone)"),
+                           QStringLiteral("recording: the input changed to 44100 Hz, which cannot go in this file")}));
 }
 
 TEST_F(EngineFixture, SleepHoldsAndWakeWritesTheSilenceFirst)
@@ -237,15 +239,18 @@ TEST_F(EngineFixture, WakingToAnotherMicrophoneSavesWhatThereIs)
     engine.hold();
     mic.setFormat(AudioFormat{16000, 1, SampleType::Float32});
     EXPECT_FALSE(runTask(engine.resumeAfterSleep(1000, false)));
-    EXPECT_EQ(lines().value(2), QStringLiteral("recording: woke to a different microphone (16000 Hz), saving what there is"));
+    EXPECT_EQ(lines().value(2),
+              QStringLiteral("recording: woke to a different microphone (16000 Hz), saving what there is"));
     mic.setFormat(AudioFormat{48000, 1, SampleType::Float32});
     mic.setStartError(QStringLiteral("asleep still"));
     EXPECT_FALSE(runTask(engine.resumeAfterSleep(1000, false)));
-    EXPECT_EQ(lines().value(3), QStringLiteral("recording: the microphone did not come back after sleep (asleep still)"));
+    EXPECT_EQ(lines().value(3),
+              QStringLiteral("recording: the microphone did not come back after sleep (asleep still)"));
     system.failure = Platform::SystemAudioFailure(Platform::SystemAudioFailure::Stage::start, 3, "x");
     mic.setStartError(std::nullopt);
     EXPECT_TRUE(runTask(engine.resumeAfterSleep(1000, false)));
-    EXPECT_EQ(lines().value(4), QStringLiteral("recording: no system audio after sleep (System audio could not start (3).)"));
+    EXPECT_EQ(lines().value(4),
+              QStringLiteral("recording: no system audio after sleep (System audio could not start (3).)"));
     engine.stopNow();
 }
 
@@ -254,7 +259,8 @@ TEST_F(EngineFixture, StopNowWaitsForQueuedWorkWithoutWaitingOnTheMainThread)
     std::vector<WriterTick> posted;
     runTask(engine.start(folder(), [&](const WriterTick &t) {
         // The store's way: hand the tick to the main thread, never wait for it.
-        QMetaObject::invokeMethod(qApp, [&posted, t] { posted.push_back(t); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [&posted, t] { posted.push_back(t); }, Qt::QueuedConnection);
     }));
     for (int i = 0; i < 800; ++i)
         micBuffer(2048);

@@ -17,10 +17,10 @@ TEST_P(RecordingClock, WritesMinutesBelowAnHourAndHoursFromThenOn)
 }
 
 INSTANTIATE_TEST_SUITE_P(Durations, RecordingClock,
-                         ::testing::Values(ClockCase{0, "00:00"}, ClockCase{999, "00:00"},
-                                           ClockCase{192'000, "03:12"}, ClockCase{3'599'999, "59:59"},
-                                           ClockCase{3'600'000, "1:00:00"}, ClockCase{3'661'000, "1:01:01"},
-                                           ClockCase{36'000'000 + 5'000, "10:00:05"}, ClockCase{-5'000, "00:00"}));
+                         ::testing::Values(ClockCase{0, "00:00"}, ClockCase{999, "00:00"}, ClockCase{192'000, "03:12"},
+                                           ClockCase{3'599'999, "59:59"}, ClockCase{3'600'000, "1:00:00"},
+                                           ClockCase{3'661'000, "1:01:01"}, ClockCase{36'000'000 + 5'000, "10:00:05"},
+                                           ClockCase{-5'000, "00:00"}));
 
 TEST(RecordingFiles, RootIsTheRecordingsFolderUnderTheDataFolder)
 {

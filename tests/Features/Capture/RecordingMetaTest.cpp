@@ -66,8 +66,9 @@ TEST(RecordingMeta, WritesSortedKeysWholeSecondUtcDatesAndNoNulls)
     full.upload = QJsonObject{{"state", "waiting"}, {"noteId", "n1"}};
     full.account = RecordingAccount{"usr_kj", "katherine@example.com", QStringLiteral("Katherine Johnson")};
     const QByteArray text = full.encode();
-    EXPECT_TRUE(text.contains("\"account\": {\n        \"email\": \"katherine@example.com\",\n        \"id\": \"usr_kj\",\n"
-                              "        \"name\": \"Katherine Johnson\"\n    },\n    \"appBundleID\""))
+    EXPECT_TRUE(
+        text.contains("\"account\": {\n        \"email\": \"katherine@example.com\",\n        \"id\": \"usr_kj\",\n"
+                      "        \"name\": \"Katherine Johnson\"\n    },\n    \"appBundleID\""))
         << text.toStdString();
     EXPECT_TRUE(text.contains("\"startedAt\": \"2025-03-03T09:05:07Z\"")) << "UTC, fraction cut";
     EXPECT_TRUE(text.contains("\"endedAt\": \"2025-03-03T09:06:37Z\""));
@@ -123,8 +124,9 @@ TEST(RecordingMeta, ReadingIsStrict)
 
 TEST(RecordingFiles, TheIdIsTheUtcStartAndSixHexDigits)
 {
-    const QString id = RecordingFiles::newID(QDateTime(QDate(2025, 3, 3), QTime(10, 5, 7, 400), Qt::OffsetFromUTC, 3600),
-                                             QUuid(QStringLiteral("{ABCDEF12-3456-7890-abcd-ef1234567890}")));
+    const QString id =
+        RecordingFiles::newID(QDateTime(QDate(2025, 3, 3), QTime(10, 5, 7, 400), Qt::OffsetFromUTC, 3600),
+                              QUuid(QStringLiteral("{ABCDEF12-3456-7890-abcd-ef1234567890}")));
     EXPECT_EQ(id, QStringLiteral("2025-03-03T09-05-07-abcdef"));
     const QString fresh = RecordingFiles::newID(QDateTime::currentDateTimeUtc());
     EXPECT_EQ(fresh.size(), 26);

@@ -101,8 +101,9 @@ TEST_P(RecordingOwnerTest, ARecordingBegunWhileRestoringTakesTheRestoredAccount)
 
     // Whoever is signed in later changes nothing of it.
     parts.keychain.item = "tok";
-    server.on("GET", me, Reply::json(QJsonObject{{QStringLiteral("id"), QStringLiteral("usr_grace")},
-                                                 {QStringLiteral("email"), QStringLiteral("grace@example.com")}}));
+    server.on("GET", me,
+              Reply::json(QJsonObject{{QStringLiteral("id"), QStringLiteral("usr_grace")},
+                                      {QStringLiteral("email"), QStringLiteral("grace@example.com")}}));
     runTask(session->restore());
     ASSERT_EQ(session->state(), SessionStore::State::SignedIn);
     EXPECT_EQ(diskMeta()->account, expected);

@@ -112,7 +112,8 @@ TEST_F(PulseRecording, AKilledRecordingLeavesALastPieceThatDecodesAndJoins)
     const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/velto_recording_helper");
     const QString folder = dir.filePath(QStringLiteral("rec"));
     ChildProcess recorder;
-    ASSERT_TRUE(recorder.start(helper, {folder}, {{QStringLiteral("PULSE_SERVER"), server.address()}}, std::nullopt, true));
+    ASSERT_TRUE(
+        recorder.start(helper, {folder}, {{QStringLiteral("PULSE_SERVER"), server.address()}}, std::nullopt, true));
     qint64 lastMs = 0;
     while (lastMs < 4000) {
         const QByteArray line = recorder.readLine(10000);

@@ -53,7 +53,8 @@ protected:
 
     QString piece(int n) const
     {
-        return QDir(dir.filePath(QStringLiteral("rec"))).filePath(QStringLiteral("seg-%1.m4a").arg(n, 4, 10, QLatin1Char('0')));
+        return QDir(dir.filePath(QStringLiteral("rec")))
+            .filePath(QStringLiteral("seg-%1.m4a").arg(n, 4, 10, QLatin1Char('0')));
     }
     std::vector<float> channel(int pieceNumber, int c) const
     {

@@ -6,7 +6,10 @@ using namespace Velto;
 using namespace Velto::Testing;
 
 namespace {
-const std::vector<float> zeros(size_t n) { return std::vector<float>(n, 0.0f); }
+const std::vector<float> zeros(size_t n)
+{
+    return std::vector<float>(n, 0.0f);
+}
 } // namespace
 
 // At 48 kHz: 120 ms of lead is 5760 samples, the skip starts above 8640
@@ -264,7 +267,7 @@ TEST_F(WriterFixture, FeedsCarryTenChunksASecondAndDropALastPartChunk)
     Stream<QByteArray> youStream(you), othersStream(others);
     for (int i = 0; i < 10; ++i)
         mic(*w, 4800); // 1 s
-    mic(*w, 1000); // a part-chunk, dropped at the finish
+    mic(*w, 1000);     // a part-chunk, dropped at the finish
     w->finishBlocking();
     int chunks = 0;
     while (auto c = youStream.tryNext()) {

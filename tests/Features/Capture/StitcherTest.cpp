@@ -69,7 +69,8 @@ TEST_F(RealPieces, JoinIntoOneTwoChannelFileOfTheirSummedLength)
         EXPECT_EQ(d.rate, rate);
         sum += d.frames();
     }
-    EXPECT_NEAR(double(sum), 35 * rate, 2048 + 2 * 1024) << "pieces hold what was written, give or take a frame of padding";
+    EXPECT_NEAR(double(sum), 35 * rate, 2048 + 2 * 1024)
+        << "pieces hold what was written, give or take a frame of padding";
 
     writeBytes(folder() + QStringLiteral("/recording.m4a"), "an older join");
     const QString joined = runTask(Stitcher::stitch(pieces, folder(), files));

@@ -18,7 +18,7 @@ TEST(SystemAudioPermission, OpenAndRequestRecordAskedOnce)
         int asks;
     };
     const Case cases[] = {
-        {nullptr, false, "asked", 0}, {"unasked", false, "asked", 0}, {"denied", false, "denied", 0},
+        {nullptr, false, "asked", 0},     {"unasked", false, "asked", 0},  {"denied", false, "denied", 0},
         {"allowed", false, "allowed", 0}, {"nonsense", false, "asked", 0}, {nullptr, true, "asked", 1},
         {"asked", true, "asked", 0},      {"denied", true, "denied", 0},
     };

@@ -39,13 +39,23 @@ TEST(MixToMono, AveragesEveryChannelOfEveryBuffer)
     SystemAudioLayout notPcm = layout(true, 32, 2);
     notPcm.linearPcm = false;
     const Case cases[] = {
-        {"interleaved stereo", {floats(2, {0.5f, -0.5f, 1.0f, 0.0f})}, layout(true, 32, 2), std::vector<float>{0.0f, 0.5f}},
-        {"two mono buffers", {floats(1, {0.2f, 0.4f}), floats(1, {0.6f, 0.8f})}, layout(true, 32, 2, true),
+        {"interleaved stereo",
+         {floats(2, {0.5f, -0.5f, 1.0f, 0.0f})},
+         layout(true, 32, 2),
+         std::vector<float>{0.0f, 0.5f}},
+        {"two mono buffers",
+         {floats(1, {0.2f, 0.4f}), floats(1, {0.6f, 0.8f})},
+         layout(true, 32, 2, true),
          std::vector<float>{0.4f, 0.6f}},
         {"16-bit", {int16}, layout(false, 16, 1), std::vector<float>{0.5f}},
         {"a buffer shorter than a frame is left out of the mean",
-         {floats(2, {0.9f}), floats(2, {0.2f, 0.4f})}, layout(true, 32, 2), std::vector<float>{0.3f}},
-        {"interleaved takes the declared channels", {floats(1, {0.2f, 0.4f})}, layout(true, 32, 2), std::vector<float>{0.3f}},
+         {floats(2, {0.9f}), floats(2, {0.2f, 0.4f})},
+         layout(true, 32, 2),
+         std::vector<float>{0.3f}},
+        {"interleaved takes the declared channels",
+         {floats(1, {0.2f, 0.4f})},
+         layout(true, 32, 2),
+         std::vector<float>{0.3f}},
         {"24-bit gives nothing", {floats(2, {0.5f, 0.5f})}, layout(false, 24, 2), std::nullopt},
         {"not linear PCM gives nothing", {floats(2, {0.5f, 0.5f})}, notPcm, std::nullopt},
         {"nothing usable", {floats(2, {0.5f})}, layout(true, 32, 2), std::nullopt},
@@ -64,11 +74,14 @@ TEST(MixToMono, AveragesEveryChannelOfEveryBuffer)
 TEST(SystemTapError, TextsShowTheStatusAsASignedNumber)
 {
     using K = SystemTapError::Kind;
-    EXPECT_EQ(SystemTapError(K::tapCreationFailed, -5).text(), QStringLiteral("The system audio tap could not be made (-5)."));
+    EXPECT_EQ(SystemTapError(K::tapCreationFailed, -5).text(),
+              QStringLiteral("The system audio tap could not be made (-5)."));
     EXPECT_EQ(SystemTapError(K::aggregateCreationFailed, 6).text(),
               QStringLiteral("The system audio device could not be made (6)."));
-    EXPECT_EQ(SystemTapError(K::formatUnavailable, 0).text(), QStringLiteral("The system audio format could not be read (0)."));
-    EXPECT_EQ(SystemTapError(K::ioProcFailed, int(0xFFFFFFFE)).text(), QStringLiteral("System audio could not start (-2)."));
+    EXPECT_EQ(SystemTapError(K::formatUnavailable, 0).text(),
+              QStringLiteral("The system audio format could not be read (0)."));
+    EXPECT_EQ(SystemTapError(K::ioProcFailed, int(0xFFFFFFFE)).text(),
+              QStringLiteral("System audio could not start (-2)."));
 }
 
 TEST(SystemTap, StartsOnceHandsOnMonoAndStopsForGood)

@@ -65,7 +65,8 @@ TEST(CommandItems, ActionRowsFollowTheState)
 {
     const QList<Kind> always{Kind::goNotes, Kind::goAsk, Kind::newChat, Kind::goDictation};
     const QList<Kind> tail{Kind::goIntegrations, Kind::goSettings, Kind::toggleSidebar, Kind::changeDictationKey};
-    const QList<Kind> end{Kind::checkDictation, Kind::noticeCalls, Kind::openAtLogin, Kind::openWeb, Kind::signOut, Kind::quit};
+    const QList<Kind> end{Kind::checkDictation, Kind::noticeCalls, Kind::openAtLogin,
+                          Kind::openWeb,        Kind::signOut,     Kind::quit};
     struct Case {
         const char *name;
         State recording;
@@ -76,21 +77,48 @@ TEST(CommandItems, ActionRowsFollowTheState)
     };
     const Case cases[] = {
         {"idle, no workspace", State::idle, {}, false, {}, QList<Kind>{Kind::recordNow} + always + tail + end},
-        {"paused", State::paused, {}, false, {},
+        {"paused",
+         State::paused,
+         {},
+         false,
+         {},
          QList<Kind>{Kind::stopRecording, Kind::resumeRecording} + always + tail + end},
-        {"starting", State::starting, {}, false, {},
+        {"starting",
+         State::starting,
+         {},
+         false,
+         {},
          QList<Kind>{Kind::stopRecording, Kind::pauseRecording} + always + tail + end},
-        {"stopping", State::stopping, {}, false, {},
+        {"stopping",
+         State::stopping,
+         {},
+         false,
+         {},
          QList<Kind>{Kind::stopRecording, Kind::pauseRecording} + always + tail + end},
-        {"member", State::idle, QStringLiteral("member"), false, {},
+        {"member",
+         State::idle,
+         QStringLiteral("member"),
+         false,
+         {},
          QList<Kind>{Kind::recordNow} + always + QList<Kind>{Kind::goMembers} + tail + end},
-        {"owner", State::idle, QStringLiteral("owner"), false, {},
+        {"owner",
+         State::idle,
+         QStringLiteral("owner"),
+         false,
+         {},
          QList<Kind>{Kind::recordNow} + always + QList<Kind>{Kind::goMembers, Kind::goAdmin} + tail + end},
-        {"admin with trace and a dictation", State::idle, QStringLiteral("admin"), true,
+        {"admin with trace and a dictation",
+         State::idle,
+         QStringLiteral("admin"),
+         true,
          {session("d1", QString()), session("d2", QStringLiteral("hello"))},
-         QList<Kind>{Kind::recordNow} + always + QList<Kind>{Kind::goMembers, Kind::goAdmin} + tail +
-             QList<Kind>{Kind::copyLastDictation, Kind::copyLastDictationTrace, Kind::saveDictationFixture} + end},
-        {"only sessions without text", State::idle, {}, false, {session("d1", QString())},
+         QList<Kind>{Kind::recordNow} + always + QList<Kind>{Kind::goMembers, Kind::goAdmin} + tail
+             + QList<Kind>{Kind::copyLastDictation, Kind::copyLastDictationTrace, Kind::saveDictationFixture} + end},
+        {"only sessions without text",
+         State::idle,
+         {},
+         false,
+         {session("d1", QString())},
          QList<Kind>{Kind::recordNow} + always + tail + end},
     };
     for (const Case &c : cases) {
@@ -103,17 +131,17 @@ TEST(CommandItems, ActionRowsFollowTheState)
         const QList<CommandAction> rows = CommandItems::actions(s);
         EXPECT_EQ(kinds(rows), c.expected);
         for (const CommandAction &a : rows)
-            EXPECT_EQ(a.live, a.kind == Kind::stopRecording || a.kind == Kind::pauseRecording ||
-                                  a.kind == Kind::resumeRecording);
+            EXPECT_EQ(a.live, a.kind == Kind::stopRecording || a.kind == Kind::pauseRecording
+                                  || a.kind == Kind::resumeRecording);
     }
 }
 
 TEST(CommandItems, ActionTextsAndToggles)
 {
     CommandState s = idle();
-    s.sessions = {session("d0", QString()), session("d1", QStringLiteral("first kept"), QString(),
-                                                    QDateTime(QDate(2026, 3, 10), QTime(14, 5), Qt::UTC)
-                                                        .toMSecsSinceEpoch())};
+    s.sessions = {session("d0", QString()),
+                  session("d1", QStringLiteral("first kept"), QString(),
+                          QDateTime(QDate(2026, 3, 10), QTime(14, 5), Qt::UTC).toMSecsSinceEpoch())};
     s.sidebarCollapsed = true;
     s.noticeCalls = false;
     s.autostartEnabled = true;
@@ -176,8 +204,8 @@ TEST(CommandItems, SettingsRows)
     QStringList ids, values;
     for (const CommandSetting &r : rows)
         ids << r.id, values << r.value;
-    EXPECT_EQ(ids, (QStringList{"calls", "dictationKey", "handsFree", "language", "launchAtLogin",
-                                "hideMeetingPanels", "screenCaptures", "hideCircle"}));
+    EXPECT_EQ(ids, (QStringList{"calls", "dictationKey", "handsFree", "language", "launchAtLogin", "hideMeetingPanels",
+                                "screenCaptures", "hideCircle"}));
     EXPECT_EQ(values, (QStringList{"Off", "Right Alt", "Off", "Hinglish", "Off", "On", "On", "On"}));
     s.noticeCalls = true;
     EXPECT_EQ(CommandItems::settings(s).at(0).value, QStringLiteral("Automatically"));
@@ -301,15 +329,14 @@ TEST(CommandItems, EmptyQueryLayout)
     recording.recording = State::paused;
     recording.sessions = {session("d1", QStringLiteral("typed words"), QString(), today)};
     g = CommandItems::groups({}, recording);
-    EXPECT_EQ(titles(g.last()),
-              (QStringList{"Stop recording", "Resume recording", "Go to Notes", "Change dictation key",
-                           "Copy last dictation"}));
+    EXPECT_EQ(titles(g.last()), (QStringList{"Stop recording", "Resume recording", "Go to Notes",
+                                             "Change dictation key", "Copy last dictation"}));
 
     // The later of the first note and the first dictation decides "Today".
     CommandSources src;
     for (int i = 0; i < 5; ++i)
-        src.notes << summary(QStringLiteral("n%1").arg(i), i == 0 ? std::optional<QString>(QStringLiteral("  "))
-                                                                  : QStringLiteral("Note %1").arg(i),
+        src.notes << summary(QStringLiteral("n%1").arg(i),
+                             i == 0 ? std::optional<QString>(QStringLiteral("  ")) : QStringLiteral("Note %1").arg(i),
                              lastWeek);
     CommandState s = base;
     s.sessions = {session("d1", QStringLiteral("a"), QString(), today), session("d2", QStringLiteral("b")),

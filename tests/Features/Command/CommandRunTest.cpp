@@ -412,8 +412,10 @@ TEST_F(CommandRunTest, ThePaletteListsTheKeyboardShortcutsWithTheirKeys)
     };
     const Case cases[] = {
         // Opened: every shortcut, after what can be run.
-        {"", {"Open or close this palette=Ctrl+K", "Go to Notes=Ctrl+1", "Saved conversations=Ctrl+Y",
-              "Mark a moment while recording=Super+Shift+M", "Quit Velto=Ctrl+Q"}, {}},
+        {"",
+         {"Open or close this palette=Ctrl+K", "Go to Notes=Ctrl+1", "Saved conversations=Ctrl+Y",
+          "Mark a moment while recording=Super+Shift+M", "Quit Velto=Ctrl+Q"},
+         {}},
         // Typed words narrow them, on the description or on the keys.
         {"sidebar", {"Hide or show the sidebar=Ctrl+\\"}, {"Go to Notes=Ctrl+1"}},
         {"ctrl+shift", {"New chat=Ctrl+Shift+O", "Copy the open note=Ctrl+Shift+C"}, {"Quit Velto=Ctrl+Q"}},

@@ -45,8 +45,8 @@ protected:
     {
         ASSERT_NE(port, 0);
         const auto details = Standin::seededNoteDetails();
-        for (const QString &id : {QStringLiteral("note_ada_1"), QStringLiteral("note_ada_2"),
-                                  QStringLiteral("note_extracting")}) {
+        for (const QString &id :
+             {QStringLiteral("note_ada_1"), QStringLiteral("note_ada_2"), QStringLiteral("note_extracting")}) {
             const QJsonObject note = details.value(id).value(QStringLiteral("note")).toObject();
             QJsonObject item{{"id", id},
                              {"title", note.value("title")},
@@ -62,9 +62,10 @@ protected:
                                                              {"title", QStringLiteral("Filler %1").arg(i)},
                                                              {"status", "ready"},
                                                              {"createdAt", qint64(1'000'000'000'000) + i}});
-        book->put(QStringLiteral("usr_ada"),
-                  QJsonObject{{"id", "note_old"}, {"title", "Bernoulli, the first draft"}, {"status", "ready"},
-                              {"createdAt", qint64(1000)}});
+        book->put(QStringLiteral("usr_ada"), QJsonObject{{"id", "note_old"},
+                                                         {"title", "Bernoulli, the first draft"},
+                                                         {"status", "ready"},
+                                                         {"createdAt", qint64(1000)}});
         service = Standin::installNotes(server, book, Standin::bearerOwner("t", QStringLiteral("usr_ada")));
         notes = std::make_unique<NotesStore>(api(), &clock);
         runTask(notes->refresh());
@@ -81,7 +82,8 @@ protected:
 
     APIClient api()
     {
-        return APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
+        return APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport,
+                         []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
     }
 
     QList<Standin::RecordedRequest> searches() const { return server.requests("GET", QStringLiteral("/v1/search")); }
@@ -113,9 +115,8 @@ protected:
     std::shared_ptr<Standin::NotesBook> book = std::make_shared<Standin::NotesBook>();
     std::shared_ptr<Standin::NotesService> service;
     std::unique_ptr<NotesStore> notes;
-    DictationStore dictation{QList<DictationSession>{
-        {QStringLiteral("d1"), 0, QStringLiteral("inserted"), QStringLiteral("Slack"), 3,
-         QStringLiteral("bernoulli again")}}};
+    DictationStore dictation{QList<DictationSession>{{QStringLiteral("d1"), 0, QStringLiteral("inserted"),
+                                                      QStringLiteral("Slack"), 3, QStringLiteral("bernoulli again")}}};
     CommandStore store{api()};
 };
 
@@ -276,7 +277,7 @@ TEST_F(CommandStoreTest, PreviewLoadsOnlyANoteNotHeldFinished)
     // Until its load has wound up, selecting it again joins that load.
     ASSERT_TRUE(waitUntil([&] {
         return notes->detail(QStringLiteral("note_extracting")).has_value()
-            && !notes->isDetailLoading(QStringLiteral("note_extracting"));
+               && !notes->isDetailLoading(QStringLiteral("note_extracting"));
     }));
     EXPECT_EQ(detailLoads("note_ada_1"), 1);
     // Held but still being processed: selecting it again loads it again.

@@ -74,8 +74,8 @@ TEST(CommandTextTest, NoteLinePrefersTheMatchedLineThenBulletThenSnippet)
 
 TEST(CommandTextTest, DictationTitlesAndTypedIntoLines)
 {
-    DictationSession kept{QStringLiteral("d"), 0, QStringLiteral("inserted"), QStringLiteral("Slack"), 12,
-                          QStringLiteral("hello")};
+    DictationSession kept{QStringLiteral("d"),     0,  QStringLiteral("inserted"),
+                          QStringLiteral("Slack"), 12, QStringLiteral("hello")};
     DictationSession lost{QStringLiteral("e"), 0, QStringLiteral("inserted"), QString(), 57, QString()};
     EXPECT_EQ(CommandText::dictationTitle(kept), QStringLiteral("hello"));
     EXPECT_EQ(CommandText::dictationTitle(lost), QStringLiteral("57 words (text not kept)"));
@@ -145,10 +145,10 @@ TEST(CommandTextTest, SummaryTakesTheBestSourceAtHand)
         {"error", bare, std::nullopt, false, failed, Kind::error, *failed},
         {"snippet", withSnippet, std::nullopt, true, std::nullopt, Kind::text, "snip"},
         // An empty abstract stands: the snippet is not used in its place.
-        {"empty abstract", withSnippet, detail("ready", std::nullopt, QString()), false, std::nullopt,
-         Kind::status, "Nothing written yet."},
-        {"abstract", withSnippet, detail("ready", std::nullopt, QStringLiteral("abs")), false, std::nullopt,
-         Kind::text, "abs"},
+        {"empty abstract", withSnippet, detail("ready", std::nullopt, QString()), false, std::nullopt, Kind::status,
+         "Nothing written yet."},
+        {"abstract", withSnippet, detail("ready", std::nullopt, QStringLiteral("abs")), false, std::nullopt, Kind::text,
+         "abs"},
         {"own bullets kept", withBullets, detail("ready", QStringList{}), false, std::nullopt, Kind::lines, {}},
     };
     for (const Case &c : cases) {

@@ -26,7 +26,9 @@ protected:
     void SetUp() override
     {
         StoreFixture::SetUp();
-        session = std::make_unique<SessionStore>(APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, &keychain), keychain, opener, random, clock);
+        session =
+            std::make_unique<SessionStore>(APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, &keychain),
+                                           keychain, opener, random, clock);
         channel = std::make_unique<Platform::InstanceChannel>(dir.filePath(QStringLiteral("instance")));
         ASSERT_TRUE(channel->listen());
         // As the app is wired: links go to the session, which would ask the

@@ -62,11 +62,12 @@ TEST_F(IntegrationsConnect, OnlyAWebPageOpensInTheBrowser)
         const char *url;
         bool opens;
     };
-    for (const Case &c : {Case{"https://accounts.example.com/consent?x=1", true}, Case{"http://127.0.0.1:9/consent", true},
-                          Case{"http://localhost/consent", true}, Case{"http://[::1]:8/c", true},
-                          Case{"http://example.com/consent", false}, Case{"file:///etc/passwd", false},
-                          Case{"velto://auth?code=1", false}, Case{"javascript:alert(1)", false},
-                          Case{"https:///nohost", false}, Case{"not a url at all %%", false}}) {
+    for (const Case &c :
+         {Case{"https://accounts.example.com/consent?x=1", true}, Case{"http://127.0.0.1:9/consent", true},
+          Case{"http://localhost/consent", true}, Case{"http://[::1]:8/c", true},
+          Case{"http://example.com/consent", false}, Case{"file:///etc/passwd", false},
+          Case{"velto://auth?code=1", false}, Case{"javascript:alert(1)", false}, Case{"https:///nohost", false},
+          Case{"not a url at all %%", false}}) {
         opener.opened.clear();
         store->clearMessages();
         service->failNext("connect", Reply::json(QJsonObject{{"authorizeUrl", c.url}}));
@@ -165,7 +166,8 @@ TEST_P(IntegrationsActionFailures, ShowTheFallbackAndRestoreState)
     const auto before = store->connections();
     store->clearMessages();
     service->failNext(GetParam().route,
-                      Reply::json(GetParam().detail ? QJsonObject{{"detail", GetParam().detail}} : QJsonObject{}, GetParam().status));
+                      Reply::json(GetParam().detail ? QJsonObject{{"detail", GetParam().detail}} : QJsonObject{},
+                                  GetParam().status));
     const QString route = GetParam().route;
     if (route == "refreshTools")
         runTask(store->refreshTools(google));
@@ -192,18 +194,20 @@ TEST_P(IntegrationsActionFailures, ShowTheFallbackAndRestoreState)
 
 INSTANTIATE_TEST_SUITE_P(
     Actions, IntegrationsActionFailures,
-    ::testing::Values(
-        FailureCase{"refreshTools", "refreshTools", 500, nullptr, "Couldn't refresh. Try again."},
-        FailureCase{"disconnect", "disconnect", 500, "conflict", "Couldn't disconnect. Try again."},
-        FailureCase{"disconnectSentence", "disconnect", 409, "That connection is in use.", "That connection is in use."},
-        FailureCase{"calendar", "update", 500, nullptr, "Couldn't change the calendar. Try again."},
-        FailureCase{"feature", "feature", 500, nullptr, "Couldn't change that. Try again."},
-        FailureCase{"unlink", "unlink", 500, nullptr, "Could not unlink. Try again."},
-        FailureCase{"autoJoin", "autoJoin", 500, nullptr, "Couldn't update auto-join"},
-        FailureCase{"slackUnavailable", "install", 503, "Slack is off", "Slack is not available on this workspace yet."},
-        FailureCase{"slackOther", "install", 500, "nope", "Could not start connecting Slack. Try again."},
-        FailureCase{"slackSentence", "install", 500, "Slack said no.", "Slack said no."},
-        FailureCase{"slackUnauthorized", "install", 401, nullptr, "Your session has ended. Sign in again."}),
+    ::testing::Values(FailureCase{"refreshTools", "refreshTools", 500, nullptr, "Couldn't refresh. Try again."},
+                      FailureCase{"disconnect", "disconnect", 500, "conflict", "Couldn't disconnect. Try again."},
+                      FailureCase{"disconnectSentence", "disconnect", 409, "That connection is in use.",
+                                  "That connection is in use."},
+                      FailureCase{"calendar", "update", 500, nullptr, "Couldn't change the calendar. Try again."},
+                      FailureCase{"feature", "feature", 500, nullptr, "Couldn't change that. Try again."},
+                      FailureCase{"unlink", "unlink", 500, nullptr, "Could not unlink. Try again."},
+                      FailureCase{"autoJoin", "autoJoin", 500, nullptr, "Couldn't update auto-join"},
+                      FailureCase{"slackUnavailable", "install", 503, "Slack is off",
+                                  "Slack is not available on this workspace yet."},
+                      FailureCase{"slackOther", "install", 500, "nope", "Could not start connecting Slack. Try again."},
+                      FailureCase{"slackSentence", "install", 500, "Slack said no.", "Slack said no."},
+                      FailureCase{"slackUnauthorized", "install", 401, nullptr,
+                                  "Your session has ended. Sign in again."}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(IntegrationsActions, AutoJoinSwitchesAtOnceAndTheServiceKeepsIt)

@@ -59,7 +59,8 @@ TEST_F(IntegrationsPageRender, WithoutABrowserTheAddressShowsWithCopyAndLapsedCo
     ASSERT_TRUE(waitUntil([&] { return box->isVisible(); }));
     EXPECT_EQ(host.one("unopenedLine")->property("text").toString(),
               "Velto couldn't open your browser. Open this address in a browser to finish connecting Jira.");
-    EXPECT_EQ(host.one("unopenedAddress")->property("text").toString(), opener.opened.last().toString(QUrl::FullyEncoded));
+    EXPECT_EQ(host.one("unopenedAddress")->property("text").toString(),
+              opener.opened.last().toString(QUrl::FullyEncoded));
     QQuickItem *copy = host.one("copyUnopened");
     ASSERT_TRUE(copy);
     host.shoot(QStringLiteral("reconnect-without-browser.png"));

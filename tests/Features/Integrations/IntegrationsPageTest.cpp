@@ -233,7 +233,8 @@ TEST_F(IntegrationsPage, TheBrowseBlockTakesTheFirstCaseThatHolds)
 
     // Everything connected: the dashed box.
     for (const QJsonValue &entry : Standin::IntegrationsService::demoCatalog())
-        service->putConnection(kOwner, connectionJson("c_" + entry["provider"].toString(), entry["provider"].toString()));
+        service->putConnection(kOwner,
+                               connectionJson("c_" + entry["provider"].toString(), entry["provider"].toString()));
     runTask(store->refresh());
     EXPECT_EQ(view.browse(), QString("allConnected"));
     EXPECT_EQ(view.countLabel(), QString("%1 connected").arg(Standin::IntegrationsService::demoCatalog().size()));
@@ -255,7 +256,8 @@ TEST_F(IntegrationsPage, AFreshAccountSeesTheCatalogueAndNothingElse)
 
     // With no catalogue either: "No integrations yet", no section title.
     service->setCatalog({});
-    IntegrationsStore bare(APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); }),
+    IntegrationsStore bare(APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport,
+                                     []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); }),
                            &opener, &clock);
     view.setStore(&bare);
     runTask(bare.refresh());
@@ -305,7 +307,8 @@ TEST_F(IntegrationsPage, TheSeededAccountShowsEveryStatusTheGoogleCardsAndSlack)
     view.switchFeature("gmail");
     EXPECT_TRUE(byKey(featureLines(view), "feature", "gmail").value("busy").toBool());
     ASSERT_TRUE(waitUntil([&] { return !byKey(featureLines(view), "feature", "gmail").value("switchedOn").toBool(); }));
-    EXPECT_EQ(lastBody(server, "PUT", "/v1/integrations/conn_google/features/gmail"), (QJsonObject{{"enabled", false}}));
+    EXPECT_EQ(lastBody(server, "PUT", "/v1/integrations/conn_google/features/gmail"),
+              (QJsonObject{{"enabled", false}}));
     EXPECT_EQ(byKey(featureLines(view), "feature", "gmail").value("button"), QString("Connect"));
 
     // Unlinking both workspaces brings "Add to Slack" back.
@@ -468,8 +471,11 @@ TEST_F(ConnectForm, ABlankCatalogueOrAnEntryWithoutTextShowsNoDescription)
     form.setStore(store.get());
     form.setProvider("custom");
     EXPECT_EQ(form.description(), QString()) << "catalogue not loaded";
-    QJsonArray catalog{QJsonObject{{"provider", "custom"}, {"name", "Custom"}, {"category", "Advanced"},
-                                   {"blurb", "Quorlan \u2014 your\u2014tools"}, {"authKind", "mcp"}}};
+    QJsonArray catalog{QJsonObject{{"provider", "custom"},
+                                   {"name", "Custom"},
+                                   {"category", "Advanced"},
+                                   {"blurb", "Quorlan \u2014 your\u2014tools"},
+                                   {"authKind", "mcp"}}};
     service->setCatalog(catalog);
     runTask(store->refresh());
     EXPECT_EQ(form.description(), QString("Velto, your, tools"));
@@ -663,8 +669,9 @@ TEST_F(IntegrationDetail, DisconnectAsksFirstAndGoesBackOnSuccess)
     page.askDisconnect();
     QVariantMap question = page.confirm();
     EXPECT_EQ(question.value("title").toString(), QString("Disconnect Microsoft Teams & Outlook?"));
-    EXPECT_EQ(question.value("line").toString(), QString("Velto will lose access to Microsoft Teams & Outlook. Any automations (like "
-                                              "auto-join) will stop. You can reconnect any time."));
+    EXPECT_EQ(question.value("line").toString(),
+              QString("Velto will lose access to Microsoft Teams & Outlook. Any automations (like "
+                      "auto-join) will stop. You can reconnect any time."));
     EXPECT_EQ(question.value("confirm"), QString("Disconnect"));
     page.closeConfirm();
     EXPECT_TRUE(page.confirm().isEmpty());

@@ -73,12 +73,13 @@ TEST_F(IntegrationsRefresh, ShowsALoadFailureOnlyBeforeTheFirstSuccess)
 TEST_F(IntegrationsRefresh, AvailableLeavesOutConnectedAndHiddenProvidersAndSortsByCategoryThenName)
 {
     auto entry = [](const char *provider, const char *name, const char *category) {
-        return QJsonObject{{"provider", provider}, {"name", name}, {"category", category}, {"blurb", "b"}, {"authKind", "oauth"}};
+        return QJsonObject{
+            {"provider", provider}, {"name", name}, {"category", category}, {"blurb", "b"}, {"authKind", "oauth"}};
     };
-    service->setCatalog({entry("z", "Zed", "Other"), entry("b", "Bravo", "Scheduling"), entry("a", "alpha", "Scheduling"),
-                         entry("p", "Pro", "Project tracking"), entry("m", "Meet", "Meetings"),
-                         entry("adv", "Adv", "Advanced"), entry("microsoft", "Teams", "Meetings"),
-                         entry("x", "Expired", "Meetings"), entry("aa", "Apple", "Other")});
+    service->setCatalog(
+        {entry("z", "Zed", "Other"), entry("b", "Bravo", "Scheduling"), entry("a", "alpha", "Scheduling"),
+         entry("p", "Pro", "Project tracking"), entry("m", "Meet", "Meetings"), entry("adv", "Adv", "Advanced"),
+         entry("microsoft", "Teams", "Meetings"), entry("x", "Expired", "Meetings"), entry("aa", "Apple", "Other")});
     service->putConnection(kOwner, connectionJson("c1", "x", "expired"));
     runTask(store->refresh());
     QStringList order;

@@ -29,9 +29,11 @@ protected:
     {
         ASSERT_NE(server.start(), 0);
         service = Standin::installIntegrations(server, Standin::bearerOwner("t", kOwner));
-        store = std::make_unique<IntegrationsStore>(
-            APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); }),
-            &opener, &clock);
+        store = std::make_unique<IntegrationsStore>(APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport,
+                                                              []() -> QCoro::Task<std::optional<QString>> {
+                                                                  co_return QStringLiteral("t");
+                                                              }),
+                                                    &opener, &clock);
     }
 
     /// Requests the stand-in received for `path` (and method), in order.
@@ -49,8 +51,8 @@ protected:
     QString decide(const QUrl &consent, bool allow)
     {
         const QString grant = QUrlQuery(consent).queryItemValue(QStringLiteral("grant"));
-        QUrl next = server.baseUrl().resolved(
-            QUrl(QString::fromLatin1(allow ? Standin::IntegrationsService::allowPath : Standin::IntegrationsService::cancelPath)));
+        QUrl next = server.baseUrl().resolved(QUrl(QString::fromLatin1(
+            allow ? Standin::IntegrationsService::allowPath : Standin::IntegrationsService::cancelPath)));
         next.setQuery(QStringLiteral("grant=") + grant);
         Platform::HttpRequest page;
         page.url = next;
@@ -68,9 +70,12 @@ protected:
     std::unique_ptr<IntegrationsStore> store;
 };
 
-inline QJsonObject connectionJson(const QString &id, const QString &provider, const QString &status = QStringLiteral("active"))
+inline QJsonObject connectionJson(const QString &id, const QString &provider,
+                                  const QString &status = QStringLiteral("active"))
 {
-    return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("provider"), provider}, {QStringLiteral("status"), status}};
+    return QJsonObject{{QStringLiteral("id"), id},
+                       {QStringLiteral("provider"), provider},
+                       {QStringLiteral("status"), status}};
 }
 
 } // namespace Velto::Testing

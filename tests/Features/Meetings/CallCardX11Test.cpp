@@ -191,8 +191,8 @@ TEST(CallCardX11, TheCardFloatsUnfocusedAndItsFirstClickRecords)
     const QRect expected = screens.windowRect(*detector.prompt().frame());
     ASSERT_TRUE(waitUntil([&] { return other.frame(id) == expected; })) << "at its computed frame";
     const QStringList states = other.states(id);
-    for (const char *state : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",
-                              "_NET_WM_STATE_SKIP_PAGER"})
+    for (const char *state :
+         {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
         EXPECT_TRUE(states.contains(QString::fromLatin1(state))) << state;
     EXPECT_TRUE(other.noInput(id));
 

@@ -97,8 +97,11 @@ TEST(CallEndWatch, KeptOrNotStoppingEndsWithoutACountdown)
     run(kept, {{8, false, true, "ended", true}, {30, false, true, "ended", false}, {31, true, true, "on", true}});
 
     auto noStop = CallEndWatch::begin(zoomCall(), 0);
-    run(noStop, {{0, true, true, "on", false}, {5, true, true, "on", false}, {7, false, true, "ended", true},
-                 {20, false, true, "ended", false}},
+    run(noStop,
+        {{0, true, true, "on", false},
+         {5, true, true, "on", false},
+         {7, false, true, "ended", true},
+         {20, false, true, "ended", false}},
         false);
 }
 
@@ -190,8 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
                  Snap(0).app(chrome).app(safari).out(chrome).room(safari, meetRoom), false},
         LiveCase{"browser playing, another room open", browserCall(meetRoom),
                  Snap(0).app(chrome).out(chrome).room(chrome, QStringLiteral("zoom.us/j/5")), false},
-        LiveCase{"browser with its room open but silent", browserCall(meetRoom), Snap(0).app(chrome).room(chrome, meetRoom),
-                 false}),
+        LiveCase{"browser with its room open but silent", browserCall(meetRoom),
+                 Snap(0).app(chrome).room(chrome, meetRoom), false}),
     [](const auto &info) {
         std::string n = info.param.name;
         for (char &ch : n)

@@ -84,27 +84,27 @@ TEST_P(CallPromptAnswers, FollowTheTableOfKinds)
     const AnswerCase &a = GetParam();
     controller->present(zoomMeeting(), a.kind, a.test);
     controller->answer(a.answer);
-    EXPECT_EQ(calls, a.callback[0] ? QStringList{QString::fromLatin1(a.callback) + QStringLiteral(" zoom-1")}
-                                   : QStringList{});
+    EXPECT_EQ(calls,
+              a.callback[0] ? QStringList{QString::fromLatin1(a.callback) + QStringLiteral(" zoom-1")} : QStringList{});
     EXPECT_EQ(controller->model() == nullptr, a.hides);
 }
 
 using A = CallPromptController::Answer;
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, CallPromptAnswers,
-    ::testing::Values(AnswerCase{"testRecord", Kind::ask, true, A::record, "record", true},
-                      AnswerCase{"testNotNow", Kind::ask, true, A::notNow, "", true},
-                      AnswerCase{"testStop", Kind::ask, true, A::stop, "stop", false},
-                      AnswerCase{"testTimeout", Kind::ask, true, A::timeout, "", true},
-                      AnswerCase{"startedRecord", Kind::started, false, A::record, "record", false},
-                      AnswerCase{"startedNotNow", Kind::started, false, A::notNow, "", true},
-                      AnswerCase{"startedStop", Kind::started, false, A::stop, "stop", false},
-                      AnswerCase{"startedTimeout", Kind::started, false, A::timeout, "", true},
-                      AnswerCase{"askRecord", Kind::ask, false, A::record, "record", false},
-                      AnswerCase{"askNotNow", Kind::ask, false, A::notNow, "dismiss", false},
-                      AnswerCase{"askStop", Kind::ask, false, A::stop, "stop", false},
-                      AnswerCase{"askTimeout", Kind::ask, false, A::timeout, "timeout", false}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, CallPromptAnswers,
+                         ::testing::Values(AnswerCase{"testRecord", Kind::ask, true, A::record, "record", true},
+                                           AnswerCase{"testNotNow", Kind::ask, true, A::notNow, "", true},
+                                           AnswerCase{"testStop", Kind::ask, true, A::stop, "stop", false},
+                                           AnswerCase{"testTimeout", Kind::ask, true, A::timeout, "", true},
+                                           AnswerCase{"startedRecord", Kind::started, false, A::record, "record",
+                                                      false},
+                                           AnswerCase{"startedNotNow", Kind::started, false, A::notNow, "", true},
+                                           AnswerCase{"startedStop", Kind::started, false, A::stop, "stop", false},
+                                           AnswerCase{"startedTimeout", Kind::started, false, A::timeout, "", true},
+                                           AnswerCase{"askRecord", Kind::ask, false, A::record, "record", false},
+                                           AnswerCase{"askNotNow", Kind::ask, false, A::notNow, "dismiss", false},
+                                           AnswerCase{"askStop", Kind::ask, false, A::stop, "stop", false},
+                                           AnswerCase{"askTimeout", Kind::ask, false, A::timeout, "timeout", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(CardFixture, TheCardStandsAtTheTopRightOfTheScreenUnderThePointer)
 {
@@ -114,8 +114,8 @@ TEST_F(CardFixture, TheCardStandsAtTheTopRightOfTheScreenUnderThePointer)
     EXPECT_EQ(card().right(), 1440 - 10);
     EXPECT_EQ(card().top() + card().height(), 875 - 8);
     // In the windowing system's top-down terms the panel's top is 25 + 8 - 24.
-    EXPECT_EQ(panels.made.last()->frame, QRect(1440 - 10 - int(size.width()) + 24, 25 + 8 - 24, int(size.width()),
-                                               int(size.height())));
+    EXPECT_EQ(panels.made.last()->frame,
+              QRect(1440 - 10 - int(size.width()) + 24, 25 + 8 - 24, int(size.width()), int(size.height())));
     EXPECT_TRUE(panels.made.last()->shown);
 
     // On the other screen, and it stays there when the pointer moves back.
@@ -286,10 +286,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadgeCase{"zoomApp", MeetingPlatform::zoom, "us.zoom.xos", false, {BK::app, QStringLiteral("zoom")}},
         BadgeCase{"zoomNotInstalled", MeetingPlatform::zoom, "", false, {BK::platform, QStringLiteral("zoom")}},
-        BadgeCase{"meetInBrowser", MeetingPlatform::googleMeet, "com.google.Chrome", true,
+        BadgeCase{"meetInBrowser",
+                  MeetingPlatform::googleMeet,
+                  "com.google.Chrome",
+                  true,
                   {BK::platform, QStringLiteral("meet")}},
-        BadgeCase{"unknownInBrowser", MeetingPlatform::unknown, "com.google.Chrome", false,
+        BadgeCase{"unknownInBrowser",
+                  MeetingPlatform::unknown,
+                  "com.google.Chrome",
+                  false,
                   {BK::app, QStringLiteral("google-chrome")}},
-        BadgeCase{"whatsAppNotInstalled", MeetingPlatform::whatsApp, "net.whatsapp.WhatsApp", false,
+        BadgeCase{"whatsAppNotInstalled",
+                  MeetingPlatform::whatsApp,
+                  "net.whatsapp.WhatsApp",
+                  false,
                   {BK::platform, QStringLiteral("whatsapp")}}),
     [](const auto &info) { return std::string(info.param.name); });

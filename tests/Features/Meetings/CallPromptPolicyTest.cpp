@@ -24,7 +24,8 @@ MeetingCandidate call(const QString &id, std::optional<QString> url = std::nullo
 
 const QString room = QStringLiteral("meet.google.com/abc-defg-hij");
 const MeetingCandidate session = call(QStringLiteral("meeting-session:browser:com.google.Chrome:room:x:10"), room);
-const MeetingCandidate laterSession = call(QStringLiteral("meeting-session:browser:com.google.Chrome:room:x:500"), room);
+const MeetingCandidate laterSession =
+    call(QStringLiteral("meeting-session:browser:com.google.Chrome:room:x:500"), room);
 const MeetingCandidate untracked = call(QStringLiteral("googleMeet:") + room, room);
 const MeetingCandidate app = call(QStringLiteral("meeting-session:app:us.zoom.xos:3"));
 

@@ -95,8 +95,7 @@ public:
             notices.push_back(value);
         notice = value;
     }
-    QCoro::Task<> start(QString title, std::optional<MeetingPlatform> platform,
-                        std::optional<QString> appId) override
+    QCoro::Task<> start(QString title, std::optional<MeetingPlatform> platform, std::optional<QString> appId) override
     {
         starts.push_back({title, platform, appId});
         if (refuse) {
@@ -207,10 +206,7 @@ struct DetectorFixture : ::testing::Test {
         return out;
     }
     /// A Zoom call in the Zoom application, as the sensors see it.
-    static MeetingSnapshot zoomCall()
-    {
-        return Snap(0).mic().app(zoom, false, QStringLiteral("zoom.us")).inOut(zoom);
-    }
+    static MeetingSnapshot zoomCall() { return Snap(0).mic().app(zoom, false, QStringLiteral("zoom.us")).inOut(zoom); }
     static MeetingSnapshot quiet() { return Snap(0); }
 };
 

@@ -37,10 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
         OwnerCase{"com.apple.avconferenced", {faceTime}, "com.apple.FaceTime"},
         OwnerCase{"com.apple.avconferenced", {safari}, "com.apple.avconferenced"},
         // Named under a known identifier and a dot, whatever runs; letter case ignored, table spelling kept.
-        OwnerCase{"us.zoom.xos.helper", {}, "us.zoom.xos"},
-        OwnerCase{"US.ZOOM.XOS", {}, "us.zoom.xos"},
-        OwnerCase{"com.google.Chrome.helper.Renderer", {}, "com.google.Chrome"},
-        OwnerCase{"whatsapp", {}, "WhatsApp"},
+        OwnerCase{"us.zoom.xos.helper", {}, "us.zoom.xos"}, OwnerCase{"US.ZOOM.XOS", {}, "us.zoom.xos"},
+        OwnerCase{"com.google.Chrome.helper.Renderer", {}, "com.google.Chrome"}, OwnerCase{"whatsapp", {}, "WhatsApp"},
         OwnerCase{"net.whatsapp.whatsapp.helper", {}, "net.whatsapp.WhatsApp"},
         // The longest match wins, and a longer name is not a dotted child.
         OwnerCase{"com.microsoft.teams2", {}, "com.microsoft.teams2"},
@@ -48,8 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         OwnerCase{"com.microsoft.teams.helper", {}, "com.microsoft.teams"},
         OwnerCase{"com.microsoft.teamsx", {}, "com.microsoft.teamsx"},
         OwnerCase{"com.velto.velto.helper", {}, "com.velto.Velto"},
-        OwnerCase{"org.gnome.Music", {safari}, "org.gnome.Music"},
-        OwnerCase{"", {}, ""}));
+        OwnerCase{"org.gnome.Music", {safari}, "org.gnome.Music"}, OwnerCase{"", {}, ""}));
 
 TEST(MeetingCatalog, HoldsTheAppsOwnIdentifierFromThePlatformTable)
 {
@@ -107,71 +104,67 @@ constexpr auto none = std::nullopt;
 
 INSTANTIATE_TEST_SUITE_P(
     Zoom, MeetingAddress,
-    ::testing::Values(
-        RoomCase{"zoom.us/j/123456789", MeetingPlatform::zoom, "zoom.us/j/123456789", "zoom.us"},
-        RoomCase{"https://us02web.zoom.us/wc/123456789/join", MeetingPlatform::zoom, "us02web.zoom.us/j/123456789",
-                 "us02web.zoom.us"},
-        RoomCase{"https://US02WEB.Zoom.US/j/123456789?pwd=abc#success", MeetingPlatform::zoom,
-                 "us02web.zoom.us/j/123456789", "us02web.zoom.us"},
-        RoomCase{"https://zoom.us/s/42", MeetingPlatform::zoom, "zoom.us/j/42", "zoom.us"},
-        RoomCase{"https://zoom.us/my/Sales.Room", MeetingPlatform::zoom, "zoom.us/my/sales.room", "zoom.us"},
-        RoomCase{"  zoom.us/j/123\n", MeetingPlatform::zoom, "zoom.us/j/123", "zoom.us"},
-        RoomCase{"zoom.us/j/abc", none, "", ""},
-        RoomCase{"zoom.us/J/123", none, "", ""},  // path pieces compare case-sensitively
-        RoomCase{"zoom.us/My/room", none, "", ""},
-        RoomCase{"zoom.us/j", none, "", ""},
-        RoomCase{"zoom.us/j/x/wc/123", none, "", ""}, // only the first j, wc or s piece counts
-        RoomCase{"notzoom.us/j/123", none, "", ""},
-        RoomCase{"zoom.us/my", none, "", ""}));
+    ::testing::Values(RoomCase{"zoom.us/j/123456789", MeetingPlatform::zoom, "zoom.us/j/123456789", "zoom.us"},
+                      RoomCase{"https://us02web.zoom.us/wc/123456789/join", MeetingPlatform::zoom,
+                               "us02web.zoom.us/j/123456789", "us02web.zoom.us"},
+                      RoomCase{"https://US02WEB.Zoom.US/j/123456789?pwd=abc#success", MeetingPlatform::zoom,
+                               "us02web.zoom.us/j/123456789", "us02web.zoom.us"},
+                      RoomCase{"https://zoom.us/s/42", MeetingPlatform::zoom, "zoom.us/j/42", "zoom.us"},
+                      RoomCase{"https://zoom.us/my/Sales.Room", MeetingPlatform::zoom, "zoom.us/my/sales.room",
+                               "zoom.us"},
+                      RoomCase{"  zoom.us/j/123\n", MeetingPlatform::zoom, "zoom.us/j/123", "zoom.us"},
+                      RoomCase{"zoom.us/j/abc", none, "", ""},
+                      RoomCase{"zoom.us/J/123", none, "", ""}, // path pieces compare case-sensitively
+                      RoomCase{"zoom.us/My/room", none, "", ""}, RoomCase{"zoom.us/j", none, "", ""},
+                      RoomCase{"zoom.us/j/x/wc/123", none, "", ""}, // only the first j, wc or s piece counts
+                      RoomCase{"notzoom.us/j/123", none, "", ""}, RoomCase{"zoom.us/my", none, "", ""}));
 
-INSTANTIATE_TEST_SUITE_P(
-    GoogleMeet, MeetingAddress,
-    ::testing::Values(
-        RoomCase{"https://meet.google.com/abc-defg-hij?authuser=0", MeetingPlatform::googleMeet,
-                 "meet.google.com/abc-defg-hij", "meet.google.com"},
-        RoomCase{"meet.google.com/ABC-DEFG-HIJ", MeetingPlatform::googleMeet, "meet.google.com/abc-defg-hij",
-                 "meet.google.com"},
-        RoomCase{"meet.google.com/abc--defg-hij", MeetingPlatform::googleMeet, "meet.google.com/abc--defg-hij",
-                 "meet.google.com"},
-        RoomCase{"meet.google.com/abc-d3fg-hij", none, "", ""},
-        RoomCase{"meet.google.com/abcd-efg-hij", none, "", ""},
-        RoomCase{"meet.google.com/landing", none, "", ""},
-        RoomCase{"meet.google.com/", none, "", ""},
-        RoomCase{"https://google.com/abc-defg-hij", none, "", ""}));
+INSTANTIATE_TEST_SUITE_P(GoogleMeet, MeetingAddress,
+                         ::testing::Values(RoomCase{"https://meet.google.com/abc-defg-hij?authuser=0",
+                                                    MeetingPlatform::googleMeet, "meet.google.com/abc-defg-hij",
+                                                    "meet.google.com"},
+                                           RoomCase{"meet.google.com/ABC-DEFG-HIJ", MeetingPlatform::googleMeet,
+                                                    "meet.google.com/abc-defg-hij", "meet.google.com"},
+                                           RoomCase{"meet.google.com/abc--defg-hij", MeetingPlatform::googleMeet,
+                                                    "meet.google.com/abc--defg-hij", "meet.google.com"},
+                                           RoomCase{"meet.google.com/abc-d3fg-hij", none, "", ""},
+                                           RoomCase{"meet.google.com/abcd-efg-hij", none, "", ""},
+                                           RoomCase{"meet.google.com/landing", none, "", ""},
+                                           RoomCase{"meet.google.com/", none, "", ""},
+                                           RoomCase{"https://google.com/abc-defg-hij", none, "", ""}));
 
 INSTANTIATE_TEST_SUITE_P(
     TeamsWebexFaceTime, MeetingAddress,
-    ::testing::Values(
-        RoomCase{"https://teams.microsoft.com/_#/l/meetup-join/19:meeting_x@thread.v2/0", MeetingPlatform::teams,
-                 "teams.microsoft.com/_", "teams.microsoft.com"},
-        RoomCase{"https://teams.microsoft.com/l/Meetup-Join/19:Abc", MeetingPlatform::teams,
-                 "teams.microsoft.com/l/Meetup-Join/19:Abc", "teams.microsoft.com"},
-        RoomCase{"https://gov.teams.microsoft.com/light-meetings/launch", MeetingPlatform::teams,
-                 "gov.teams.microsoft.com/light-meetings/launch", "gov.teams.microsoft.com"},
-        RoomCase{"teams.live.com/meet/9312345", MeetingPlatform::teams, "teams.live.com/meet/9312345",
-                 "teams.live.com"},
-        RoomCase{"https://teams.microsoft.com/v2/", none, "", ""},
-        RoomCase{"https://teams.live.com.evil.example/meet/1", none, "", ""},
-        RoomCase{"https://acme.webex.com/meet/jane", MeetingPlatform::webex, "acme.webex.com/meet/jane",
-                 "acme.webex.com"},
-        RoomCase{"https://acme.webex.com/acme/j.php?MTID=m1", MeetingPlatform::webex, "acme.webex.com/acme/j.php",
-                 "acme.webex.com"},
-        RoomCase{"https://mywebex.com/wbxmjs/joinservice", MeetingPlatform::webex, "mywebex.com/wbxmjs/joinservice",
-                 "mywebex.com"}, // a plain suffix test
-        RoomCase{"https://acme.webex.com/webappng/sites/acme/dashboard", none, "", ""},
-        RoomCase{"https://facetime.apple.com/join#v=1&p=AbC", MeetingPlatform::facetime, "facetime.apple.com/join",
-                 "facetime.apple.com"},
-        RoomCase{"https://facetime.apple.com/", none, "", ""},
-        RoomCase{"https://facetime.apple.com", none, "", ""},
-        RoomCase{"https://facetime.apple.com/join here", MeetingPlatform::facetime, "facetime.apple.com/join here",
-                 "facetime.apple.com"}));
+    ::testing::Values(RoomCase{"https://teams.microsoft.com/_#/l/meetup-join/19:meeting_x@thread.v2/0",
+                               MeetingPlatform::teams, "teams.microsoft.com/_", "teams.microsoft.com"},
+                      RoomCase{"https://teams.microsoft.com/l/Meetup-Join/19:Abc", MeetingPlatform::teams,
+                               "teams.microsoft.com/l/Meetup-Join/19:Abc", "teams.microsoft.com"},
+                      RoomCase{"https://gov.teams.microsoft.com/light-meetings/launch", MeetingPlatform::teams,
+                               "gov.teams.microsoft.com/light-meetings/launch", "gov.teams.microsoft.com"},
+                      RoomCase{"teams.live.com/meet/9312345", MeetingPlatform::teams, "teams.live.com/meet/9312345",
+                               "teams.live.com"},
+                      RoomCase{"https://teams.microsoft.com/v2/", none, "", ""},
+                      RoomCase{"https://teams.live.com.evil.example/meet/1", none, "", ""},
+                      RoomCase{"https://acme.webex.com/meet/jane", MeetingPlatform::webex, "acme.webex.com/meet/jane",
+                               "acme.webex.com"},
+                      RoomCase{"https://acme.webex.com/acme/j.php?MTID=m1", MeetingPlatform::webex,
+                               "acme.webex.com/acme/j.php", "acme.webex.com"},
+                      RoomCase{"https://mywebex.com/wbxmjs/joinservice", MeetingPlatform::webex,
+                               "mywebex.com/wbxmjs/joinservice", "mywebex.com"}, // a plain suffix test
+                      RoomCase{"https://acme.webex.com/webappng/sites/acme/dashboard", none, "", ""},
+                      RoomCase{"https://facetime.apple.com/join#v=1&p=AbC", MeetingPlatform::facetime,
+                               "facetime.apple.com/join", "facetime.apple.com"},
+                      RoomCase{"https://facetime.apple.com/", none, "", ""},
+                      RoomCase{"https://facetime.apple.com", none, "", ""},
+                      RoomCase{"https://facetime.apple.com/join here", MeetingPlatform::facetime,
+                               "facetime.apple.com/join here", "facetime.apple.com"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Other, MeetingAddress,
-    ::testing::Values(RoomCase{"", none, "", ""}, RoomCase{"  \n ", none, "", ""},
-                      RoomCase{"https://example.com/j/123", none, "", ""},
-                      RoomCase{"not an address", none, "", ""}, RoomCase{"file:///meet/abc-defg-hij", none, "", ""},
-                      RoomCase{"https:///j/123", none, "", ""}));
+INSTANTIATE_TEST_SUITE_P(Other, MeetingAddress,
+                         ::testing::Values(RoomCase{"", none, "", ""}, RoomCase{"  \n ", none, "", ""},
+                                           RoomCase{"https://example.com/j/123", none, "", ""},
+                                           RoomCase{"not an address", none, "", ""},
+                                           RoomCase{"file:///meet/abc-defg-hij", none, "", ""},
+                                           RoomCase{"https:///j/123", none, "", ""}));
 
 TEST(MeetingAddress, SameRoomFromTwoPathsHasOneIdentity)
 {

@@ -34,7 +34,8 @@ TEST_F(DetectorFixture, AnAskedCallIsRecordedFromTheCardAndTheOfferGoes)
     EXPECT_FALSE(detector->offer());
     EXPECT_FALSE(askCardUp(*detector));
     EXPECT_TRUE(detector->recordingCall());
-    EXPECT_EQ(detector->statusLine(QStringLiteral("00:07"), false), QStringLiteral("Recording your Zoom call \u00B7 00:07"));
+    EXPECT_EQ(detector->statusLine(QStringLiteral("00:07"), false),
+              QStringLiteral("Recording your Zoom call \u00B7 00:07"));
     EXPECT_EQ(linesStarting(QStringLiteral("recording: Record pressed for zoom")).size(), 1);
 
     // While it records, a second record does nothing, not even a log line.
@@ -83,7 +84,8 @@ TEST_F(DetectorFixture, TurningNoticingOffDuringTheCountdownBringsTheCallBack)
     EXPECT_EQ(linesStarting(QStringLiteral("recording: the call is back")).size(), 1);
     run(15);
     EXPECT_TRUE(capture.stops.empty());
-    EXPECT_EQ(detector->statusLine(QStringLiteral("00:30"), true), QStringLiteral("Paused: your Zoom call \u00B7 00:30"));
+    EXPECT_EQ(detector->statusLine(QStringLiteral("00:30"), true),
+              QStringLiteral("Paused: your Zoom call \u00B7 00:30"));
 }
 
 TEST_F(DetectorFixture, WithoutTheMicrophoneTheCardStillShowsAndARefusedStartIsLogged)

@@ -45,13 +45,12 @@ TEST(MeetingPhrasesOfOddNames, KeepTheApplicationsNameFromTurningTheRestAround)
     EXPECT_EQ(c.possessive(), QStringLiteral("your call in \u2068\u202Eevil\u2069"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Platforms, MeetingPhrases,
-    ::testing::Values(
-        PhraseCase{MeetingPlatform::slack, "Record this Slack huddle", "Slack huddle detected", "your Slack huddle"},
-        PhraseCase{MeetingPlatform::unknown, "Record this call in Arc", "Call in Arc detected", "your call in Arc"},
-        PhraseCase{MeetingPlatform::googleMeet, "Record this Google Meet call", "Google Meet call detected",
-                   "your Google Meet call"},
-        PhraseCase{MeetingPlatform::facetime, "Record this FaceTime call", "FaceTime call detected",
-                   "your FaceTime call"}));
-
+INSTANTIATE_TEST_SUITE_P(Platforms, MeetingPhrases,
+                         ::testing::Values(PhraseCase{MeetingPlatform::slack, "Record this Slack huddle",
+                                                      "Slack huddle detected", "your Slack huddle"},
+                                           PhraseCase{MeetingPlatform::unknown, "Record this call in Arc",
+                                                      "Call in Arc detected", "your call in Arc"},
+                                           PhraseCase{MeetingPlatform::googleMeet, "Record this Google Meet call",
+                                                      "Google Meet call detected", "your Google Meet call"},
+                                           PhraseCase{MeetingPlatform::facetime, "Record this FaceTime call",
+                                                      "FaceTime call detected", "your FaceTime call"}));

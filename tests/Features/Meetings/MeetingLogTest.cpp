@@ -193,8 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, MeetingCandidateDescription,
     ::testing::Values(
         CandidateText{std::nullopt, "none"},
-        CandidateText{described(MeetingPlatform::whatsApp, QStringLiteral("WhatsApp"), QStringLiteral("test:prompt:812"),
-                                std::nullopt, {E::twoWayAudio}),
+        CandidateText{described(MeetingPlatform::whatsApp, QStringLiteral("WhatsApp"),
+                                QStringLiteral("test:prompt:812"), std::nullopt, {E::twoWayAudio}),
                       "whatsApp in WhatsApp id=test:prompt:812 evidence=twoWayAudio"},
         CandidateText{described(MeetingPlatform::zoom, QStringLiteral("Zoom"), QStringLiteral("app:us.zoom.xos"),
                                 std::nullopt, {E::twoWayAudio, E::audioProcess}),
@@ -211,14 +211,14 @@ INSTANTIATE_TEST_SUITE_P(
                       "googleMeet in Chrome id=meeting-session:browser:com.google.Chrome:room:meet.google.com:10 "
                       "evidence=audioProcess,browserURL,cameraActive,dedicatedApp,foregroundApp,micActive,micDwell,"
                       "stillPlaying,twoWayAudio"},
-        CandidateText{described(MeetingPlatform::teams, QStringLiteral("Arc"),
-                                QStringLiteral("teams:/x/y|/x/y"), QStringLiteral("/x/y"), {E::browserURL}),
+        CandidateText{described(MeetingPlatform::teams, QStringLiteral("Arc"), QStringLiteral("teams:/x/y|/x/y"),
+                                QStringLiteral("/x/y"), {E::browserURL}),
                       "teams in Arc id=teams:x|x evidence=browserURL"},
         CandidateText{described(MeetingPlatform::teams, QStringLiteral("Arc"), QStringLiteral("teams:///"),
                                 QStringLiteral("///"), {}),
                       "teams in Arc id=teams:- evidence="},
-        CandidateText{described(MeetingPlatform::teams, QStringLiteral("Arc"), QStringLiteral("teams:x"),
-                                QString(), {}),
+        CandidateText{described(MeetingPlatform::teams, QStringLiteral("Arc"), QStringLiteral("teams:x"), QString(),
+                                {}),
                       "teams in Arc id=teams:x evidence="}));
 
 TEST(MeetingSnapshotDescription, PrintsAnEmptyReading)
@@ -241,9 +241,10 @@ TEST(MeetingSnapshotDescription, PrintsOwnersProcessesAndRooms)
                                   .in(QStringLiteral("pid:42"))
                                   .room(chrome, meetRoom, true)
                                   .room(safari, QStringLiteral("https://US02WEB.zoom.us/j/1"));
-    EXPECT_EQ(describe(s), QStringLiteral("mic=on cam=on front=Zoom audio=[Zoom+in+out "
-                                          "Safari(com.apple.WebKit.GPU)+out Zoom(us.zoom.xos.helper) "
-                                          "pid:42+in] rooms=[meet.google.com(Chrome,focused) us02web.zoom.us(Safari)]"));
+    EXPECT_EQ(describe(s),
+              QStringLiteral("mic=on cam=on front=Zoom audio=[Zoom+in+out "
+                             "Safari(com.apple.WebKit.GPU)+out Zoom(us.zoom.xos.helper) "
+                             "pid:42+in] rooms=[meet.google.com(Chrome,focused) us02web.zoom.us(Safari)]"));
 }
 
 TEST(MeetingSnapshotDescription, NamesApplicationsAsThisDesktopDoes)
@@ -251,10 +252,14 @@ TEST(MeetingSnapshotDescription, NamesApplicationsAsThisDesktopDoes)
     // The front application by the name its window gave, a known one by its
     // Linux identity: never the keys the tables use across systems.
     const QString terminal = QStringLiteral("com.apple.Terminal");
-    const MeetingSnapshot s = Snap(0).front(terminal).app(terminal, true, QStringLiteral("XTerm")).in(zoom).in(
-        QStringLiteral("proc:parecord"));
+    const MeetingSnapshot s = Snap(0)
+                                  .front(terminal)
+                                  .app(terminal, true, QStringLiteral("XTerm"))
+                                  .in(zoom)
+                                  .in(QStringLiteral("proc:parecord"));
     EXPECT_EQ(describe(s), QStringLiteral("mic=off cam=off front=XTerm audio=[Zoom+in proc:parecord+in] rooms=[]"));
-    EXPECT_EQ(describe(Snap(0).front(terminal)), QStringLiteral("mic=off cam=off front=org.gnome.terminal audio=[] rooms=[]"));
+    EXPECT_EQ(describe(Snap(0).front(terminal)),
+              QStringLiteral("mic=off cam=off front=org.gnome.terminal audio=[] rooms=[]"));
 
     MeetingCandidate call;
     call.platform = MeetingPlatform::zoom;

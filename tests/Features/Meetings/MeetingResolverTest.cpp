@@ -274,8 +274,7 @@ TEST(MeetingResolver, ACallAppInFrontWithCameraAndMicrophoneIsACall)
     const auto c = d.tick(Snap(42.9).mic().cam().front(zoom).app(zoom, true).out(QStringLiteral("org.gnome.Music")));
     ASSERT_TRUE(d.raw && c);
     EXPECT_EQ(d.raw->id, QStringLiteral("app:us.zoom.xos"));
-    EXPECT_EQ(d.raw->evidence,
-              (MeetingEvidenceSet{E::micActive, E::cameraActive, E::dedicatedApp, E::foregroundApp}));
+    EXPECT_EQ(d.raw->evidence, (MeetingEvidenceSet{E::micActive, E::cameraActive, E::dedicatedApp, E::foregroundApp}));
     EXPECT_EQ(c->id, QStringLiteral("meeting-session:app:us.zoom.xos:42"));
 
     MeetingResolver resolver;
@@ -285,9 +284,9 @@ TEST(MeetingResolver, ACallAppInFrontWithCameraAndMicrophoneIsACall)
 }
 
 struct GapCase {
-    int gap;              ///< seconds without Zoom between two stretches of input
-    bool sameResolverID;  ///< kept for gaps of up to 10 seconds
-    bool sameSessionID;   ///< kept for gaps of up to 30 seconds
+    int gap;             ///< seconds without Zoom between two stretches of input
+    bool sameResolverID; ///< kept for gaps of up to 10 seconds
+    bool sameSessionID;  ///< kept for gaps of up to 30 seconds
 };
 
 class MeetingSessionGaps : public ::testing::TestWithParam<GapCase> {};

@@ -146,8 +146,8 @@ TEST_F(PulseSensing, OnAComputerWithoutAMicrophoneRecordingTheDefaultMonitorIsIn
 {
     // No microphone: the only sources are sinks' monitors, and the default
     // source is one of them. A call application records from it.
-    ASSERT_TRUE(server.pactl({QStringLiteral("set-default-source"),
-                              QLatin1String(PulseTestServer::sinkName) + QStringLiteral(".monitor")}));
+    ASSERT_TRUE(server.pactl(
+        {QStringLiteral("set-default-source"), QLatin1String(PulseTestServer::sinkName) + QStringLiteral(".monitor")}));
     DetachedClient zoomApp(renamed(QStringLiteral("zoom")), {QStringLiteral("--record"), QStringLiteral("--raw")},
                            server.address(), false);
     // Another monitor than the default one is still what the computer plays.
@@ -181,7 +181,7 @@ TEST_F(PulseSensing, OurOwnRecordingChildIsNeverListedAndLeavesTheMicrophoneIdle
     ASSERT_TRUE(waitUntil([&] {
         const auto all = audio.audioProcesses();
         return std::any_of(all.begin(), all.end(), [&](const SensedProcess &p) { return p.pid == pid && p.input; })
-            && audio.defaultInputRunning();
+               && audio.defaultInputRunning();
     }));
     // ...but it is ours.
     const MeetingSnapshot s = snap();
@@ -193,8 +193,8 @@ TEST_F(PulseSensing, OurOwnRecordingChildIsNeverListedAndLeavesTheMicrophoneIdle
 
 TEST_F(PulseSensing, APlayingBrowserIsOutputOnlyAndCapturesOfAMonitorAreNoInput)
 {
-    DetachedClient browser(renamed(QStringLiteral("firefox")),
-                           {QStringLiteral("--playback"), QStringLiteral("--raw")}, server.address(), true);
+    DetachedClient browser(renamed(QStringLiteral("firefox")), {QStringLiteral("--playback"), QStringLiteral("--raw")},
+                           server.address(), true);
     DetachedClient tap(renamed(QStringLiteral("obs")),
                        {QStringLiteral("--record"), QStringLiteral("--raw"),
                         QStringLiteral("--device=%1.monitor").arg(QLatin1String(PulseTestServer::othersSinkName))},
@@ -248,10 +248,7 @@ xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
 // can't be pointed at a second one.
 class Desktop : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        session = new DesktopSession;
-    }
+    static void SetUpTestSuite() { session = new DesktopSession; }
     static void TearDownTestSuite()
     {
         delete session;
@@ -291,8 +288,7 @@ TEST_F(Desktop, TheActiveWindowsProcessAndClassNameTheFrontApp)
     ASSERT_TRUE(front.has_value());
     EXPECT_EQ(front->pid, 4242);
     EXPECT_EQ(MeetingSensing::frontIdentifier(front), zoom);
-    const QList<SensedApp> apps =
-        MeetingSensing::watchedApps({{firefox, QStringLiteral("firefox"), 77}}, front);
+    const QList<SensedApp> apps = MeetingSensing::watchedApps({{firefox, QStringLiteral("firefox"), 77}}, front);
     EXPECT_EQ(apps, (QList<SensedApp>{{firefox, QStringLiteral("Firefox"), 77, false},
                                       {zoom, QStringLiteral("Zoom"), 4242, true}}));
 
@@ -317,14 +313,14 @@ TEST_F(Desktop, TheActiveWindowsProcessAndClassNameTheFrontApp)
     EXPECT_TRUE(waitUntil([&] {
         now = desktop.frontmost();
         return now && now->pid == 5151;
-    })) << "still " << (now ? now->pid : 0);
+    })) << "still "
+        << (now ? now->pid : 0);
     EXPECT_EQ(now ? now->name : QString(), QStringLiteral("Slack"));
     xcb_disconnect(c);
 }
 
 // ---------------------------------------------------------------------------
 // A browser on the accessibility bus: a stand-in peer answering AT-SPI.
-
 
 TEST_F(Desktop, TheStandInBrowsersActiveWindowGivesItsMeetingFocused)
 {
@@ -482,8 +478,8 @@ TEST_F(Desktop, EachLinuxCallClientsImitationMakesItsCall)
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, internAtom(c, "_NET_WM_NAME"),
                             internAtom(c, "UTF8_STRING"), 8, uint32_t(title.size()), title.constData());
         xcb_map_window(c, window);
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, internAtom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32,
-                            1, &window);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, internAtom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1,
+                            &window);
         xcb_flush(c);
         free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 
@@ -502,8 +498,8 @@ TEST_F(Desktop, EachLinuxCallClientsImitationMakesItsCall)
         EXPECT_TRUE(found) << describe(s).toStdString() << " -> " << describe(call).toStdString();
         // The log names applications as this desktop does.
         const QString line = describe(s) + u' ' + describe(call);
-        for (const char *foreign : {"us.zoom", "com.google", "org.mozilla", "com.tinyspeck", "com.microsoft",
-                                    "com.webex", "com.apple"})
+        for (const char *foreign :
+             {"us.zoom", "com.google", "org.mozilla", "com.tinyspeck", "com.microsoft", "com.webex", "com.apple"})
             EXPECT_FALSE(line.contains(QLatin1String(foreign))) << line.toStdString();
         xcb_destroy_window(c, window);
         xcb_flush(c);

@@ -15,12 +15,12 @@
 using namespace Velto;
 using Platform::Accessibility::Frontmost;
 using Platform::Processes::ProcessTree;
-using Testing::chrome;
-using Testing::firefox;
-using Testing::zoom;
 using Platform::Processes::RunningApp;
 using Platform::Sim::FakeBrowserWindows;
 using Platform::Sim::SimMeetingSensors;
+using Testing::chrome;
+using Testing::firefox;
+using Testing::zoom;
 
 namespace {
 
@@ -264,7 +264,8 @@ TEST(MeetingSensingApps, WatchedAppsAreRunningCallAppsAndBrowsersAndTheFrontApp)
 // the microphone; a browser without a name of its own keeps the catalog's.
 TEST_F(MeetingSensingTable, ABrowserIsCalledByItsOwnNameNotTheCatalogs)
 {
-    const QList<RunningApp> running{{chrome, QStringLiteral("chromium"), 300}, {firefox, QStringLiteral("firefox"), 400}};
+    const QList<RunningApp> running{{chrome, QStringLiteral("chromium"), 300},
+                                    {firefox, QStringLiteral("firefox"), 400}};
     const auto ownName = [](const RunningApp &app) {
         return app.name == QStringLiteral("chromium") ? QStringLiteral("Chromium") : QString();
     };
@@ -297,9 +298,11 @@ TEST(MeetingSensingIdentity, AClientIsKnownByItsFirstIdentityTheAliasTableMaps)
     };
     const Case cases[] = {
         {{QStringLiteral("zoom"), QStringLiteral("zoom"), QStringLiteral("zoom"), {}, {}}, zoom},
-        {{QStringLiteral("firefox-esr"), {}, QStringLiteral("Isolated Web Co"), QStringLiteral("Firefox"), {}}, firefox},
+        {{QStringLiteral("firefox-esr"), {}, QStringLiteral("Isolated Web Co"), QStringLiteral("Firefox"), {}},
+         firefox},
         // A runtime's binary the table doesn't know; the executable it does.
-        {{QStringLiteral("electron"), QStringLiteral("slack"), {}, {}, {}}, QStringLiteral("com.tinyspeck.slackmacgap")},
+        {{QStringLiteral("electron"), QStringLiteral("slack"), {}, {}, {}},
+         QStringLiteral("com.tinyspeck.slackmacgap")},
         // Flatpak: the portal's app id.
         {{QStringLiteral("bwrap"), {}, {}, {}, QStringLiteral("us.zoom.Zoom")}, zoom},
         {{{}, {}, {}, QStringLiteral("com.google.Chrome"), {}}, chrome},

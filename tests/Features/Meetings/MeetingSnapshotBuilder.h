@@ -19,9 +19,21 @@ struct Snap {
     MeetingSnapshot s;
 
     explicit Snap(double now) { s.now = now; }
-    Snap &mic(bool on = true) { s.micActive = on; return *this; }
-    Snap &cam(bool on = true) { s.cameraActive = on; return *this; }
-    Snap &front(const QString &id) { s.foregroundAppId = id; return *this; }
+    Snap &mic(bool on = true)
+    {
+        s.micActive = on;
+        return *this;
+    }
+    Snap &cam(bool on = true)
+    {
+        s.cameraActive = on;
+        return *this;
+    }
+    Snap &front(const QString &id)
+    {
+        s.foregroundAppId = id;
+        return *this;
+    }
     Snap &app(const QString &id, bool active = false, QString name = {})
     {
         s.apps.append(SensedApp{id, name.isEmpty() ? id : name, qint32(s.apps.size() + 100), active});
@@ -40,7 +52,8 @@ struct Snap {
     {
         const auto parsed = MeetingURL::room(address);
         Q_ASSERT(parsed);
-        s.rooms.append(SensedRoom{browser, MeetingCatalog::browserName(browser).value_or(browser), 0, *parsed, focused});
+        s.rooms.append(
+            SensedRoom{browser, MeetingCatalog::browserName(browser).value_or(browser), 0, *parsed, focused});
         return *this;
     }
     operator MeetingSnapshot() const { return s; }

@@ -17,7 +17,6 @@
 
 namespace Velto::Testing {
 
-
 // An AT-SPI object reference (so).
 struct AtspiRef {
     QString bus;
@@ -40,13 +39,11 @@ inline const QDBusArgument &operator>>(const QDBusArgument &a, AtspiRef &r)
     return a;
 }
 
-
 } // namespace Velto::Testing
 
 Q_DECLARE_METATYPE(Velto::Testing::AtspiRef)
 
 namespace Velto::Testing {
-
 
 // Two windows: the first shows an ordinary page, the second (active) a
 // meeting; each window holds one web document.
@@ -69,7 +66,8 @@ public:
         if (member == QLatin1String("GetChildren")) {
             QList<AtspiRef> refs;
             if (path == QLatin1String("/org/a11y/atspi/accessible/root"))
-                refs = {{m_bus, QDBusObjectPath(QStringLiteral("/w/0"))}, {m_bus, QDBusObjectPath(QStringLiteral("/w/1"))}};
+                refs = {{m_bus, QDBusObjectPath(QStringLiteral("/w/0"))},
+                        {m_bus, QDBusObjectPath(QStringLiteral("/w/1"))}};
             else if (!path.endsWith(QLatin1String("/doc")))
                 refs = {{m_bus, QDBusObjectPath(path + QStringLiteral("/doc"))}};
             reply = message.createReply(QVariant::fromValue(refs));
@@ -117,9 +115,10 @@ public:
         browser = std::make_unique<StandInBrowser>(m_conn->baseService(), meeting);
         m_conn->registerVirtualObject(QStringLiteral("/"), browser.get(), QDBusConnection::SubPath);
         browser->moveToThread(&m_thread);
-        QDBusMessage embed = QDBusMessage::createMethodCall(
-            QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root"),
-            QStringLiteral("org.a11y.atspi.Socket"), QStringLiteral("Embed"));
+        QDBusMessage embed = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.atspi.Registry"),
+                                                            QStringLiteral("/org/a11y/atspi/accessible/root"),
+                                                            QStringLiteral("org.a11y.atspi.Socket"),
+                                                            QStringLiteral("Embed"));
         embed << QVariant::fromValue(
             AtspiRef{m_conn->baseService(), QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"))});
         m_ok = m_conn->call(embed, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;

@@ -208,8 +208,8 @@ TEST_F(AudioPlayerTest, AFileKeptInTheLocalFolderPlaysAndNoOtherFileDoes)
     const QString folder = dir.filePath("Recordings");
     QDir().mkpath(folder + "/r1");
     QDir().mkpath(dir.filePath("RecordingsElsewhere"));
-    for (const QString &path : {folder + "/r1/recording.m4a", dir.filePath("RecordingsElsewhere/a.m4a"),
-                                dir.filePath("outside.m4a")}) {
+    for (const QString &path :
+         {folder + "/r1/recording.m4a", dir.filePath("RecordingsElsewhere/a.m4a"), dir.filePath("outside.m4a")}) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("m4a");

@@ -30,7 +30,9 @@ protected:
         const auto details = Standin::seededNoteDetails();
         note = details.value("note_ada_1").value("note").toObject();
         book->put("usr_ada",
-                  QJsonObject{{"id", "note_ada_1"}, {"title", note.value("title")}, {"status", "ready"},
+                  QJsonObject{{"id", "note_ada_1"},
+                              {"title", note.value("title")},
+                              {"status", "ready"},
                               {"createdAt", note.value("createdAt")}},
                   details.value("note_ada_1"));
         chat = Standin::installChat(server, book, Standin::bearerOwner("t", "usr_ada"));
@@ -45,8 +47,11 @@ protected:
         QJsonObject n = note;
         n.insert("status", status);
         n.insert("audioKey", "a.m4a");
-        load({QJsonObject{{"id", "note_ada_1"}, {"status", status}, {"title", n.value("title")},
-                          {"createdAt", n.value("createdAt")}, {"durationMs", 600'000}}});
+        load({QJsonObject{{"id", "note_ada_1"},
+                          {"status", status},
+                          {"title", n.value("title")},
+                          {"createdAt", n.value("createdAt")},
+                          {"durationMs", 600'000}}});
         detail("note_ada_1", n);
         notePage->setNoteId("note_ada_1");
         runTask(store->loadDetail("note_ada_1", true));

@@ -55,7 +55,8 @@ protected:
     /// card before and after and once more after a second refresh.
     void expectCardsMatchTheirPages(const QString &token)
     {
-        NotesStore store(APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, [token]() -> QCoro::Task<std::optional<QString>> { co_return token; }),
+        NotesStore store(APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport,
+                                   [token]() -> QCoro::Task<std::optional<QString>> { co_return token; }),
                          &clock);
         runTask(store.refresh());
         ASSERT_TRUE(store.loaded()) << store.error().toStdString();
@@ -133,14 +134,16 @@ TEST_F(NoteCardsAgree, ARecordThatLeavesOutTheSummaryAndCountSaysNothingUntilThe
 {
     server.on("GET", "/v1/notes",
               Standin::Reply::json(QJsonObject{
-                  {"items", QJsonArray{QJsonObject{{"id", "n1"}, {"status", "ready"}, {"createdAt", qint64(1700000000000)}}}}}));
-    server.on("GET", "/v1/notes/n1",
-              Standin::Reply::json(QJsonObject{
-                  {"note", QJsonObject{{"id", "n1"},
-                                       {"status", "ready"},
-                                       {"abstract", "The loom ships on Friday."},
-                                       {"actionItems", QJsonArray{QJsonObject{{"text", "Oil it"}, {"status", "open"}},
-                                                                  QJsonObject{{"text", "Ship"}, {"status", "done"}}}}}}}));
+                  {"items",
+                   QJsonArray{QJsonObject{{"id", "n1"}, {"status", "ready"}, {"createdAt", qint64(1700000000000)}}}}}));
+    server.on(
+        "GET", "/v1/notes/n1",
+        Standin::Reply::json(QJsonObject{
+            {"note", QJsonObject{{"id", "n1"},
+                                 {"status", "ready"},
+                                 {"abstract", "The loom ships on Friday."},
+                                 {"actionItems", QJsonArray{QJsonObject{{"text", "Oil it"}, {"status", "open"}},
+                                                            QJsonObject{{"text", "Ship"}, {"status", "done"}}}}}}}));
     NotesStore store(api(), &clock);
     runTask(store.refresh());
     ASSERT_EQ(store.notes().size(), 1);

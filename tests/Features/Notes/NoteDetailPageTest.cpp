@@ -15,7 +15,7 @@ using namespace Velto::Testing;
 
 namespace {
 
-const QList<NoteStatus> kAll{NoteStatus::uploading, NoteStatus::uploaded,  NoteStatus::transcribing,
+const QList<NoteStatus> kAll{NoteStatus::uploading,  NoteStatus::uploaded,  NoteStatus::transcribing,
                              NoteStatus::extracting, NoteStatus::embedding, NoteStatus::relating,
                              NoteStatus::ready,      NoteStatus::failed,    NoteStatus::unknown};
 
@@ -90,10 +90,10 @@ TEST(NotePageRules, ProcessingTitlesAndLadder)
         const char *title;
         int step;
     } cases[] = {
-        {NoteStatus::uploading, "Still uploading", 0},     {NoteStatus::uploaded, "Transcribing", 1},
-        {NoteStatus::transcribing, "Transcribing", 1},     {NoteStatus::extracting, "Writing your notes", 2},
-        {NoteStatus::embedding, "Writing your notes", 2},  {NoteStatus::relating, "Writing your notes", 2},
-        {NoteStatus::unknown, "Writing your notes", 2},    {NoteStatus::ready, "Writing your notes", 3},
+        {NoteStatus::uploading, "Still uploading", 0},    {NoteStatus::uploaded, "Transcribing", 1},
+        {NoteStatus::transcribing, "Transcribing", 1},    {NoteStatus::extracting, "Writing your notes", 2},
+        {NoteStatus::embedding, "Writing your notes", 2}, {NoteStatus::relating, "Writing your notes", 2},
+        {NoteStatus::unknown, "Writing your notes", 2},   {NoteStatus::ready, "Writing your notes", 3},
         {NoteStatus::failed, "Writing your notes", -1},
     };
     for (const Case &c : cases) {
@@ -103,8 +103,7 @@ TEST(NotePageRules, ProcessingTitlesAndLadder)
     EXPECT_TRUE(processingLine(NoteStatus::uploading).startsWith("The audio is on its way"));
     EXPECT_TRUE(processingLine(NoteStatus::relating).startsWith("Usually a few minutes"));
     EXPECT_EQ(ladderLabels(NoteStatus::uploading).first(), "Uploading");
-    EXPECT_EQ(ladderLabels(NoteStatus::failed),
-              QStringList({"Uploaded", "Transcribed", "Writing notes", "Ready"}));
+    EXPECT_EQ(ladderLabels(NoteStatus::failed), QStringList({"Uploaded", "Transcribed", "Writing notes", "Ready"}));
 }
 
 QStringList keys(const QList<FailedButton> &buttons)
@@ -125,16 +124,28 @@ TEST(NotePageRules, FailedTablePerReason)
         QStringList buttons;
     } cases[] = {
         {std::nullopt, true, "Processing failed", "Open the note on web.test", {"web:secondary", "delete:ghost"}},
-        {QString("upload_incomplete"), true, "The upload did not finish", "The audio never fully arrived",
+        {QString("upload_incomplete"),
+         true,
+         "The upload did not finish",
+         "The audio never fully arrived",
          {"web:secondary", "delete:ghost"}},
         {QString("no_speech"), true, "No speech was heard", "Velto couldn't hear", {"play:secondary", "delete:ghost"}},
         {QString("no_speech"), false, "No speech was heard", "Velto couldn't hear", {"delete:ghost"}},
-        {QString("transcript_empty"), true, "No speech was heard", "Velto couldn't hear",
+        {QString("transcript_empty"),
+         true,
+         "No speech was heard",
+         "Velto couldn't hear",
          {"play:secondary", "delete:ghost"}},
         {QString("transcript_empty"), false, "No speech was heard", "Velto couldn't hear", {"delete:ghost"}},
-        {QString("extraction_degraded"), false, "The notes could not be written", "The transcript is here",
+        {QString("extraction_degraded"),
+         false,
+         "The notes could not be written",
+         "The transcript is here",
          {"retry:secondary", "web:ghost"}},
-        {QString("gpu_melted"), true, "Processing failed (gpu_melted)", "Open the note on web.test",
+        {QString("gpu_melted"),
+         true,
+         "Processing failed (gpu_melted)",
+         "Open the note on web.test",
          {"web:secondary", "delete:ghost"}},
     };
     for (const Case &c : cases) {
@@ -202,8 +213,8 @@ TEST(NotePageRules, MoreMenuByStatusDetailAndReadOnly)
 
     MenuInput ready{NoteStatus::ready, false, true, true, true, true, "web.test", "Ctrl+J"};
     const QList<Item> full = moreMenu(ready);
-    EXPECT_EQ(titles(full), QStringList({"ask", "rename", "email", "versions", "export", "copyNotes",
-                                         "copyTranscript", "reveal", "web", "delete"}));
+    EXPECT_EQ(titles(full), QStringList({"ask", "rename", "email", "versions", "export", "copyNotes", "copyTranscript",
+                                         "reveal", "web", "delete"}));
     EXPECT_EQ(full.first().title, "Ask about this note  Ctrl+J");
     EXPECT_TRUE(full.first().dividerAfter);
     EXPECT_EQ(full.at(8).title, "Open on web.test");
@@ -215,8 +226,8 @@ TEST(NotePageRules, MoreMenuByStatusDetailAndReadOnly)
     skipped.hasTurns = false;
     skipped.hasFolder = false;
     const QList<Item> m = moreMenu(skipped);
-    EXPECT_EQ(titles(m), QStringList({"ask", "rename", "email", "export", "copyNotes", "copyTranscript", "web",
-                                      "delete"}));
+    EXPECT_EQ(titles(m),
+              QStringList({"ask", "rename", "email", "export", "copyNotes", "copyTranscript", "web", "delete"}));
     EXPECT_FALSE(m.at(5).enabled); // copy transcript without turns
     EXPECT_TRUE(m.at(4).enabled);
 
@@ -288,9 +299,8 @@ TEST_F(NoteDetailPageTest, ANoteThatCantLoadStillPlaysTheRecordingKeptHere)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("m4a");
     file.close();
-    store->setLocalAudio([&](const QString &id) -> std::optional<QString> {
-        return id == "n1" ? std::optional(kept) : std::nullopt;
-    });
+    store->setLocalAudio(
+        [&](const QString &id) -> std::optional<QString> { return id == "n1" ? std::optional(kept) : std::nullopt; });
     player->setLocalFolder(root());
 
     view->setNoteId("n2");
@@ -318,7 +328,8 @@ TEST_F(NoteDetailPageTest, TranscriptTabIsOneRowPerTurn)
                         {{"audioKey", "a.m4a"}, {"transcriptJson", QJsonObject{{"utterances", turns}}}}));
     EXPECT_EQ(view->rows()->kinds(), QStringList({"header", "player", "tabs", "emptyNote", "people", "foot"}));
     view->setTab("Transcript");
-    EXPECT_EQ(view->rows()->kinds(), QStringList({"header", "player", "tabs", "turn", "turn", "turn", "transcriptFoot"}));
+    EXPECT_EQ(view->rows()->kinds(),
+              QStringList({"header", "player", "tabs", "turn", "turn", "turn", "transcriptFoot"}));
     EXPECT_EQ(view->rowOfTurn(2), 5);
     const QModelIndex row = view->rows()->index(4);
     EXPECT_EQ(row.data(NotePageRows::WordsRole).toString(), "Hi");
@@ -375,9 +386,9 @@ TEST_F(NoteDetailPageTest, ASendingSheetsCloseClosesOnlyItsOwnOpening)
     load({noteJson("n1", "ready")});
     open("n1", noteJson("n1", "ready"));
     const auto shown = [&](const QString &sheet) -> QObject * {
-        return sheet == u"email" ? static_cast<QObject *>(view->sheets()->emailDialog())
-             : sheet == u"send"  ? static_cast<QObject *>(view->sheets()->sendPanel())
-                                 : static_cast<QObject *>(view->sheets()->jiraDialog());
+        return sheet == u"email"  ? static_cast<QObject *>(view->sheets()->emailDialog())
+               : sheet == u"send" ? static_cast<QObject *>(view->sheets()->sendPanel())
+                                  : static_cast<QObject *>(view->sheets()->jiraDialog());
     };
     const auto close = [](QObject *dialog) { QMetaObject::invokeMethod(dialog, "close"); };
     for (const QString sheet : {"email", "send", "jira"}) {

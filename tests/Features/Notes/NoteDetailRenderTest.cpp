@@ -21,10 +21,7 @@ namespace {
 
 class NoteDetailRender : public PageRender<NotesPageTest> {
 protected:
-    NoteDetailRender()
-        : PageRender({1100, 760}, QStringLiteral("note-shots"))
-    {
-    }
+    NoteDetailRender() : PageRender({1100, 760}, QStringLiteral("note-shots")) {}
     void SetUp() override
     {
         PageRender::SetUp();
@@ -64,8 +61,9 @@ const QJsonObject kMeta{{"durationMs", 1'860'000}, {"speakerCount", 3}, {"meetin
 
 QJsonObject readyNote(const QString &id, QJsonObject extra = {})
 {
-    const QJsonArray turns{QJsonObject{{"speaker", "A"}, {"text", "We ship on Friday."}, {"start", 0}},
-                           QJsonObject{{"speaker", "You"}, {"text", "Then the deck goes out Thursday."}, {"start", 4200}}};
+    const QJsonArray turns{
+        QJsonObject{{"speaker", "A"}, {"text", "We ship on Friday."}, {"start", 0}},
+        QJsonObject{{"speaker", "You"}, {"text", "Then the deck goes out Thursday."}, {"start", 4200}}};
     extra.insert("audioKey", "a.m4a");
     extra.insert("transcriptJson", QJsonObject{{"utterances", turns}});
     extra.insert("abstract", "The loom controller ships on Friday.");
@@ -106,7 +104,8 @@ TEST_F(NoteDetailRender, ALoadErrorWithTheRecordingKeptHereShowsItsPlayer)
 
 TEST_F(NoteDetailRender, EachProcessingStatus)
 {
-    for (const QString status : {"uploading", "uploaded", "transcribing", "extracting", "embedding", "relating", "queued"}) {
+    for (const QString status :
+         {"uploading", "uploaded", "transcribing", "extracting", "embedding", "relating", "queued"}) {
         const QString id = "p_" + status;
         load({noteJson(id, status, QDateTime::currentMSecsSinceEpoch(), kMeta)});
         open(id, noteJson(id, status));
@@ -229,8 +228,9 @@ TEST_F(NoteDetailRender, FindBarStaysInViewWhileAMatchFarDownIsCentred)
                                  {"text", QStringLiteral("Point number %1 of the review.").arg(i)},
                                  {"start", i * 3000}});
     load({noteJson("r2", "ready", QDateTime::currentMSecsSinceEpoch(), kMeta)});
-    open("r2", noteJson("r2", "ready", QDateTime::currentMSecsSinceEpoch(),
-                        {{"audioKey", "a.m4a"}, {"transcriptJson", QJsonObject{{"utterances", turns}}}}),
+    open("r2",
+         noteJson("r2", "ready", QDateTime::currentMSecsSinceEpoch(),
+                  {{"audioKey", "a.m4a"}, {"transcriptJson", QJsonObject{{"utterances", turns}}}}),
          1100);
     view->setProperty("tab", "Transcript");
     view->setProperty("findOpen", true);

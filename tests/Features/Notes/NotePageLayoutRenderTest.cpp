@@ -26,10 +26,7 @@ namespace {
 
 class NotePageLayout : public PageRender<NotesTabTest> {
 protected:
-    NotePageLayout()
-        : PageRender({1100, 900}, QStringLiteral("note-layout-shots"))
-    {
-    }
+    NotePageLayout() : PageRender({1100, 900}, QStringLiteral("note-layout-shots")) {}
     void SetUp() override
     {
         PageRender::SetUp();
@@ -115,8 +112,11 @@ TEST_F(NotePageLayout, TurnsWithAndWithoutFindMarksLineUp)
         const QString which = (isMarked ? "marked: " : "plain: ") + row->property("words").toString();
         // The words start at the same place in their row and take one
         // line's height, whatever their format.
-        EXPECT_EQ(w->mapRectToItem(row, w->boundingRect()).top(), words.first()->mapRectToItem(
-                      words.first()->parentItem()->parentItem()->parentItem(), words.first()->boundingRect()).top())
+        EXPECT_EQ(w->mapRectToItem(row, w->boundingRect()).top(),
+                  words.first()
+                      ->mapRectToItem(words.first()->parentItem()->parentItem()->parentItem(),
+                                      words.first()->boundingRect())
+                      .top())
             << which.toStdString();
         EXPECT_EQ(w->height(), words.first()->height()) << which.toStdString();
         EXPECT_EQ(row->height(), words.first()->parentItem()->parentItem()->parentItem()->height())
@@ -140,7 +140,8 @@ TEST_F(NotePageLayout, DialogsFadeOutBeforeTheyGo)
         std::function<void()> show, close;
     } cases[] = {
         {"dialog", sheet, [&] { page->sheets()->open("send"); }, [&] { page->sheets()->closeSheet(); }},
-        {"confirmation", confirm, [&] { page->header()->changeVisibility(true); }, [&] { page->sheets()->cancelConfirm(); }},
+        {"confirmation", confirm, [&] { page->header()->changeVisibility(true); },
+         [&] { page->sheets()->cancelConfirm(); }},
     };
     for (const Case &c : cases) {
         c.show();
@@ -277,7 +278,7 @@ TEST_F(NotePageLayout, EveryDialogKeepsTheKeyboard)
 
     const std::pair<const char *, const char *> sheets[] = {
         {"share", "shareDialog"}, {"shapes", "shapeSwitcher"}, {"email", "emailSheet"},
-        {"send", "sendSheet"},   {"jira", "jiraSheet"},
+        {"send", "sendSheet"},    {"jira", "jiraSheet"},
     };
     for (const auto &[sheet, name] : sheets) {
         SCOPED_TRACE(sheet);
@@ -306,10 +307,10 @@ TEST_F(NotePageLayout, EveryDialogKeepsTheKeyboard)
         });
     };
     QQuickItem *confirm = find("noteConfirm");
-    expectConfirmationKeys(window.get(),
-                           {[&] { page->header()->changeVisibility(true); },
-                            [&]() -> QQuickItem * { return confirm->isEnabled() && confirm->isVisible() ? confirm : nullptr; },
-                            [&] { return page->sheets()->confirmPending(); },
-                            [&] { return changes() == 0; },
-                            [&] { return changes() == 1; }});
+    expectConfirmationKeys(window.get(), {[&] { page->header()->changeVisibility(true); },
+                                          [&]() -> QQuickItem * {
+                                              return confirm->isEnabled() && confirm->isVisible() ? confirm : nullptr;
+                                          },
+                                          [&] { return page->sheets()->confirmPending(); },
+                                          [&] { return changes() == 0; }, [&] { return changes() == 1; }});
 }

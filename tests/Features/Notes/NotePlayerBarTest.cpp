@@ -43,7 +43,8 @@ protected:
     }
     APIClient api()
     {
-        return APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
+        return APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport,
+                         []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
     }
     FakeMediaBackend *live() const
     {
@@ -58,7 +59,8 @@ protected:
         const auto seeks = live() ? live()->seeks.size() : 0;
         playback.play(id, ms);
         return waitUntil([&] {
-            return log->loads.size() > loads || (live() && live()->seeks.size() > seeks) || !store.lastErrorText().isEmpty();
+            return log->loads.size() > loads || (live() && live()->seeks.size() > seeks)
+                   || !store.lastErrorText().isEmpty();
         });
     }
 

@@ -41,24 +41,20 @@ NoteDetail detailWithTurn(const QString &id, const QString &turn)
 TEST(NoteSearch, FindsByTheListTextsAndLoadedDetailsOnly)
 {
     const QList<NoteSummary> notes{searchedNote("a", QStringLiteral("Weekly sync"), QStringLiteral("Budget talk")),
-                                   searchedNote("b", std::nullopt, std::nullopt, {QStringLiteral("Café opens at nine")}),
+                                   searchedNote("b", std::nullopt, std::nullopt,
+                                                {QStringLiteral("Café opens at nine")}),
                                    searchedNote("c", QStringLiteral("Roadmap"))};
     QHash<QString, NoteDetail> details;
     const struct {
         const char *query;
         QStringList expected;
     } rows[] = {
-        {"   ", {"a", "b", "c"}},
-        {"\tweekly ", {"a"}},
-        {"WEEKLY SYNC", {"a"}},
-        {"untitled", {"b"}},
-        {"café", {"b"}},
-        {"cafe", {}},               // accents are not folded
-        {"CAFÉ OPENS", {"b"}},      // Unicode lower-casing
-        {"opens  at", {}},          // spaces must be as typed
-        {"at nine", {"b"}},
-        {"sync weekly", {}},        // not split into words
-        {"lighthouse", {}},         // only in a transcript not loaded
+        {"   ", {"a", "b", "c"}}, {"\tweekly ", {"a"}}, {"WEEKLY SYNC", {"a"}},
+        {"untitled", {"b"}},      {"café", {"b"}},      {"cafe", {}}, // accents are not folded
+        {"CAFÉ OPENS", {"b"}},                                        // Unicode lower-casing
+        {"opens  at", {}},                                            // spaces must be as typed
+        {"at nine", {"b"}},       {"sync weekly", {}},                // not split into words
+        {"lighthouse", {}},                                           // only in a transcript not loaded
     };
     for (const auto &row : rows)
         EXPECT_EQ(idsOf(NoteSearch::search(notes, details, QString::fromUtf8(row.query))), row.expected) << row.query;
@@ -74,7 +70,9 @@ TEST(NoteSearch, FindsByTheListTextsAndLoadedDetailsOnly)
 TEST(NoteSearch, MatchLineSkipsTheTitleAndCutsByCharactersOfTheLine)
 {
     const QString tail = QStringLiteral("needle and the rest");
-    const auto line = [&](int before, const QString &unit = QStringLiteral("x")) { return unit.repeated(before) + tail; };
+    const auto line = [&](int before, const QString &unit = QStringLiteral("x")) {
+        return unit.repeated(before) + tail;
+    };
     const NoteSummary titled = searchedNote("a", QStringLiteral("Needle review"), line(3));
     EXPECT_FALSE(NoteSearch::matchLine(titled, nullptr, QStringLiteral("needle"))) << "the title shows the hit";
     EXPECT_FALSE(NoteSearch::matchLine(titled, nullptr, QStringLiteral("  "))) << "no search, no line";
@@ -92,7 +90,7 @@ TEST(NoteSearch, MatchLineSkipsTheTitleAndCutsByCharactersOfTheLine)
         // or is two code units (an emoji) counts once.
         {line(41, QStringLiteral("İ")), ellipsis + line(40, QStringLiteral("İ"))},
         {line(45, QStringLiteral("😀")), ellipsis + line(40, QStringLiteral("😀"))},
-        {line(40, QStringLiteral("é")) , line(40, QStringLiteral("é"))},
+        {line(40, QStringLiteral("é")), line(40, QStringLiteral("é"))},
     };
     for (const auto &row : rows) {
         const NoteSummary n = searchedNote("b", QStringLiteral("Title"), row.line);
@@ -100,6 +98,6 @@ TEST(NoteSearch, MatchLineSkipsTheTitleAndCutsByCharactersOfTheLine)
     }
     // The first matching line decides: the abstract before the bullets.
     const NoteSummary both = searchedNote("c", QStringLiteral("Title"), QStringLiteral("a needle here"),
-                                  {QStringLiteral("needle in a bullet")});
+                                          {QStringLiteral("needle in a bullet")});
     EXPECT_EQ(NoteSearch::matchLine(both, nullptr, QStringLiteral("needle")), QStringLiteral("a needle here"));
 }

@@ -37,10 +37,7 @@ namespace {
 /// The section views, each document importing them; pictures under section-shots/.
 class SectionHost : public Testing::ViewHost {
 public:
-    SectionHost()
-        : ViewHost("import QtQuick\nimport Velto.Notes\n", QStringLiteral("section-shots"))
-    {
-    }
+    SectionHost() : ViewHost("import QtQuick\nimport Velto.Notes\n", QStringLiteral("section-shots")) {}
 };
 
 /// The accent, even as the faint tint behind a lit chip.
@@ -149,8 +146,8 @@ Item {
     QQuickItem *title = host.one("sectionTitle", host.one("counted"));
     // Beside the title, on its baseline.
     EXPECT_GE(count->x(), title->width() + 8 - 0.5);
-    EXPECT_NEAR(count->y() + QFontMetricsF(Design::Theme::vtCaption()).ascent(), title->property("baselineOffset").toReal(),
-                1.0);
+    EXPECT_NEAR(count->y() + QFontMetricsF(Design::Theme::vtCaption()).ascent(),
+                title->property("baselineOffset").toReal(), 1.0);
     EXPECT_GT(count->width(), 0);
     EXPECT_TRUE(host.warnings().isEmpty()) << host.warnings().join(u'\n').toStdString();
 }
@@ -359,8 +356,11 @@ Item {
                           {512, 300},
                           {{"clock", QVariant::fromValue<QObject *>(&clock)},
                            {"openItem", item("Send the deck to <i>finance</i>", "open",
-                                             {{"assignee", "You"}, {"isMine", true}, {"dueLabel", "Today"},
-                                              {"dueIsToday", true}, {"startMs", 61000}})},
+                                             {{"assignee", "You"},
+                                              {"isMine", true},
+                                              {"dueLabel", "Today"},
+                                              {"dueIsToday", true},
+                                              {"startMs", 61000}})},
                            {"undoItem", item("Book the room", "open", {{"assignee", "Ada"}, {"dueLabel", "Fri"}})},
                            {"pendingItem", item("Draft the plan", "open", {{"dueLabel", "Mar 5"}})},
                            {"errorItem", item("Call the vendor", "done", {{"assignee", "Grace"}})},
@@ -487,9 +487,9 @@ Item {
 })",
                           {352, 420},
                           {{"people", participantRows({{"Zoe Quinn", std::nullopt},
-                                                        {"Ada Lovelace", QStringLiteral("Chief financial officer")},
-                                                        {"A very long participant name that must stay on one line",
-                                                         QStringLiteral("Engineer")}})},
+                                                       {"Ada Lovelace", QStringLiteral("Chief financial officer")},
+                                                       {"A very long participant name that must stay on one line",
+                                                        QStringLiteral("Engineer")}})},
                            {"tags", QStringList{"budget", "hiring", "<i>q3</i>", "launch plan", "vendors", "audit",
                                                 "pricing", "roadmap"}}}))
         << host.warnings().join(u'\n').toStdString();
@@ -504,8 +504,7 @@ Item {
     EXPECT_EQ(shownTexts(host, "cardTitle", participants), QStringList{"Participants"});
     EXPECT_EQ(shownTexts(host, "participantName", participants),
               (QStringList{"Zoe Quinn", "Ada Lovelace", "A very long participant name that must stay on one line"}));
-    EXPECT_EQ(shownTexts(host, "participantRole", participants),
-              (QStringList{"Chief financial officer", "Engineer"}));
+    EXPECT_EQ(shownTexts(host, "participantRole", participants), (QStringList{"Chief financial officer", "Engineer"}));
     for (QQuickItem *name : host.all("participantName", participants))
         EXPECT_EQ(name->property("lineCount").toInt(), 1);
     QQuickItem *tags = host.one("tags");

@@ -37,8 +37,8 @@ TEST(CurrentRow, OnlyAnExactlyEqualKnownStartIsCurrent)
         bool current;
     };
     const Case cases[] = {
-        {none, none, false}, {5000, none, false}, {none, 5000, false},
-        {5000, 5000, true},  {5000, 5001, false}, {5001, 5000, false}, {0, 0, true},
+        {none, none, false}, {5000, none, false}, {none, 5000, false}, {5000, 5000, true},
+        {5000, 5001, false}, {5001, 5000, false}, {0, 0, true},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(isCurrentRow(c.start, c.position), c.current);
@@ -160,7 +160,7 @@ TEST(TakeawayLook, ASplitLineHasASemiboldLeadOverTheRest)
     EXPECT_EQ(split.leadOpacity, 1.0);
 
     for (const QString &line : {QStringLiteral("Ship it on Friday"), QStringLiteral("https://x.test: a link"),
-                               QStringLiteral(" Ends with a colon: ")}) {
+                                QStringLiteral(" Ends with a colon: ")}) {
         const TakeawayLook whole = takeawayLook(line);
         EXPECT_EQ(whole.lead, line) << "the whole line, untrimmed";
         EXPECT_FALSE(whole.rest);
@@ -198,17 +198,46 @@ TEST(OwnerAndDue, RunsColoursAndWeights)
     };
     const Case cases[] = {
         {"mine, due today",
-         "You", true, "Today", true, false,
+         "You",
+         true,
+         "Today",
+         true,
+         false,
          {{"You", Theme::secondary(), medium}, {dot, Theme::tertiary(), regular}, {"Today", Theme::text(), medium}}},
-        {"someone else, due later", "Ada", false, "Fri", false, false,
+        {"someone else, due later",
+         "Ada",
+         false,
+         "Fri",
+         false,
+         false,
          {{"Ada", Theme::tertiary(), regular}, {dot, Theme::tertiary(), regular}, {"Fri", Theme::tertiary(), regular}}},
-        {"done: faint colours, weights kept", "ME", true, "Today", true, true,
+        {"done: faint colours, weights kept",
+         "ME",
+         true,
+         "Today",
+         true,
+         true,
          {{"ME", faintDone(), medium}, {dot, faintDone(), regular}, {"Today", faintDone(), medium}}},
-        {"due without an assignee: no separator", noText, false, "Mar 5", false, false,
+        {"due without an assignee: no separator",
+         noText,
+         false,
+         "Mar 5",
+         false,
+         false,
          {{"Mar 5", Theme::tertiary(), regular}}},
-        {"an empty assignee counts as none", QString(), false, "Tomorrow", false, false,
+        {"an empty assignee counts as none",
+         QString(),
+         false,
+         "Tomorrow",
+         false,
+         false,
          {{"Tomorrow", Theme::tertiary(), regular}}},
-        {"assignee without a due label: nothing after it", "Grace", false, noText, false, false,
+        {"assignee without a due label: nothing after it",
+         "Grace",
+         false,
+         noText,
+         false,
+         false,
          {{"Grace", Theme::tertiary(), regular}}},
         {"neither", noText, false, noText, false, false, {}},
     };
@@ -334,7 +363,10 @@ class UndoOfferTest : public ::testing::Test {
 protected:
     void SetUp() override { offer->setClock(&clock); }
     /// Cancelled sleeps leave the clock from the event loop.
-    bool settled(int sleeps) { return waitUntil([&] { return clock.pendingSleeps() == sleeps; }); }
+    bool settled(int sleeps)
+    {
+        return waitUntil([&] { return clock.pendingSleeps() == sleeps; });
+    }
 
     Platform::Sim::FakeClock clock;
     std::unique_ptr<UndoOffer> offer = std::make_unique<UndoOffer>();

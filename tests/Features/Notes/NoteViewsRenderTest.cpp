@@ -34,9 +34,9 @@
 #include <memory>
 
 using namespace Velto;
-using Velto::Testing::runTask;
 using Velto::Testing::areaOf;
 using Velto::Testing::count;
+using Velto::Testing::runTask;
 using Velto::Testing::waitUntil;
 
 namespace {
@@ -72,8 +72,12 @@ protected:
     {
         ASSERT_NE(port, 0);
         service = Standin::installNotes(server, book, Standin::bearerOwner("t", kOwner));
-        QJsonObject item{{"id", "a"},          {"status", "ready"},  {"createdAt", qint64(1700000000000)},
-                         {"title", "Weekly sync"}, {"meetingPlatform", "zoom"}, {"durationMs", 60000}};
+        QJsonObject item{{"id", "a"},
+                         {"status", "ready"},
+                         {"createdAt", qint64(1700000000000)},
+                         {"title", "Weekly sync"},
+                         {"meetingPlatform", "zoom"},
+                         {"durationMs", 60000}};
         book->put(kOwner, item, Standin::NotesService::detailFor(item));
         runTask(store.refresh());
         bar.setNoteId("a");
@@ -81,7 +85,8 @@ protected:
     }
     APIClient api()
     {
-        return APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
+        return APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport,
+                         []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
     }
     FakeMediaBackend *live() const { return log->made.isEmpty() ? nullptr : log->made.last(); }
 
@@ -183,8 +188,9 @@ TEST(TranscriptRender, FindMatchesAndTheCurrentTurnDrawToPng)
     QJsonArray turns;
     for (int i = 0; i < 400; ++i) {
         const QString speaker = i % 3 == 0 ? QStringLiteral("You") : QStringLiteral("B");
-        const QString text = i == 2 ? QStringLiteral("<img src=http://127.0.0.1:1/x.png> is a plan and a banana")
-                                    : QStringLiteral("We talked about the plan for turn %1 and what comes next.").arg(i);
+        const QString text = i == 2
+                                 ? QStringLiteral("<img src=http://127.0.0.1:1/x.png> is a plan and a banana")
+                                 : QStringLiteral("We talked about the plan for turn %1 and what comes next.").arg(i);
         turns.append(turn(i, speaker, text));
     }
     const NoteDetail note = NoteDetail::fromJson(
@@ -204,7 +210,7 @@ Item {
         << host.warnings().join(u'\n').toStdString();
 
     model.setFind(QStringLiteral("plan"));
-    model.step(1); // the second match, in turn 1
+    model.step(1);                   // the second match, in turn 1
     model.setCurrentMs(20000 - 100); // turn 2 leads by 200 ms
     ASSERT_TRUE(waitUntil([&] { return host.all("turnWords").size() > 2; }));
     const QImage shot = host.shoot(QStringLiteral("transcript-find-current.png"));
@@ -268,8 +274,7 @@ namespace {
 class ChangeWatch : public QObject {
     Q_OBJECT
 public:
-    ChangeWatch(QObject *item, const char *signal, std::function<void()> onChange)
-        : m_onChange(std::move(onChange))
+    ChangeWatch(QObject *item, const char *signal, std::function<void()> onChange) : m_onChange(std::move(onChange))
     {
         connect(item, signal, this, SLOT(changed()));
     }
@@ -326,8 +331,11 @@ TurnRow { objectName: "row"; width: 400; name: "B" }
 
 TEST(PeopleRowRender, CapsulesFlowOverLinesAndDrawToPng)
 {
-    const QList<Speaking> people{{"You", 12, true},  {"Ada Lovelace", 1, false}, {"Grace Hopper", 7, false},
-                                 {"Speaker D", 0, false}, {"Linus", 3, false}};
+    const QList<Speaking> people{{"You", 12, true},
+                                 {"Ada Lovelace", 1, false},
+                                 {"Grace Hopper", 7, false},
+                                 {"Speaker D", 0, false},
+                                 {"Linus", 3, false}};
     Host host;
     ASSERT_TRUE(host.load(R"(
 import QtQuick
@@ -367,7 +375,8 @@ TEST(AskBarRender, ThePlaceholderStopsShortOfTheKeyHint)
 import QtQuick
 import Velto.NotesPage
 Item {
-    NoteDetailAskBar { objectName: "bar"; x: 10; y: 10; width: )") + QByteArray::number(width) + R"(; askKey: "Ctrl+J" }
+    NoteDetailAskBar { objectName: "bar"; x: 10; y: 10; width: )")
+                                  + QByteArray::number(width) + R"(; askKey: "Ctrl+J" }
 })",
                               {width + 20, 64}))
             << host.warnings().join(u'\n').toStdString();

@@ -32,7 +32,7 @@ using Velto::Testing::waitUntil;
 namespace Velto::Testing {
 
 inline QJsonObject noteJson(const QString &id, const QString &status, qint64 createdAt = 1700000000000,
-                     const QJsonObject &extra = {})
+                            const QJsonObject &extra = {})
 {
     QJsonObject o{{"id", id}, {"status", status}, {"createdAt", createdAt}, {"title", "Note " + id}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
@@ -50,7 +50,8 @@ inline NoteSummary summary(const QString &id, const QString &status = QStringLit
     return n;
 }
 
-inline UploadItem upload(const QString &id, UploadInfo::State state, const QString &title, qint64 sent = 0, qint64 total = 0)
+inline UploadItem upload(const QString &id, UploadInfo::State state, const QString &title, qint64 sent = 0,
+                         qint64 total = 0)
 {
     UploadItem it;
     it.id = id;
@@ -101,10 +102,7 @@ protected:
         model->setHost(host.get());
         model->setWidth(1000);
     }
-    void list(const QJsonArray &items)
-    {
-        server.on("GET", "/v1/notes", Reply::json(QJsonObject{{"items", items}}));
-    }
+    void list(const QJsonArray &items) { server.on("GET", "/v1/notes", Reply::json(QJsonObject{{"items", items}})); }
     void load(const QJsonArray &items)
     {
         list(items);

@@ -25,10 +25,7 @@ namespace {
 
 class NotesPageRender : public PageRender<NotesPageTest> {
 protected:
-    NotesPageRender()
-        : PageRender({1100, 760}, QStringLiteral("notes-shots"))
-    {
-    }
+    NotesPageRender() : PageRender({1100, 760}, QStringLiteral("notes-shots")) {}
     void SetUp() override
     {
         PageRender::SetUp();
@@ -48,11 +45,12 @@ protected:
 QJsonArray someNotes()
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    return {noteJson("a", "ready", now, {{"title", "Weekly planning <b>sync</b>"},
-                                         {"abstract", "Budget approved; the launch moves to May."},
-                                         {"openItemsCount", 3},
-                                         {"meetingPlatform", "zoom"},
-                                         {"durationMs", 1800000}}),
+    return {noteJson("a", "ready", now,
+                     {{"title", "Weekly planning <b>sync</b>"},
+                      {"abstract", "Budget approved; the launch moves to May."},
+                      {"openItemsCount", 3},
+                      {"meetingPlatform", "zoom"},
+                      {"durationMs", 1800000}}),
             noteJson("b", "transcribing", now - 3600000, {{"title", "Design review"}}),
             noteJson("c", "failed", now - 2 * 86400000, {{"title", "Customer call"}}),
             noteJson("d", "ready", now - 40LL * 86400000,
@@ -119,7 +117,9 @@ TEST_F(NotesPageRender, TheHeaderScrollsAwayWithTheCards)
     ASSERT_TRUE(waitUntil([&] { return grid->property("contentHeight").toReal() > grid->height() + 400; }));
     grid->setProperty("contentY", grid->property("contentY").toReal() + 300);
     shoot("scrolled");
-    const auto sceneRect = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    const auto sceneRect = [](QQuickItem *item) {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    };
     QList<QQuickItem *> header;
     QList<QRectF> cards;
     std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
@@ -143,8 +143,8 @@ TEST_F(NotesPageRender, TheHeaderScrollsAwayWithTheCards)
         if (!at.intersects(page))
             continue;
         for (const QRectF &card : std::as_const(cards))
-            EXPECT_FALSE(card.intersects(at)) << part->property("text").toString().toStdString()
-                                              << " drawn over a card at y " << card.y();
+            EXPECT_FALSE(card.intersects(at))
+                << part->property("text").toString().toStdString() << " drawn over a card at y " << card.y();
     }
 }
 
@@ -211,9 +211,9 @@ TEST_F(NotesPageRender, AnEmailSentFromTheOpenedNoteSaysSoOnThePageOnceItsDialog
     load(someNotes());
     detail("a", noteJson("a", "ready"));
     server.on("GET", "/v1/notes/a/participants",
-              Reply::json(QJsonObject{{"participants", QJsonArray{QJsonObject{
-                                                           {"name", "Grace Hopper"},
-                                                           {"suggestedEmails", QJsonArray{"grace@example.com"}}}}}}));
+              Reply::json(QJsonObject{
+                  {"participants", QJsonArray{QJsonObject{{"name", "Grace Hopper"},
+                                                          {"suggestedEmails", QJsonArray{"grace@example.com"}}}}}}));
     server.on("POST", "/v1/notes/a/send-summary", Reply::json(QJsonObject{{"sent", 1}}));
     pageModel->show("a");
     ASSERT_TRUE(waitUntil([&] { return store->detail("a").has_value(); }));
@@ -256,10 +256,11 @@ TEST_F(NotesPageRender, ASendToJiraFromTheOpenedNoteSaysSoAndItsReceiptComesFirs
                                                                {"config", QJsonObject{{"jiraProjectKey", "ENG"}}}});
     sending->seedDemo(QStringLiteral("a"), QDateTime::currentDateTimeUtc());
     load(someNotes());
-    detail("a", noteJson("a", "ready", 1700000000000,
-                         {{"actionItems", QJsonArray{QJsonObject{{"text", "Send the deck"}, {"status", "open"}},
-                                                     QJsonObject{{"text", "Book the room"}, {"status", "open"}},
-                                                     QJsonObject{{"text", "Ask for the budget"}, {"status", "open"}}}}}));
+    detail("a",
+           noteJson("a", "ready", 1700000000000,
+                    {{"actionItems", QJsonArray{QJsonObject{{"text", "Send the deck"}, {"status", "open"}},
+                                                QJsonObject{{"text", "Book the room"}, {"status", "open"}},
+                                                QJsonObject{{"text", "Ask for the budget"}, {"status", "open"}}}}}));
     pageModel->show("a");
     ASSERT_TRUE(waitUntil([&] { return store->detail("a").has_value(); }));
     auto *page = view->findChild<NoteDetailPage *>(QStringLiteral("noteDetailPage"));
@@ -293,7 +294,8 @@ TEST_F(NotesPageRender, ASendToJiraFromTheOpenedNoteSaysSoAndItsReceiptComesFirs
     ASSERT_TRUE(panel);
     ASSERT_TRUE(waitUntil([&] { return panel->receiptsModel()->rowCount() > 1; }));
     const QVariantMap first = Testing::rowMaps(*panel->receiptsModel(), {"title", "mark"}).first().toMap();
-    EXPECT_TRUE(first.value("title").toString().startsWith(QString::fromUtf8("Jira \u00B7 ENG-"))) << first.value("title").toString().toStdString();
+    EXPECT_TRUE(first.value("title").toString().startsWith(QString::fromUtf8("Jira \u00B7 ENG-")))
+        << first.value("title").toString().toStdString();
     EXPECT_EQ(first.value("mark"), "busy");
     shoot("jira-sent-receipt");
 }

@@ -46,7 +46,8 @@ protected:
 
     APIClient api()
     {
-        return APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
+        return APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport,
+                         []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
     }
 
     /// A note made `age` before the clock's now, with a full answer.
@@ -251,8 +252,8 @@ TEST(NotesStoreBuckets, CalendarDaysAcrossOffsetChanges)
     const Row rows[] = {
         {"Europe/Berlin", QDateTime(QDate(2026, 3, 30), QTime(0, 30), berlin)},
         {"Europe/Berlin", QDateTime(QDate(2026, 10, 26), QTime(12, 0), berlin)},
-        {"America/Sao_Paulo", QDateTime(QDate(2018, 11, 6), QTime(1, 0), saoPaulo)},   // midnight skipped on the 4th
-        {"America/Sao_Paulo", QDateTime(QDate(2019, 2, 18), QTime(23, 0), saoPaulo)},  // midnight twice on the 16th
+        {"America/Sao_Paulo", QDateTime(QDate(2018, 11, 6), QTime(1, 0), saoPaulo)},  // midnight skipped on the 4th
+        {"America/Sao_Paulo", QDateTime(QDate(2019, 2, 18), QTime(23, 0), saoPaulo)}, // midnight twice on the 16th
         {"America/Havana", QDateTime(QDate(2024, 11, 4), QTime(0, 10), havana)},
     };
     for (const Row &row : rows) {
@@ -537,7 +538,8 @@ TEST_F(NotesScenario, TheRecordingAddressIsCachedWhileItHasMoreThanAMinute)
         store.reset();
     }
     server.once("GET", "/v1/notes/c/audio",
-                Standin::Reply::json(QJsonObject{{"url", "https://cdn.example.com/a.m4a?sig=1"}, {"expiresAt", later}}));
+                Standin::Reply::json(
+                    QJsonObject{{"url", "https://cdn.example.com/a.m4a?sig=1"}, {"expiresAt", later}}));
     EXPECT_EQ(runTask(store.audioURL("c")), QUrl("https://cdn.example.com/a.m4a?sig=1"));
 
     service->fail(NotesService::Route::audio, NotesService::Failure::notFound);

@@ -27,13 +27,11 @@ QJsonObject note(const QString &id, const QString &status, const QJsonObject &ex
 
 class NotesStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(server.start(), 0);
-    }
+    void SetUp() override { ASSERT_NE(server.start(), 0); }
     APIClient api()
     {
-        return APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
+        return APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport,
+                         []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
     }
     Standin::StandinServer server;
     Platform::QtHttpTransport transport;
@@ -113,8 +111,8 @@ TEST_F(NotesStoreTest, AResetCancelsTheRefreshUnderWayAndForgetsEverything)
 {
     NotesStore store(api());
     server.once("GET", "/v1/notes",
-                Reply::json(QJsonObject{{"items", QJsonArray{note("a", "ready"),
-                                                             note("s", "failed", {{"failureReason", "no_speech"}})}}}));
+                Reply::json(QJsonObject{
+                    {"items", QJsonArray{note("a", "ready"), note("s", "failed", {{"failureReason", "no_speech"}})}}}));
     runTask(store.refresh());
     ASSERT_EQ(store.count(), 1);
     ASSERT_EQ(store.unheard().size(), 1);
@@ -151,9 +149,11 @@ TEST_F(NotesStoreTest, SearchFollowsTextsThatChangeAfterASearch)
 {
     auto detail = [](const QString &turn) {
         return Reply::json(QJsonObject{
-            {"note", QJsonObject{{"id", "a"}, {"status", "ready"},
-                                 {"transcriptJson", QJsonObject{{"utterances", QJsonArray{QJsonObject{
-                                                                                    {"text", turn}, {"start", 0}}}}}}}}});
+            {"note",
+             QJsonObject{{"id", "a"},
+                         {"status", "ready"},
+                         {"transcriptJson",
+                          QJsonObject{{"utterances", QJsonArray{QJsonObject{{"text", turn}, {"start", 0}}}}}}}}});
     };
     auto list = [](const QString &abstract) {
         return Reply::json(QJsonObject{{"items", QJsonArray{note("a", "ready", {{"title", "Alpha"}}),

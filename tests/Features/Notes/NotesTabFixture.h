@@ -92,8 +92,14 @@ protected:
         const auto entry = book->find(kOwner, id);
         if (!entry)
             return {};
-        return entry->detail.value("note").toObject().value("actionItems").toArray().at(index).toObject()
-            .value("status").toString();
+        return entry->detail.value("note")
+            .toObject()
+            .value("actionItems")
+            .toArray()
+            .at(index)
+            .toObject()
+            .value("status")
+            .toString();
     }
 
     std::shared_ptr<Standin::NotesBook> book = std::make_shared<Standin::NotesBook>();

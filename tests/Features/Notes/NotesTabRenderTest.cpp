@@ -19,10 +19,7 @@ namespace {
 
 class NotesTabRender : public PageRender<NotesTabTest> {
 protected:
-    NotesTabRender()
-        : PageRender({1100, 900}, QStringLiteral("notes-tab-shots"))
-    {
-    }
+    NotesTabRender() : PageRender({1100, 900}, QStringLiteral("notes-tab-shots")) {}
     void SetUp() override
     {
         PageRender::SetUp();

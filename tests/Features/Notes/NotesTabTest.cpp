@@ -637,15 +637,14 @@ TEST_F(NotesTabPage, ActiveShapeFollowsTheShapesStore)
         return QString();
     };
     struct Step {
-        const char *note;                    ///< whose stream changes; none: ends this note's
+        const char *note; ///< whose stream changes; none: ends this note's
         bool writes;
         const char *ref, *name;
     } steps[] = {
         {nullptr, false, "launch", "Launch review"}, // the active summary's shape
         {"note_shaped", true, "minutes", "Minutes"}, // the shape being written wins
         {"note_week", false, "minutes", "Minutes"},  // another note's stream is not this one's
-        {"note_week", true, "minutes", "Minutes"},
-        {"note_shaped", false, "launch", "Launch review"},
+        {"note_week", true, "minutes", "Minutes"},   {"note_shaped", false, "launch", "Launch review"},
     };
     QSignalSpy changed(page.get(), &NoteDetailPage::changed);
     for (const Step &s : steps) {

@@ -27,11 +27,7 @@ template <class Fixture>
 class PageRender : public Fixture {
 protected:
     /// A window of `size`, not yet shown; pictures go to `shotDir`.
-    PageRender(QSize size, QString shotDir)
-        : m_size(size)
-        , m_shotDir(std::move(shotDir))
-    {
-    }
+    PageRender(QSize size, QString shotDir) : m_size(size), m_shotDir(std::move(shotDir)) {}
 
     void SetUp() override
     {

@@ -7,9 +7,16 @@ using namespace Velto;
 TEST(SpeakerInitials, FirstTwoWordsSplitAtSpacesOnly)
 {
     const QList<std::pair<QString, QString>> cases{
-        {"Speaker B", "SB"},  {"You", "Y"},          {"", ""},         {"   ", ""},
-        {"ann  lee", "AL"},   {"Ann\tLee", "A"},     {"a b c", "AB"},  {"ßen ölaf", "SSÖ"},
-        {" éva ", "É"},       {"e\u0301va x", "E\u0301X"},
+        {"Speaker B", "SB"},
+        {"You", "Y"},
+        {"", ""},
+        {"   ", ""},
+        {"ann  lee", "AL"},
+        {"Ann\tLee", "A"},
+        {"a b c", "AB"},
+        {"ßen ölaf", "SSÖ"},
+        {" éva ", "É"},
+        {"e\u0301va x", "E\u0301X"},
     };
     for (const auto &[name, initials] : cases)
         EXPECT_EQ(speakerInitials(name), initials) << name.toStdString();

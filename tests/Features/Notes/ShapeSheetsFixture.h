@@ -31,7 +31,10 @@ protected:
         shapes->reset();
         NotesTabTest::TearDown();
     }
-    int requests(const QByteArray &method, const QString &path) const { return int(server.requests(method, path).size()); }
+    int requests(const QByteArray &method, const QString &path) const
+    {
+        return int(server.requests(method, path).size());
+    }
     QString summaries(const QString &note = QStringLiteral("note_shaped")) const
     {
         return "/v1/notes/" + note + "/summaries";

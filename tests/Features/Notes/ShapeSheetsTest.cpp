@@ -99,7 +99,8 @@ TEST_F(ShapeSheets, RegenerateOnlyAwayFromTheBrief)
     // Back on the Brief: no regenerate button, and asking does nothing.
     page->sheets()->open("versions");
     page->sheets()->summaryVersions()->pressBrief();
-    ASSERT_TRUE(waitUntil([&] { return !store->detail("note_shaped")->activeSummary.value && shapes->switching().isEmpty(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return !store->detail("note_shaped")->activeSummary.value && shapes->switching().isEmpty(); }));
     page->sheets()->open("shapes");
     EXPECT_EQ(page->sheets()->shapeSwitcher()->activeRef(), "brief");
     EXPECT_FALSE(page->sheets()->shapeSwitcher()->regenerateShown());

@@ -21,10 +21,7 @@ namespace {
 
 class ShapeRender : public PageRender<ShapesOnStandin> {
 protected:
-    ShapeRender()
-        : PageRender({1100, 900}, QStringLiteral("shape-shots"))
-    {
-    }
+    ShapeRender() : PageRender({1100, 900}, QStringLiteral("shape-shots")) {}
     void SetUp() override
     {
         PageRender::SetUp();
@@ -86,8 +83,8 @@ TEST_F(ShapeRender, ASavedSummaryWithQuotesATableAndTimeLinks)
 {
     ASSERT_NO_FATAL_FAILURE(scrollTo("shape"));
     EXPECT_TRUE(shows("Launch review"));
-    EXPECT_TRUE(shows(QString::fromUtf8("\u00B7 ") + DateLabels::dayAndMonthLabel(
-                          QDateTime(QDate(2026, 3, 5), QTime(14, 7), QTimeZone::utc()))));
+    EXPECT_TRUE(shows(QString::fromUtf8("\u00B7 ")
+                      + DateLabels::dayAndMonthLabel(QDateTime(QDate(2026, 3, 5), QTime(14, 7), QTimeZone::utc()))));
     EXPECT_TRUE(shows("Copy summary"));
     EXPECT_TRUE(shows(QString::fromUtf8("\u201CWe can't slip again.\u201D")));
     EXPECT_TRUE(shows("Priya"));
@@ -130,10 +127,12 @@ TEST_F(ShapeRender, AStreamedSummaryGrowsSectionBySectionUnderAHoveredRow)
         EXPECT_TRUE(shows(QString::fromUtf8("Reading the meeting\u2026")));
         shoot("stream-1-reading");
     }
-    ASSERT_TRUE(waitUntil([&] {
-        const auto s = shapes->stream("note_shaped");
-        return s && !s->content.sections.isEmpty() && !s->content.sections.first().blocks.isEmpty();
-    }, 10s));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto s = shapes->stream("note_shaped");
+            return s && !s->content.sections.isEmpty() && !s->content.sections.first().blocks.isEmpty();
+        },
+        10s));
     ASSERT_TRUE(waitForAnimations(window.get()));
     QQuickItem *first = nullptr;
     ASSERT_TRUE(waitUntil([&] {
@@ -149,10 +148,12 @@ TEST_F(ShapeRender, AStreamedSummaryGrowsSectionBySectionUnderAHoveredRow)
     shoot("stream-2-first-section");
 
     const int sectionsThen = int(shapes->stream("note_shaped")->content.sections.size());
-    ASSERT_TRUE(waitUntil([&] {
-        const auto s = shapes->stream("note_shaped");
-        return s && s->content.sections.size() >= sectionsThen + 2;
-    }, 20s));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto s = shapes->stream("note_shaped");
+            return s && s->content.sections.size() >= sectionsThen + 2;
+        },
+        20s));
     ASSERT_TRUE(waitForAnimations(window.get()));
     EXPECT_TRUE(kept) << "the hovered row was kept while the summary grew";
     if (kept) {

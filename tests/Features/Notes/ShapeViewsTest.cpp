@@ -65,8 +65,10 @@ TEST(ShapeView, TheHeaderThroughTheStagesOfWriting)
         // The page never passes Markdown while writing; the view still hides the copy.
         {"writing with Markdown", one, QString("# x"), at, true, true, false, false, ""},
         {"saved", one, QString("# x"), at, false, false, false, true, QString::fromUtf8("\u00B7 Mar 5")},
-        {"saved without sections", none, QString("# x"), at, false, false, false, true, QString::fromUtf8("\u00B7 Mar 5")},
-        {"saved without Markdown", one, std::nullopt, at, false, false, false, false, QString::fromUtf8("\u00B7 Mar 5")},
+        {"saved without sections", none, QString("# x"), at, false, false, false, true,
+         QString::fromUtf8("\u00B7 Mar 5")},
+        {"saved without Markdown", one, std::nullopt, at, false, false, false, false,
+         QString::fromUtf8("\u00B7 Mar 5")},
         {"saved without a date", one, QString(""), std::nullopt, false, false, false, true, ""},
     };
     for (const Case &c : cases) {
@@ -140,8 +142,11 @@ TEST(ShapeView, BlockRows)
     struct Case {
         std::optional<qint64> start, position;
         bool current;
-    } cases[] = {{65000, 65000, true}, {65000, 65001, false}, {65000, std::nullopt, false},
-                 {std::nullopt, 65000, false}, {std::nullopt, std::nullopt, false}};
+    } cases[] = {{65000, 65000, true},
+                 {65000, 65001, false},
+                 {65000, std::nullopt, false},
+                 {std::nullopt, 65000, false},
+                 {std::nullopt, std::nullopt, false}};
     for (const Case &c : cases)
         EXPECT_EQ(isCurrentRow(c.start, c.position), c.current);
 }
@@ -160,11 +165,23 @@ TEST(ShapeView, Tables)
     } cases[] = {
         {"no starts", {{"a", "b"}}, {std::nullopt}, false, {{"a", "b"}}, {std::nullopt}},
         {"an empty list of starts", {{"a", "b"}}, {}, false, {{"a", "b"}}, {std::nullopt}},
-        {"one row anchored", {{"a", "b"}, {"c", "d"}}, {std::nullopt, 7000}, true, {{"a", "b"}, {"c", "d"}},
+        {"one row anchored",
+         {{"a", "b"}, {"c", "d"}},
+         {std::nullopt, 7000},
+         true,
+         {{"a", "b"}, {"c", "d"}},
          {std::nullopt, 7000}},
-        {"starts shorter than the rows", {{"a", "b"}, {"c", "d"}}, {7000}, true, {{"a", "b"}, {"c", "d"}},
+        {"starts shorter than the rows",
+         {{"a", "b"}, {"c", "d"}},
+         {7000},
+         true,
+         {{"a", "b"}, {"c", "d"}},
          {7000, std::nullopt}},
-        {"a short row is padded, a long one cut", {{"a"}, {"c", "d", "e"}}, {}, false, {{"a", ""}, {"c", "d"}},
+        {"a short row is padded, a long one cut",
+         {{"a"}, {"c", "d", "e"}},
+         {},
+         false,
+         {{"a", ""}, {"c", "d"}},
          {std::nullopt, std::nullopt}},
     };
     for (const Case &c : cases) {
@@ -182,7 +199,12 @@ TEST(ShapeView, Tables)
         // The grid: a time cell on every row exactly when anchored, and the
         // header's empty corner with it.
         const QVariantList grid = ShapeView::sections({{section("t", "table", {b})}}, false)
-                                      .first().toMap()["blocks"].toList().first().toMap()["grid"].toList();
+                                      .first()
+                                      .toMap()["blocks"]
+                                      .toList()
+                                      .first()
+                                      .toMap()["grid"]
+                                      .toList();
         QStringList kinds;
         for (const QVariant &cell : grid)
             kinds << cell.toMap()["kind"].toString();
@@ -209,8 +231,8 @@ TEST(ShapeSectionsModel, AGrowingSummaryUpdatesRowsInPlace)
     QSignalSpy blockChanged(blocks, &QAbstractItemModel::dataChanged);
 
     // The first bullet's text grows, a second bullet and a section arrive.
-    model.setSections(sectionsOf({{section("a", "bullets", {bullet("one more"), bullet("two")}),
-                                   section("b", "bullets", {})}}));
+    model.setSections(
+        sectionsOf({{section("a", "bullets", {bullet("one more"), bullet("two")}), section("b", "bullets", {})}}));
     EXPECT_EQ(model.rowCount(), 2);
     EXPECT_EQ(sectionsRemoved.count(), 0);
     EXPECT_EQ(sectionsReset.count(), 0);
@@ -223,8 +245,8 @@ TEST(ShapeSectionsModel, AGrowingSummaryUpdatesRowsInPlace)
 
     // The same list again touches nothing.
     blockChanged.clear();
-    model.setSections(sectionsOf({{section("a", "bullets", {bullet("one more"), bullet("two")}),
-                                   section("b", "bullets", {})}}));
+    model.setSections(
+        sectionsOf({{section("a", "bullets", {bullet("one more"), bullet("two")}), section("b", "bullets", {})}}));
     EXPECT_EQ(blockChanged.count(), 0);
 
     // A different key at a place replaces that section and those after it.
@@ -273,13 +295,11 @@ TEST(ShapeSwitcherCards, GroupsAndMarks)
         QString ref;
         bool active, saved, generating;
     } cases[] = {
-        {0, "brief", false, true, false},     // a recent Brief behaves like the other
-        {0, "standup", false, true, false},   // a ready version: the dot
-        {1, "brief", false, true, false},
-        {1, "standup", false, true, false},   // listed in both groups
-        {1, "board", false, false, true},     // being written
-        {1, "general", false, false, false},
-        {2, "ws", true, true, false},         // active: the check mark wins over the dot
+        {0, "brief", false, true, false},   // a recent Brief behaves like the other
+        {0, "standup", false, true, false}, // a ready version: the dot
+        {1, "brief", false, true, false},    {1, "standup", false, true, false}, // listed in both groups
+        {1, "board", false, false, true},                                        // being written
+        {1, "general", false, false, false}, {2, "ws", true, true, false}, // active: the check mark wins over the dot
     };
     for (const Case &c : cases) {
         const auto &cards = groups.at(c.group).cards;
@@ -312,12 +332,12 @@ TEST(SummaryVersionRows, ByStatus)
         double opacity;
         QString title, detail, pin, tip;
     } cases[] = {
-        {"ready", version("ready", std::nullopt, false), false, true, true, true, 1, "Daily Stand-up", "gpt-4o",
-         "pin", "Pin"},
+        {"ready", version("ready", std::nullopt, false), false, true, true, true, 1, "Daily Stand-up", "gpt-4o", "pin",
+         "Pin"},
         {"ready, labelled and pinned", version("ready", QString("Ours"), true), false, true, true, true, 1, "Ours",
          QString::fromUtf8("Daily Stand-up \u00B7 gpt-4o"), "pin.fill", "Unpin"},
-        {"an empty label", version("ready", QString(""), false), false, true, true, true, 1, "Daily Stand-up",
-         "gpt-4o", "pin", "Pin"},
+        {"an empty label", version("ready", QString(""), false), false, true, true, true, 1, "Daily Stand-up", "gpt-4o",
+         "pin", "Pin"},
         {"generating", version("generating", std::nullopt, false), true, false, false, false, 1, "Daily Stand-up",
          QString::fromUtf8("Generating\u2026"), "pin", "Pin"},
         {"failed", version("failed", std::nullopt, true), false, false, true, false, 0.7, "Daily Stand-up", "Failed",
@@ -346,7 +366,7 @@ TEST(SummaryVersionRows, ByStatus)
 TEST(SummaryVersionRows, ALabelIsCutToEightyCharactersBeforeTrimming)
 {
     const QString family = QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467"); // one character
-    const QString accented = QString::fromUtf8("e\u0301");                              // one character
+    const QString accented = QString::fromUtf8("e\u0301");                                  // one character
     struct Case {
         const char *name;
         QString draft, saved;

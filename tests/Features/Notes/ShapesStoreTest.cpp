@@ -56,7 +56,8 @@ protected:
 
     APIClient api()
     {
-        return APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
+        return APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport,
+                         []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
     }
     int count(const QByteArray &method, const QString &path) const { return server.requests(method, path).size(); }
     QString summaries(const QString &note = kNote) const { return "/v1/notes/" + note + "/summaries"; }
@@ -64,7 +65,10 @@ protected:
     {
         return notes.detail(note)->activeSummary.value;
     }
-    bool idle(const QString &note = kNote) const { return !shapes.isWriting(note) && !shapes.versionsLoading().contains(note); }
+    bool idle(const QString &note = kNote) const
+    {
+        return !shapes.isWriting(note) && !shapes.versionsLoading().contains(note);
+    }
     /// Writes the note's summary in `ref` to its end.
     void write(const QString &ref, const QString &note = kNote)
     {
@@ -100,7 +104,8 @@ TEST_F(ShapesStoreTest, CatalogueIsFreshForThreeHundredSecondsAndStaleAfterAGene
     runTask(shapes.loadLibrary());
     EXPECT_EQ(count("GET", "/v1/shapes"), 1);
     // One recent ref is no shape any more; the list stops at four.
-    EXPECT_EQ(names(shapes.recents()), QStringList({"General Meeting", "Daily Stand-up", "Team Retro", "Board Meeting"}));
+    EXPECT_EQ(names(shapes.recents()),
+              QStringList({"General Meeting", "Daily Stand-up", "Team Retro", "Board Meeting"}));
     EXPECT_EQ(shapes.library()->find("team-retro")->color, QString("#7C6FE0"));
     clock.advance(299s);
     runTask(shapes.loadLibrary());
@@ -121,7 +126,11 @@ TEST_F(ShapesStoreTest, BuiltInsFallBackToTheAppsOwnAndAFailedFetchKeepsTheCatal
     service->setLibrary(library);
     runTask(shapes.loadLibrary());
     EXPECT_EQ(shapes.builtins(), Shapes::builtins());
-    library.insert("builtins", QJsonArray{QJsonObject{{"ref", "x"}}, QJsonObject{{"ref", "y", }, {"name", "Y"}}});
+    library.insert("builtins", QJsonArray{QJsonObject{{"ref", "x"}}, QJsonObject{{
+                                                                                     "ref",
+                                                                                     "y",
+                                                                                 },
+                                                                                 {"name", "Y"}}});
     service->setLibrary(library);
     clock.advance(300s);
     runTask(shapes.loadLibrary());
@@ -256,16 +265,20 @@ TEST_P(ShapesGenerationFailures, SayWhyThenDropTheStreamAndReloadTheVersions)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShapesGenerationFailures,
-    ::testing::Values(
-        GenerationFailure{"daily limit", Failure::tooMany, "general", "Daily summary limit reached. Try again tomorrow.", false},
-        GenerationFailure{"already writing", Failure::busy, "general",
-                          "Already writing a summary for this note. Give it a moment.", false},
-        GenerationFailure{"server sentence", Failure::serverMessage, "general", Standin::ShapesService::serverSentence, false},
-        GenerationFailure{"refused shape", std::nullopt, "no-such-shape", "There is no summary shape called \u201cno-such-shape\u201d.", false},
-        GenerationFailure{"cut midway", Failure::cutShort, "general", "Can't reach Velto. Check your connection.", false},
-        GenerationFailure{"chat error word", Failure::chatErrorWord, "general", "Summary generation failed", true},
-        GenerationFailure{"chat error sentence", Failure::chatErrorSentence, "general",
-                          Standin::ShapesService::chatErrorSentence, true}));
+    ::testing::Values(GenerationFailure{"daily limit", Failure::tooMany, "general",
+                                        "Daily summary limit reached. Try again tomorrow.", false},
+                      GenerationFailure{"already writing", Failure::busy, "general",
+                                        "Already writing a summary for this note. Give it a moment.", false},
+                      GenerationFailure{"server sentence", Failure::serverMessage, "general",
+                                        Standin::ShapesService::serverSentence, false},
+                      GenerationFailure{"refused shape", std::nullopt, "no-such-shape",
+                                        "There is no summary shape called \u201cno-such-shape\u201d.", false},
+                      GenerationFailure{"cut midway", Failure::cutShort, "general",
+                                        "Can't reach Velto. Check your connection.", false},
+                      GenerationFailure{"chat error word", Failure::chatErrorWord, "general",
+                                        "Summary generation failed", true},
+                      GenerationFailure{"chat error sentence", Failure::chatErrorSentence, "general",
+                                        Standin::ShapesService::chatErrorSentence, true}));
 
 TEST_F(ShapesStoreTest, ASecondApplyToAWritingNoteIsIgnoredWhileAnotherNoteStreamsApart)
 {

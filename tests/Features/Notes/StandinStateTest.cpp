@@ -44,7 +44,8 @@ struct StandinRun {
 
     QStringList listed()
     {
-        NotesStore store(APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, []() -> QCoro::Task<std::optional<QString>> { co_return kToken; }),
+        NotesStore store(APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport,
+                                   []() -> QCoro::Task<std::optional<QString>> { co_return kToken; }),
                          &clock);
         runTask(store.refresh());
         EXPECT_TRUE(store.loaded()) << store.error().toStdString();
@@ -70,8 +71,9 @@ struct StandinRun {
     std::unique_ptr<SendToPanelState> panel(const QString &note)
     {
         auto p = std::make_unique<SendToPanelState>(
-            note, 3, APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport,
-                               []() -> QCoro::Task<std::optional<QString>> { co_return kToken; }),
+            note, 3,
+            APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport,
+                      []() -> QCoro::Task<std::optional<QString>> { co_return kToken; }),
             SendToPanelState::Deps{&clock, nullptr}, SendToPanelState::Callbacks{});
         p->appear();
         EXPECT_TRUE(Velto::Testing::waitUntil([&] { return p->loaded(); }));
@@ -85,11 +87,17 @@ struct StandinRun {
         request.method = "POST";
         request.url = server.baseUrl().resolved(QUrl(QStringLiteral("/v1/notes")));
         request.headers = {{"Authorization", "Bearer " + kToken.toUtf8()}, {"Content-Type", "application/json"}};
-        request.body = QJsonDocument(QJsonObject{{QStringLiteral("durationMs"), 60000}, {QStringLiteral("title"), title}})
-                           .toJson(QJsonDocument::Compact);
+        request.body =
+            QJsonDocument(QJsonObject{{QStringLiteral("durationMs"), 60000}, {QStringLiteral("title"), title}})
+                .toJson(QJsonDocument::Compact);
         const Platform::HttpResponse answer = runTask(transport.send(request));
         EXPECT_EQ(answer.status, 200) << answer.body.toStdString();
-        return QJsonDocument::fromJson(answer.body).object().value(QStringLiteral("note")).toObject().value(QStringLiteral("id")).toString();
+        return QJsonDocument::fromJson(answer.body)
+            .object()
+            .value(QStringLiteral("note"))
+            .toObject()
+            .value(QStringLiteral("id"))
+            .toString();
     }
 
     /// The answer's status and account of GET /v1/users/me with `token`.
@@ -114,8 +122,9 @@ struct StandinRun {
         exchange.method = "POST";
         exchange.url = server.baseUrl().resolved(QUrl(QStringLiteral("/api/auth/desktop/exchange")));
         exchange.headers = {{"Content-Type", "application/json"}};
-        exchange.body = QJsonDocument(QJsonObject{{QStringLiteral("code"), QUrl::fromPercentEncoding(code.captured(1).toUtf8())}})
-                            .toJson(QJsonDocument::Compact);
+        exchange.body =
+            QJsonDocument(QJsonObject{{QStringLiteral("code"), QUrl::fromPercentEncoding(code.captured(1).toUtf8())}})
+                .toJson(QJsonDocument::Compact);
         const QJsonObject answer = QJsonDocument::fromJson(runTask(transport.send(exchange)).body).object();
         return answer.value(QStringLiteral("token")).toString().toUtf8();
     }

@@ -72,7 +72,8 @@ TEST(TranscriptMarks, MarkupInTheWordsStaysText)
                                  "#112233", "#445566");
     EXPECT_FALSE(html.contains("<img")) << html.toStdString();
     EXPECT_FALSE(html.contains("<b>"));
-    EXPECT_TRUE(html.contains("&lt;img src=<span style=\"color:#ffffff;font-weight:bold;background-color:#445566\">htt"));
+    EXPECT_TRUE(
+        html.contains("&lt;img src=<span style=\"color:#ffffff;font-weight:bold;background-color:#445566\">htt"));
     EXPECT_TRUE(html.contains("&lt;b&gt;<span style=\"color:#112233;font-weight:bold\">this</span>&lt;/b&gt;"));
     EXPECT_EQ(markedText(text, {}, "#1", "#2"), QString()) << "no marks: the view shows the plain words";
 }

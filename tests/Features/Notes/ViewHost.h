@@ -29,8 +29,7 @@ public:
     /// `imports` goes before every document loaded; pictures are saved
     /// under `shotDir` of the build folder (the folder itself when empty).
     explicit ViewHost(QByteArray imports = {}, QString shotDir = {})
-        : m_imports(std::move(imports))
-        , m_shotDir(std::move(shotDir))
+        : m_imports(std::move(imports)), m_shotDir(std::move(shotDir))
     {
         useSoftwareScene();
         prepareEngine(m_engine);

@@ -242,7 +242,8 @@ TEST_F(AccountScreensRenderTest, TheReadyScreenWithAndWithoutANoteAndReturnPress
     } rows[] = {{"ready-note", QStringLiteral("note_1"), false}, {"ready-pending", std::nullopt, true}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        const auto texts = ReadyTexts::ready(*session->user(), row.noteId, row.pending, armedKeyOf(nullptr, DictationKey::rightAlt),
+        const auto texts = ReadyTexts::ready(*session->user(), row.noteId, row.pending,
+                                             armedKeyOf(nullptr, DictationKey::rightAlt),
                                              QStringLiteral("app.velto.test"));
         open("ReadyStep.qml", {{QStringLiteral("texts"), ReadyTexts::toMap(texts)}});
         EXPECT_EQ(text("readyFinish"), texts.button);

@@ -40,7 +40,8 @@ protected:
                                      ++asks;
                                      co_return;
                                  }};
-        return std::make_unique<FirstNoteStep>(std::move(deps), [this] { ++tests; }, [this] { ++waits; });
+        return std::make_unique<FirstNoteStep>(
+            std::move(deps), [this] { ++tests; }, [this] { ++waits; });
     }
 
     QTemporaryDir dir;

@@ -49,7 +49,9 @@ Reply notes(int count)
 {
     QJsonArray items;
     for (int i = 0; i < count; ++i)
-        items << QJsonObject{{"id", QStringLiteral("n%1").arg(i)}, {"status", "ready"}, {"createdAt", qint64(1700000000000)}};
+        items << QJsonObject{{"id", QStringLiteral("n%1").arg(i)},
+                             {"status", "ready"},
+                             {"createdAt", qint64(1700000000000)}};
     return Reply::json(QJsonObject{{"items", items}});
 }
 
@@ -139,8 +141,9 @@ TEST_F(OnboardingFlowTest, ANewUserAnswersGoesBackTakesTheTestAndHandsItsNoteBac
     EXPECT_EQ(flow.dotIndex(), 5) << "the test lights the first-note dot";
     // The account read back during the recording carries the answers: the
     // questions already asked keep their dots.
-    server.on("GET", kMe, Reply::json(account("u1", {{"onboarded", false}, {"onboardingRole", "founder"},
-                                                     {"onboardingSource", "search"}})));
+    server.on("GET", kMe,
+              Reply::json(account(
+                  "u1", {{"onboarded", false}, {"onboardingRole", "founder"}, {"onboardingSource", "search"}})));
     runTask(session->refreshUser());
     ASSERT_EQ(session->currentUser().onboardingRole, QStringLiteral("founder"));
     EXPECT_EQ(flow.dotCount(), 7);
@@ -161,7 +164,8 @@ TEST_F(OnboardingFlowTest, ANewUserAnswersGoesBackTakesTheTestAndHandsItsNoteBac
     QStringList sent;
     for (const auto &r : server.requests("PATCH", kOnboarding))
         sent << QString::fromUtf8(r.body);
-    EXPECT_TRUE(sent.join(' ').contains("founder") && sent.join(' ').contains("search")) << sent.join(' ').toStdString();
+    EXPECT_TRUE(sent.join(' ').contains("founder") && sent.join(' ').contains("search"))
+        << sent.join(' ').toStdString();
 }
 
 TEST_F(OnboardingFlowTest, EachAccountSeesItsOwnRoad)
@@ -173,12 +177,21 @@ TEST_F(OnboardingFlowTest, EachAccountSeesItsOwnRoad)
         QList<Step> road;
         bool sourceHasBack;
     } rows[] = {
-        {"returning with notes", {{"onboarded", true}}, 2,
-         {Step::welcomeBack, Step::permissions, Step::voice, Step::ready}, false},
-        {"onboarded, no notes", {{"onboarded", true}}, 0,
-         {Step::welcomeBack, Step::permissions, Step::voice, Step::firstNote, Step::ready}, false},
-        {"role on the account", {{"onboarded", false}, {"onboardingRole", "sales"}}, 0,
-         {Step::welcomeBack, Step::source, Step::permissions, Step::voice, Step::firstNote, Step::ready}, false},
+        {"returning with notes",
+         {{"onboarded", true}},
+         2,
+         {Step::welcomeBack, Step::permissions, Step::voice, Step::ready},
+         false},
+        {"onboarded, no notes",
+         {{"onboarded", true}},
+         0,
+         {Step::welcomeBack, Step::permissions, Step::voice, Step::firstNote, Step::ready},
+         false},
+        {"role on the account",
+         {{"onboarded", false}, {"onboardingRole", "sales"}},
+         0,
+         {Step::welcomeBack, Step::source, Step::permissions, Step::voice, Step::firstNote, Step::ready},
+         false},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);

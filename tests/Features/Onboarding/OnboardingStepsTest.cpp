@@ -65,11 +65,11 @@ TEST(OnboardingSteps, TheTestCountsAsTheFirstNoteAndReadyIsFinal)
         bool hasNotes;
         Step next;
     } rows[] = {
-        {Step::welcomeBack, false, Step::role}, {Step::role, false, Step::source},
+        {Step::welcomeBack, false, Step::role},   {Step::role, false, Step::source},
         {Step::source, false, Step::permissions}, {Step::permissions, false, Step::voice},
-        {Step::voice, false, Step::firstNote}, {Step::voice, true, Step::ready},
-        {Step::firstNote, false, Step::ready}, {Step::test, false, Step::ready},
-        {Step::ready, false, Step::ready}, {Step::ready, true, Step::ready},
+        {Step::voice, false, Step::firstNote},    {Step::voice, true, Step::ready},
+        {Step::firstNote, false, Step::ready},    {Step::test, false, Step::ready},
+        {Step::ready, false, Step::ready},        {Step::ready, true, Step::ready},
     };
     for (const auto &row : rows)
         EXPECT_EQ(OnboardingSteps::next(row.after, fresh, row.hasNotes), row.next)
@@ -85,12 +85,9 @@ TEST(OnboardingSteps, KeyLabelsUseTheDesktopsKeyNames)
         DictationKey key;
         const char *label;
     } rows[] = {
-        {DictationKey::rightAlt, "right Alt"},
-        {DictationKey::rightSuper, "right Super"},
-        {DictationKey::leftAlt, "left Alt"},
-        {DictationKey::leftSuper, "left Super"},
-        {DictationKey::altSpace, "Alt Space"},
-        {DictationKey::rightControl, "right Ctrl"},
+        {DictationKey::rightAlt, "right Alt"}, {DictationKey::rightSuper, "right Super"},
+        {DictationKey::leftAlt, "left Alt"},   {DictationKey::leftSuper, "left Super"},
+        {DictationKey::altSpace, "Alt Space"}, {DictationKey::rightControl, "right Ctrl"},
     };
     for (const auto &row : rows)
         EXPECT_EQ(OnboardingSteps::keyLabel(row.key), QString::fromLatin1(row.label));
@@ -101,11 +98,13 @@ TEST(OnboardingAnswers, TestPromptFollowsTheRoleExactly)
 {
     const QString general = QStringLiteral("Talk about anything: a meeting you have today, or your plan for the week.");
     for (const auto &option : OnboardingAnswers::roles())
-        EXPECT_EQ(OnboardingAnswers::testPrompt(option.id) == general, option.id == QLatin1String("other")) << option.id.toStdString();
+        EXPECT_EQ(OnboardingAnswers::testPrompt(option.id) == general, option.id == QLatin1String("other"))
+            << option.id.toStdString();
     EXPECT_EQ(OnboardingAnswers::testPrompt(std::nullopt), general);
     EXPECT_EQ(OnboardingAnswers::testPrompt(QStringLiteral("Sales")), general) << "ids compare case-sensitively";
     EXPECT_EQ(OnboardingAnswers::testPrompt(QStringLiteral("sales")),
-              QStringLiteral("Talk through a call you have today: the account, what they need, and what you promised."));
+              QStringLiteral(
+                  "Talk through a call you have today: the account, what they need, and what you promised."));
     EXPECT_EQ(OnboardingAnswers::roles().size(), 6);
     EXPECT_EQ(OnboardingAnswers::sources().size(), 7);
 }

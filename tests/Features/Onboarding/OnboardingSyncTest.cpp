@@ -23,27 +23,31 @@ const QString kPath = QStringLiteral("/v1/users/me/onboarding");
 
 class OnboardingSyncTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(started);
-    }
+    void SetUp() override { ASSERT_TRUE(started); }
     int sent() const { return int(server.requests("PATCH", kPath).size()); }
     QJsonObject lastBody() const
     {
         return QJsonDocument::fromJson(server.requests("PATCH", kPath).last().body).object();
     }
-    bool waitIdle() { return waitUntil([&] { return !sync.inFlight(); }); }
+    bool waitIdle()
+    {
+        return waitUntil([&] { return !sync.inFlight(); });
+    }
 
     Standin::StandinServer server;
     // Listening before the client below is given its address.
     const bool started = server.start() != 0;
     Platform::QtHttpTransport transport;
     Platform::Sim::FakeClock clock;
-    OnboardingSync sync{APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, []() -> QCoro::Task<std::optional<QString>> { co_return "t"; }),
+    OnboardingSync sync{APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport,
+                                  []() -> QCoro::Task<std::optional<QString>> { co_return "t"; }),
                         &clock};
 };
 
-Reply onboarded() { return Reply::json(QJsonObject{{"onboarded", true}}); }
+Reply onboarded()
+{
+    return Reply::json(QJsonObject{{"onboarded", true}});
+}
 } // namespace
 
 TEST_F(OnboardingSyncTest, CompletionIsSentOncePerUserAndForgottenWhenDelivered)
@@ -204,8 +208,9 @@ TEST_P(OnboardingBadAnswers, AreRetriedWithTheSameBody)
     EXPECT_FALSE(sync.unsent.source);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, OnboardingBadAnswers, ::testing::Values(0, 1),
-                         [](const auto &info) { return info.param == 0 ? std::string("undecodable") : std::string("cut"); });
+INSTANTIATE_TEST_SUITE_P(Answers, OnboardingBadAnswers, ::testing::Values(0, 1), [](const auto &info) {
+    return info.param == 0 ? std::string("undecodable") : std::string("cut");
+});
 
 TEST(OnboardingStandin, KeepsTheAnswersOnTheAccountAndRefusesTheRest)
 {
@@ -215,9 +220,10 @@ TEST(OnboardingStandin, KeepsTheAnswersOnTheAccountAndRefusesTheRest)
         ->admit(QStringLiteral("standin_t"));
     Platform::QtHttpTransport transport;
     const auto client = [&](bool token) {
-        return APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, [token]() -> QCoro::Task<std::optional<QString>> {
-            co_return token ? std::optional<QString>(QStringLiteral("standin_t")) : std::nullopt;
-        });
+        return APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport,
+                         [token]() -> QCoro::Task<std::optional<QString>> {
+                             co_return token ? std::optional<QString>(QStringLiteral("standin_t")) : std::nullopt;
+                         });
     };
     const auto status = [&](const OnboardingBody &body, bool token = true) {
         try {

@@ -30,11 +30,11 @@ protected:
     }
     std::unique_ptr<PermissionsStepModel> make()
     {
-        auto permissions = std::make_unique<Permissions>(
-            &probe, Permissions::SystemAudio{services.defaults.get(), [this]() -> QCoro::Task<> {
-                                                 ++asks;
-                                                 co_return;
-                                             }});
+        auto permissions = std::make_unique<Permissions>(&probe, Permissions::SystemAudio{services.defaults.get(),
+                                                                                          [this]() -> QCoro::Task<> {
+                                                                                              ++asks;
+                                                                                              co_return;
+                                                                                          }});
         PermissionsStepModel::Deps deps{std::move(permissions), clock, [this] { ++grantsChanged; }};
         return std::make_unique<PermissionsStepModel>(std::move(deps), [this] { ++nexts; });
     }

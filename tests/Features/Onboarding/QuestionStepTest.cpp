@@ -106,7 +106,8 @@ TEST_F(QuestionStepTest, SixRolesSevenSourcesAndOnlyTheirIdsArePicked)
         const char *title;
         int tiles;
         const char *notAnAnswer;
-    } rows[] = {{QuestionKind::role, "Who are you?", 6, "search"}, {QuestionKind::source, "Where did you hear about us?", 7, "founder"}};
+    } rows[] = {{QuestionKind::role, "Who are you?", 6, "search"},
+                {QuestionKind::source, "Where did you hear about us?", 7, "founder"}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.title);
         picks.clear();

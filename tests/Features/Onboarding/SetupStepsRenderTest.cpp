@@ -105,8 +105,9 @@ TEST_F(SetupStepsRenderTest, ThePermissionsScreenWithNothingAllAndSystemAudioRef
             services.defaults->set(QStringLiteral("systemAudioGrant"), QString::fromLatin1(row.grant));
         Probe probe;
         probe.set(row.states);
-        PermissionsStepModel step({std::make_unique<Permissions>(&probe, Permissions::SystemAudio{services.defaults.get(), {}}), clock, {}},
-                                  [] {});
+        PermissionsStepModel step(
+            {std::make_unique<Permissions>(&probe, Permissions::SystemAudio{services.defaults.get(), {}}), clock, {}},
+            [] {});
         step.show();
         open("PermissionsStep.qml", &step);
         auto *next = find("permissionsContinue");

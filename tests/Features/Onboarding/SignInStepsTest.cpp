@@ -35,7 +35,10 @@ namespace {
 
 const QString kHost = QStringLiteral("app.velto.test");
 
-std::optional<QString> none() { return std::nullopt; }
+std::optional<QString> none()
+{
+    return std::nullopt;
+}
 
 User seeded(const QString &id)
 {
@@ -90,7 +93,8 @@ TEST(SignInTexts, TheWaitFollowsThePageTheBrowserWasSentTo)
         const char *title, *subtitle;
     } rows[] = {
         {Intent::SignIn, "Finish in your browser", "Sign in on app.velto.test and it will bring you back here."},
-        {Intent::SignUp, "Create your account in the browser", "Use Google or your email; app.velto.test brings you back here."},
+        {Intent::SignUp, "Create your account in the browser",
+         "Use Google or your email; app.velto.test brings you back here."},
     };
     for (const auto &row : rows) {
         const auto w = SignInTexts::waiting(row.intent, kHost);
@@ -117,7 +121,8 @@ TEST(SignInTexts, EachSeededUserIsGreetedByFirstNameWithTheirAddressAndInitials)
         EXPECT_EQ(s.title, QString::fromUtf8(row.title));
         EXPECT_EQ(s.subtitle, QString::fromUtf8(row.subtitle));
         EXPECT_EQ(s.initials, QString::fromUtf8(row.initials));
-        EXPECT_EQ(ReadyTexts::ready(user, none(), false, armedKeyOf(nullptr, DictationKey::rightAlt), kHost).title, QString::fromUtf8(row.ready));
+        EXPECT_EQ(ReadyTexts::ready(user, none(), false, armedKeyOf(nullptr, DictationKey::rightAlt), kHost).title,
+                  QString::fromUtf8(row.ready));
     }
 }
 
@@ -155,7 +160,8 @@ TEST(ReadyTexts, TheFootNoteSaysWhatClosingTheWindowDoes)
             .footNote;
     };
     EXPECT_EQ(with(true, true), QStringLiteral("It keeps running in the system tray when you close the window."));
-    EXPECT_EQ(with(false, true), QStringLiteral("This desktop shows no tray icons, so closing the window quits Velto."));
+    EXPECT_EQ(with(false, true),
+              QStringLiteral("This desktop shows no tray icons, so closing the window quits Velto."));
     EXPECT_EQ(with(false, false), with(false, true));
     EXPECT_EQ(with(true, false),
               QStringLiteral("Closing the window quits Velto; Settings can keep it running in the tray."));
@@ -170,10 +176,11 @@ TEST(ReadyTexts, TheLinesNameTheWebHostAndTheKeyThatIsBound)
     EXPECT_EQ(r.subtitle, QStringLiteral("Velto takes it from here."));
     ASSERT_EQ(r.features.size(), 3);
     EXPECT_EQ(r.features.at(0), (ReadyTexts::Feature{"video", "When a call starts",
-                                                      "Velto asks once, then takes notes. Nothing to remember."}));
+                                                     "Velto asks once, then takes notes. Nothing to remember."}));
     EXPECT_EQ(r.features.at(1).detail,
               QStringLiteral("Summary, decisions and who owes what, on this computer, your phone and app.velto.test."));
-    EXPECT_EQ(r.features.at(2), (ReadyTexts::Feature{"mic", "Anywhere else", "Hold Alt+Space and talk. You just tried it."}));
+    EXPECT_EQ(r.features.at(2),
+              (ReadyTexts::Feature{"mic", "Anywhere else", "Hold Alt+Space and talk. You just tried it."}));
     // The voice step skipped: nothing was tried, and the line says no more.
     const auto skipped = ReadyTexts::ready(seeded(QStringLiteral("usr_demo")), none(), false, desktops, kHost, false);
     EXPECT_EQ(skipped.features.at(2).detail, QStringLiteral("Hold Alt+Space and talk, in any app."));
@@ -201,8 +208,9 @@ TEST(ReadyTexts, TheLinesNameTheWebHostAndTheKeyThatIsBound)
               QStringLiteral("Press Super+Alt+D, talk, and press it again, in any app."));
     ArmedKey offered = unbound;
     offered.canSetUp = true;
-    EXPECT_EQ(ReadyTexts::ready(seeded(QStringLiteral("usr_demo")), none(), false, offered, kHost).features.at(2).detail,
-              QStringLiteral("Set up a keyboard shortcut to talk in any app: press it to start, and again to finish."));
+    EXPECT_EQ(
+        ReadyTexts::ready(seeded(QStringLiteral("usr_demo")), none(), false, offered, kHost).features.at(2).detail,
+        QStringLiteral("Set up a keyboard shortcut to talk in any app: press it to start, and again to finish."));
 }
 
 namespace {
@@ -260,10 +268,7 @@ protected:
         EXPECT_TRUE(m.hasMatch()) << html.toStdString();
         return server.baseUrl().resolved(QUrl(m.captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&"))));
     }
-    QUrl appLinkFrom(const QUrl &signInPage)
-    {
-        return follow(load(signInPage), "href=\"(velto://auth\\?[^\"]+)\"");
-    }
+    QUrl appLinkFrom(const QUrl &signInPage) { return follow(load(signInPage), "href=\"(velto://auth\\?[^\"]+)\""); }
 
     QTemporaryDir dir;
     Standin::StandinServer server;
@@ -299,7 +304,8 @@ TEST_F(SignInStepsTest, CreateMyAccountSignsUpAndTheWelcomeBackGreetsTheAccountU
     ASSERT_TRUE(waitUntil([&] { return !server.requests("POST", QStringLiteral("/api/auth/sign-out")).isEmpty(); }));
     EXPECT_EQ(flow->key(), QStringLiteral("welcome"));
     const auto out = server.requests("POST", QStringLiteral("/api/auth/sign-out"));
-    EXPECT_TRUE(out.at(0).header("Authorization").startsWith("Bearer standin_")) << "the service is told whose session ends";
+    EXPECT_TRUE(out.at(0).header("Authorization").startsWith("Bearer standin_"))
+        << "the service is told whose session ends";
 }
 
 TEST_F(SignInStepsTest, ABrowserComingBackAfterCancelSignsNobodyIn)

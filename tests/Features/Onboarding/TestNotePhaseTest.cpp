@@ -31,7 +31,10 @@ UploadItem upload(Upload state)
 }
 
 /// Nothing saved, the capture store idle without an error.
-Phase::Inputs fresh() { return {}; }
+Phase::Inputs fresh()
+{
+    return {};
+}
 
 Phase::Inputs saved(std::optional<UploadItem> item = std::nullopt, std::optional<QString> line = std::nullopt)
 {
@@ -77,7 +80,8 @@ std::vector<Row> rows()
     unheardReady.unheard = true;
     r.push_back({"1 unheard beats a ready note", unheardReady, Phase::heardNothing()});
     // 2: failed as heard nothing, either reason; another reason falls to 3.
-    r.push_back({"2 no_speech", listed(note(QStringLiteral("failed"), QStringLiteral("no_speech"))), Phase::heardNothing()});
+    r.push_back(
+        {"2 no_speech", listed(note(QStringLiteral("failed"), QStringLiteral("no_speech"))), Phase::heardNothing()});
     r.push_back({"2 transcript_empty", listed(note(QStringLiteral("failed"), QStringLiteral("transcript_empty"))),
                  Phase::heardNothing()});
     r.push_back({"3 failed otherwise", listed(note(QStringLiteral("failed"), QStringLiteral("too_long"))),
@@ -86,7 +90,8 @@ std::vector<Row> rows()
                  Phase::failed(QStringLiteral("Velto could not write this one."))});
     // 4: ready; 5: every other status, an unknown one included.
     r.push_back({"4 ready", listed(note(QStringLiteral("ready"))), Phase::ready(QStringLiteral("n1"))});
-    r.push_back({"5 transcribing", listed(note(QStringLiteral("transcribing"))), Phase::writing(NoteStatus::transcribing)});
+    r.push_back(
+        {"5 transcribing", listed(note(QStringLiteral("transcribing"))), Phase::writing(NoteStatus::transcribing)});
     r.push_back({"5 uploading", listed(note(QStringLiteral("uploading"))), Phase::writing(NoteStatus::uploading)});
     r.push_back({"5 unknown status", listed(note(QStringLiteral("Ready"))), Phase::writing(NoteStatus::unknown)});
     // 6 to 8: no note yet, the queue's item decides.

@@ -97,12 +97,12 @@ protected:
     std::unique_ptr<ChildProcess> speak()
     {
         auto p = std::make_unique<ChildProcess>();
-        if (!p->start(QStringLiteral("pacat"),
-                      {QStringLiteral("--playback"), QStringLiteral("--raw"),
-                       QStringLiteral("--device=%1").arg(QLatin1String(PulseTestServer::sinkName)),
-                       QStringLiteral("--format=s16le"), QStringLiteral("--rate=16000"), QStringLiteral("--channels=1")},
-                      {{QStringLiteral("PULSE_SERVER"), pulse.address()}, {QStringLiteral("HOME"), dir.path()}},
-                      speech))
+        if (!p->start(
+                QStringLiteral("pacat"),
+                {QStringLiteral("--playback"), QStringLiteral("--raw"),
+                 QStringLiteral("--device=%1").arg(QLatin1String(PulseTestServer::sinkName)),
+                 QStringLiteral("--format=s16le"), QStringLiteral("--rate=16000"), QStringLiteral("--channels=1")},
+                {{QStringLiteral("PULSE_SERVER"), pulse.address()}, {QStringLiteral("HOME"), dir.path()}}, speech))
             return nullptr;
         return p;
     }
@@ -165,11 +165,14 @@ TEST_F(TestNoteOnPulse, ASpokenTestBecomesTheFirstNote)
     ASSERT_TRUE(voice);
     makeStep();
     step->appear();
-    ASSERT_TRUE(waitUntil([&] { return step->phase().kind == Kind::recording; }, 15s)) << capture->error().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return step->phase().kind == Kind::recording; }, 15s))
+        << capture->error().toStdString();
     ASSERT_TRUE(waitUntil([&] { return capture->elapsedSeconds() >= 3; }, 20s));
     step->stop();
     ASSERT_TRUE(waitUntil([&] { return step->phase().kind == Kind::ready; }, 60s))
-        << phases.join(u' ').toStdString() << "\n" << step->subtitle().toStdString() << "\n" << uploadsLog().toStdString();
+        << phases.join(u' ').toStdString() << "\n"
+        << step->subtitle().toStdString() << "\n"
+        << uploadsLog().toStdString();
 
     const QString noteId = *step->noteID();
     EXPECT_TRUE(seeded.uploads->created().contains(noteId));

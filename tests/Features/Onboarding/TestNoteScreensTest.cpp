@@ -40,12 +40,13 @@ TEST(TestNoteScreens, EachPhaseHasItsViewTitlesAndDefaultButton)
         {Phase::writing(NoteStatus::uploaded), "writing", writing, "Turning what you said into words.", "", false},
         {Phase::writing(NoteStatus::transcribing), "writing", writing, "Turning what you said into words.", "", false},
         {Phase::writing(NoteStatus::uploading), "writing", writing, "Uploading the recording.", "", false},
-        {Phase::writing(NoteStatus::extracting), "writing", writing, "Writing the summary, and who owes what.", "", false},
+        {Phase::writing(NoteStatus::extracting), "writing", writing, "Writing the summary, and who owes what.", "",
+         false},
         {Phase::writing(NoteStatus::unknown), "writing", writing, "Writing the summary, and who owes what.", "", false},
         {Phase::ready(QStringLiteral("n1")), "ready", "Your first note is ready",
          "Every call becomes one of these, on its own.", "done", false},
-        {Phase::failed(QStringLiteral("Velto needs the microphone.")), "problem", problem, "Velto needs the microphone.",
-         "again", false},
+        {Phase::failed(QStringLiteral("Velto needs the microphone.")), "problem", problem,
+         "Velto needs the microphone.", "again", false},
         {Phase::heardNothing(), "problem", "Velto didn't hear any words",
          "Check the microphone you are using, then try again.", "again", false},
     };
@@ -91,9 +92,8 @@ TEST(TestNoteScreens, TheLadderHasThreeStepsReachedByStatus)
 
 TEST(TestNoteScreens, TheClockStopsAtOneMinute)
 {
-    const std::tuple<int, QString, double> rows[] = {
-        {0, "00:00", 0.0}, {9, "00:09", 0.15}, {59, "00:59", 59.0 / 60}, {60, "01:00", 1.0}, {75, "01:00", 1.0},
-        {-3, "00:00", 0.0}};
+    const std::tuple<int, QString, double> rows[] = {{0, "00:00", 0.0},  {9, "00:09", 0.15}, {59, "00:59", 59.0 / 60},
+                                                     {60, "01:00", 1.0}, {75, "01:00", 1.0}, {-3, "00:00", 0.0}};
     for (const auto &[elapsed, clock, progress] : rows) {
         const TestNoteScreen s = show(Phase::recording(), elapsed);
         EXPECT_EQ(s.clock, clock) << elapsed;
@@ -110,7 +110,7 @@ TEST(TestNoteScreens, TheWordsKeepTheirLast220CharactersOrAPlaceholder)
 
     const QString tail = QString(219, u'b');
     const QString family = QStringLiteral("\U0001F469\u200D\U0001F469\u200D\U0001F467"); // one character, 8 units
-    const QString accented = QStringLiteral("e\u0301");                                   // one character, 2 units
+    const QString accented = QStringLiteral("e\u0301");                                  // one character, 2 units
     // The cut falls on a whole emoji and on a whole letter with its mark.
     EXPECT_EQ(show(Phase::recording(), 3, QStringLiteral("aaa") + family + tail).words, family + tail);
     EXPECT_EQ(show(Phase::recording(), 3, QStringLiteral("a") + accented + tail).words, accented + tail);

@@ -201,7 +201,8 @@ TEST_F(TestNoteStepTest, ATestStoppedElsewhereIsStillTheTestButNoOtherRecordingI
     makeStep();
     step->appear();
     ASSERT_TRUE(waitUntil([&] { return step->phase().kind == Kind::failed; }));
-    EXPECT_EQ(step->phase().text, QStringLiteral("Velto needs the microphone. Allow it in Settings, Privacy, Microphone."));
+    EXPECT_EQ(step->phase().text,
+              QStringLiteral("Velto needs the microphone. Allow it in Settings, Privacy, Microphone."));
     permission.current = Platform::MicPermission::Status::authorised;
     start();
     audio();
@@ -274,8 +275,10 @@ TEST_F(TestNoteStepTest, TheWordsAreTheUsersOwnCommittedThenInProgress)
 {
     beginTest();
     EXPECT_EQ(step->screen().placeholder, QStringLiteral("Listening for your words."));
-    store->words()->handle(QStringLiteral(R"({"type":"Turn","turn_order":0,"transcript":"Hello there.","end_of_turn":true})"));
-    store->words()->handle(QStringLiteral(R"({"type":"Turn","turn_order":1,"transcript":"this is","end_of_turn":false})"));
+    store->words()->handle(
+        QStringLiteral(R"({"type":"Turn","turn_order":0,"transcript":"Hello there.","end_of_turn":true})"));
+    store->words()->handle(
+        QStringLiteral(R"({"type":"Turn","turn_order":1,"transcript":"this is","end_of_turn":false})"));
     EXPECT_EQ(step->heardWords(), QStringLiteral("Hello there. this is"));
     EXPECT_EQ(step->screen().words, QStringLiteral("Hello there. this is"));
     store->tick(tick(12'400));

@@ -29,10 +29,11 @@ protected:
     }
     std::unique_ptr<Permissions> make()
     {
-        return std::make_unique<Permissions>(&probe, Permissions::SystemAudio{services.defaults.get(), [this]() -> QCoro::Task<> {
-                                                 ++asks;
-                                                 co_return;
-                                             }});
+        return std::make_unique<Permissions>(&probe, Permissions::SystemAudio{services.defaults.get(),
+                                                                              [this]() -> QCoro::Task<> {
+                                                                                  ++asks;
+                                                                                  co_return;
+                                                                              }});
     }
     std::optional<QString> stored() const { return services.defaults->stringValue(QStringLiteral("systemAudioGrant")); }
 
@@ -47,8 +48,15 @@ protected:
 
 TEST_F(PermissionsProbeTest, EachReadAndRequestDoesWhatItsCaseSays)
 {
-    enum class Act { none, refresh, requestMicrophone, requestSystemAudio, openSystemAudio, requestAccessibility,
-                     openAccessibility };
+    enum class Act {
+        none,
+        refresh,
+        requestMicrophone,
+        requestSystemAudio,
+        openSystemAudio,
+        requestAccessibility,
+        openAccessibility
+    };
     const struct Row {
         const char *name;
         Probe::States states;
@@ -61,30 +69,126 @@ TEST_F(PermissionsProbeTest, EachReadAndRequestDoesWhatItsCaseSays)
         QStringList requests;
         int asks;
     } rows[] = {
-        {"a new holder reads nothing until refreshed", {true, true, true, true}, false, QStringLiteral("asked"),
-         Act::none, false, QStringLiteral("unasked"), QStringLiteral("asked"), {}, 0},
-        {"system audio never asked holds everything back", {true, true}, false, std::nullopt, Act::refresh, false,
-         QStringLiteral("unasked"), std::nullopt, {}, 0},
-        {"asking for system audio settles it at once", {true, true}, false, std::nullopt, Act::requestSystemAudio, true,
-         QStringLiteral("asked"), QStringLiteral("asked"), {}, 1},
-        {"a known refusal still counts as settled", {true, true}, false, QStringLiteral("denied"), Act::refresh, true,
-         QStringLiteral("denied"), QStringLiteral("denied"), {}, 0},
-        {"a decided microphone opens its settings", {true, false}, false, std::nullopt, Act::requestMicrophone, false,
-         QStringLiteral("unasked"), std::nullopt, {"microphone", "open:microphone"}, 0},
-        {"an undecided microphone is asked, no settings", {}, true, std::nullopt, Act::requestMicrophone, false,
-         QStringLiteral("unasked"), std::nullopt, {"microphone"}, 0},
-        {"asking system audio again opens its settings only", {}, false, QStringLiteral("asked"),
-         Act::requestSystemAudio, false, QStringLiteral("asked"), QStringLiteral("asked"), {"open:systemAudio"}, 0},
-        {"opening system audio keeps a refusal", {}, false, QStringLiteral("denied"), Act::openSystemAudio, false,
-         QStringLiteral("denied"), QStringLiteral("denied"), {"open:systemAudio"}, 0},
-        {"opening system audio never asked stores asked", {}, false, std::nullopt, Act::openSystemAudio, false,
-         QStringLiteral("asked"), QStringLiteral("asked"), {"open:systemAudio"}, 0},
-        {"an unknown stored word reads unasked", {}, false, QStringLiteral("maybe"), Act::refresh, false,
-         QStringLiteral("unasked"), QStringLiteral("maybe"), {}, 0},
-        {"asking for accessibility opens nothing", {}, false, std::nullopt, Act::requestAccessibility, false,
-         QStringLiteral("unasked"), std::nullopt, {"accessibility"}, 0},
-        {"opening accessibility asks, then opens its settings", {}, false, std::nullopt, Act::openAccessibility, false,
-         QStringLiteral("unasked"), std::nullopt, {"accessibility", "open:accessibility"}, 0},
+        {"a new holder reads nothing until refreshed",
+         {true, true, true, true},
+         false,
+         QStringLiteral("asked"),
+         Act::none,
+         false,
+         QStringLiteral("unasked"),
+         QStringLiteral("asked"),
+         {},
+         0},
+        {"system audio never asked holds everything back",
+         {true, true},
+         false,
+         std::nullopt,
+         Act::refresh,
+         false,
+         QStringLiteral("unasked"),
+         std::nullopt,
+         {},
+         0},
+        {"asking for system audio settles it at once",
+         {true, true},
+         false,
+         std::nullopt,
+         Act::requestSystemAudio,
+         true,
+         QStringLiteral("asked"),
+         QStringLiteral("asked"),
+         {},
+         1},
+        {"a known refusal still counts as settled",
+         {true, true},
+         false,
+         QStringLiteral("denied"),
+         Act::refresh,
+         true,
+         QStringLiteral("denied"),
+         QStringLiteral("denied"),
+         {},
+         0},
+        {"a decided microphone opens its settings",
+         {true, false},
+         false,
+         std::nullopt,
+         Act::requestMicrophone,
+         false,
+         QStringLiteral("unasked"),
+         std::nullopt,
+         {"microphone", "open:microphone"},
+         0},
+        {"an undecided microphone is asked, no settings",
+         {},
+         true,
+         std::nullopt,
+         Act::requestMicrophone,
+         false,
+         QStringLiteral("unasked"),
+         std::nullopt,
+         {"microphone"},
+         0},
+        {"asking system audio again opens its settings only",
+         {},
+         false,
+         QStringLiteral("asked"),
+         Act::requestSystemAudio,
+         false,
+         QStringLiteral("asked"),
+         QStringLiteral("asked"),
+         {"open:systemAudio"},
+         0},
+        {"opening system audio keeps a refusal",
+         {},
+         false,
+         QStringLiteral("denied"),
+         Act::openSystemAudio,
+         false,
+         QStringLiteral("denied"),
+         QStringLiteral("denied"),
+         {"open:systemAudio"},
+         0},
+        {"opening system audio never asked stores asked",
+         {},
+         false,
+         std::nullopt,
+         Act::openSystemAudio,
+         false,
+         QStringLiteral("asked"),
+         QStringLiteral("asked"),
+         {"open:systemAudio"},
+         0},
+        {"an unknown stored word reads unasked",
+         {},
+         false,
+         QStringLiteral("maybe"),
+         Act::refresh,
+         false,
+         QStringLiteral("unasked"),
+         QStringLiteral("maybe"),
+         {},
+         0},
+        {"asking for accessibility opens nothing",
+         {},
+         false,
+         std::nullopt,
+         Act::requestAccessibility,
+         false,
+         QStringLiteral("unasked"),
+         std::nullopt,
+         {"accessibility"},
+         0},
+        {"opening accessibility asks, then opens its settings",
+         {},
+         false,
+         std::nullopt,
+         Act::openAccessibility,
+         false,
+         QStringLiteral("unasked"),
+         std::nullopt,
+         {"accessibility", "open:accessibility"},
+         0},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -100,7 +204,10 @@ TEST_F(PermissionsProbeTest, EachReadAndRequestDoesWhatItsCaseSays)
         case Act::none: break;
         case Act::refresh: permissions->refresh(); break;
         case Act::requestMicrophone: permissions->requestMicrophone(); break;
-        case Act::requestSystemAudio: permissions->refresh(); permissions->requestSystemAudio(); break;
+        case Act::requestSystemAudio:
+            permissions->refresh();
+            permissions->requestSystemAudio();
+            break;
         case Act::openSystemAudio: permissions->openSystemAudio(); break;
         case Act::requestAccessibility: permissions->requestAccessibility(); break;
         case Act::openAccessibility: permissions->openAccessibility(); break;

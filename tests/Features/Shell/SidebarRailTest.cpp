@@ -41,8 +41,7 @@ TEST(SidebarRail, ListsTheMainPagesThenTheWorkspaceGroupForTheRole)
 
 TEST(SidebarRail, RowsCarryTitlesSymbolsAndTheSelection)
 {
-    const SidebarLayout l =
-        SidebarRail::layout({}, kEmail, {}, false, Page::ask, QStringLiteral("owner"));
+    const SidebarLayout l = SidebarRail::layout({}, kEmail, {}, false, Page::ask, QStringLiteral("owner"));
     const QList<SidebarRow> all = l.mainRows + l.workspaceRows;
     const struct {
         Page page;

@@ -18,7 +18,11 @@ public:
     QList<std::pair<QString, bool>> closed; ///< id and whether it was used
 
     void show(const QList<ProactiveCard> &cards) { setCards(cards); }
-    template <typename Change> void change(const QString &id, Change &&how) { update(id, std::forward<Change>(how)); }
+    template <typename Change>
+    void change(const QString &id, Change &&how)
+    {
+        update(id, std::forward<Change>(how));
+    }
 
     void open(const QString &id) override
     {

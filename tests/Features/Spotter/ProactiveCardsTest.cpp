@@ -49,9 +49,10 @@ TEST(ProactiveCardsLook, UnopenedOffersAreChipsAndTheRestAreCardsEachInTheEngine
 {
     ProactiveCard opened = proactiveCard(QStringLiteral("o2"), CardKind::offer, CardPhase::done());
     opened.opened = true;
-    const QList<ProactiveCard> cards{proactiveCard(QStringLiteral("o1"), CardKind::offer),
-                                     proactiveCard(QStringLiteral("a1"), CardKind::answer, CardPhase::writing()), opened,
-                                     proactiveCard(QStringLiteral("o3"), CardKind::offer, CardPhase::failed(QStringLiteral("No.")))};
+    const QList<ProactiveCard> cards{
+        proactiveCard(QStringLiteral("o1"), CardKind::offer),
+        proactiveCard(QStringLiteral("a1"), CardKind::answer, CardPhase::writing()), opened,
+        proactiveCard(QStringLiteral("o3"), CardKind::offer, CardPhase::failed(QStringLiteral("No.")))};
     const ProactiveCardsLook look = ProactiveCardsLook::of(cards);
     EXPECT_EQ(idsOf(look.offers), QStringList({QStringLiteral("o1"), QStringLiteral("o3")}));
     EXPECT_EQ(idsOf(look.answers), QStringList({QStringLiteral("a1"), QStringLiteral("o2")}));
@@ -84,8 +85,8 @@ TEST(ProactiveCardsLook, EachPhaseDrawsItsAnswerRowAndUsedItAndFollowUps)
         {"done, no pairs came", CardPhase::done(), words, true, 0, Answer::text, words, false, true, 0},
         {"done with two pairs", CardPhase::done(), words, true, 2, Answer::text, words, false, true, 2},
         {"done with four pairs", CardPhase::done(), words, true, 4, Answer::text, words, false, true, 3},
-        {"failed with words kept", CardPhase::failed(late), QStringLiteral("Some"), false, 0, Answer::failed, late, false,
-         false, 0},
+        {"failed with words kept", CardPhase::failed(late), QStringLiteral("Some"), false, 0, Answer::failed, late,
+         false, false, 0},
     };
     for (const Case &c : cases) {
         ProactiveCard card = proactiveCard(QStringLiteral("a"), CardKind::answer, c.phase);
@@ -112,7 +113,8 @@ TEST(ProactiveCardsLook, TitleQuestionAndChipWordsComeFromReasonAndTrigger)
          QStringLiteral("Show the answer")},
         {QStringLiteral("They asked about pricing"), QStringLiteral("What does the plan cost?"),
          QStringLiteral("They asked about pricing"), QStringLiteral("What does the plan cost?"),
-         QStringLiteral("Answer ready: They asked about pricing"), QStringLiteral("They said: What does the plan cost?")},
+         QStringLiteral("Answer ready: They asked about pricing"),
+         QStringLiteral("They said: What does the plan cost?")},
     };
     for (const Case &c : cases) {
         ProactiveCard card = proactiveCard(QStringLiteral("o"), CardKind::offer, CardPhase::writing());
@@ -130,7 +132,8 @@ TEST(ProactiveCardsLook, TitleQuestionAndChipWordsComeFromReasonAndTrigger)
 TEST(ProactiveCardsModel, ChoicesReachTheEngineWithTheCardsId)
 {
     Testing::ProactiveCardsDouble engine;
-    engine.show({proactiveCard(QStringLiteral("o1"), CardKind::offer), proactiveCard(QStringLiteral("a1"), CardKind::answer),
+    engine.show({proactiveCard(QStringLiteral("o1"), CardKind::offer),
+                 proactiveCard(QStringLiteral("a1"), CardKind::answer),
                  proactiveCard(QStringLiteral("a2"), CardKind::answer, CardPhase::failed(QStringLiteral("No.")))});
     ProactiveCardsModel model({});
     model.setEngine(&engine);
@@ -147,8 +150,9 @@ TEST(ProactiveCardsModel, ChoicesReachTheEngineWithTheCardsId)
     model.use(QStringLiteral("a1"));
     model.dismiss(QStringLiteral("a2"));
     model.dismiss(QStringLiteral("o1"));
-    const QList<std::pair<QString, bool>> closed{
-        {QStringLiteral("a1"), true}, {QStringLiteral("a2"), false}, {QStringLiteral("o1"), false}};
+    const QList<std::pair<QString, bool>> closed{{QStringLiteral("a1"), true},
+                                                 {QStringLiteral("a2"), false},
+                                                 {QStringLiteral("o1"), false}};
     EXPECT_EQ(engine.closed, closed);
     EXPECT_EQ(model.answers()->count(), 0);
 
@@ -161,7 +165,8 @@ TEST(ProactiveCardsModel, ChoicesReachTheEngineWithTheCardsId)
 TEST(ProactiveCardsModel, ACardThatChangesKeepsItsRowSoItsTextRevealsOn)
 {
     Testing::ProactiveCardsDouble engine;
-    engine.show({proactiveCard(QStringLiteral("a1"), CardKind::answer), proactiveCard(QStringLiteral("a2"), CardKind::answer)});
+    engine.show(
+        {proactiveCard(QStringLiteral("a1"), CardKind::answer), proactiveCard(QStringLiteral("a2"), CardKind::answer)});
     ProactiveCardsModel model({});
     model.setEngine(&engine);
     QSignalSpy inserted(model.answers(), &QAbstractItemModel::rowsInserted);

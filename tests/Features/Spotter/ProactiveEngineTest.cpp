@@ -23,8 +23,8 @@
 
 using namespace std::chrono_literals;
 using namespace Velto;
-using Velto::Testing::waitUntil;
 using Standin::CueService;
+using Velto::Testing::waitUntil;
 using Fault = CueService::Fault;
 using CardPhase = ProactiveCard::Phase;
 using CardKind = ProactiveCard::Kind;
@@ -40,8 +40,14 @@ namespace {
 
 using Testing::u8;
 
-Turn otherTurn(const QString &id, const QString &text) { return Turn{id, Turn::Who::other, u8("Others"), 0, text}; }
-Turn ownTurn(const QString &id, const QString &text) { return Turn{id, Turn::Who::you, {}, 0, text}; }
+Turn otherTurn(const QString &id, const QString &text)
+{
+    return Turn{id, Turn::Who::other, u8("Others"), 0, text};
+}
+Turn ownTurn(const QString &id, const QString &text)
+{
+    return Turn{id, Turn::Who::you, {}, 0, text};
+}
 
 QByteArray sse(const QString &name, const QString &data)
 {
@@ -98,7 +104,8 @@ public:
     }
     bool settled()
     {
-        return waitUntil([&] { return !engine.pumping() && engine.cardsFilling() == 0 && engine.errandsRunning() == 0; });
+        return waitUntil(
+            [&] { return !engine.pumping() && engine.cardsFilling() == 0 && engine.errandsRunning() == 0; });
     }
 
     QList<QJsonObject> bodies(const QByteArray &method, const QString &path) const
@@ -127,8 +134,9 @@ public:
     Standin::StandinServer server;
     const quint16 port = server.start();
     Platform::QtHttpTransport transport;
-    std::shared_ptr<Standin::ChatService> chat = Standin::installChat(
-        server, std::make_shared<Standin::NotesBook>(), Standin::bearerOwner("t", QStringLiteral("usr_ada")));
+    std::shared_ptr<Standin::ChatService> chat =
+        Standin::installChat(server, std::make_shared<Standin::NotesBook>(),
+                             Standin::bearerOwner("t", QStringLiteral("usr_ada")));
     std::shared_ptr<CueService> cue =
         Standin::installCue(server, Standin::bearerOwner("t", QStringLiteral("usr_ada")), chat.get());
     Platform::Sim::FakeClock clock;
@@ -231,18 +239,23 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      false, "Could not switch on proactive Spotter. Try again."},
         WatchFailure{"NotThere",
-                     [](ProactiveEngineTest &t) { t.server.once("POST", "/v1/cue/watch", Standin::Reply::raw(404, {})); },
+                     [](ProactiveEngineTest &t) {
+                         t.server.once("POST", "/v1/cue/watch", Standin::Reply::raw(404, {}));
+                     },
                      false, "Proactive Spotter needs a newer Velto server. Try again after the next update."}),
     [](const auto &info) { return info.param.name; });
 
 TEST(ProactiveEngineWords, EachFailureHasItsSentence)
 {
     const QString fallback = u8("Fallback.");
-    const auto words = [&](auto error) { return ServiceProactiveEngine::words(std::make_exception_ptr(error), fallback); };
+    const auto words = [&](auto error) {
+        return ServiceProactiveEngine::words(std::make_exception_ptr(error), fallback);
+    };
     EXPECT_EQ(words(ProactiveTimeout{}), u8("Velto took too long to answer. Try again."));
     EXPECT_EQ(words(APIError::notDeployed(u8("/v1/cue/watch"))),
               u8("Proactive Spotter needs a newer Velto server. Try again after the next update."));
-    EXPECT_EQ(words(APIError::server(403, u8("Spotter is off"))), u8("Velto Spotter isn't turned on for this account."));
+    EXPECT_EQ(words(APIError::server(403, u8("Spotter is off"))),
+              u8("Velto Spotter isn't turned on for this account."));
     EXPECT_EQ(words(APIError::server(500, u8("The server's own words"))), fallback);
     EXPECT_EQ(words(APIError::transport(u8("refused"))), u8("Can't reach Velto. Check your connection."));
     EXPECT_EQ(words(APIError::decoding(u8("action"))), fallback);
@@ -364,15 +377,18 @@ TEST_F(ProactiveEngineTest, AnAnswerCardStreamsItsWordsGetsItsPairsAndReportsUse
     EXPECT_TRUE(card.answer.startsWith(u8("The pilot costs nothing")));
     // Of five pairs, one with a blank side, the first three whole ones stay.
     EXPECT_TRUE(card.nextLoaded);
-    EXPECT_EQ(card.next, (QList<ProactiveNextPair>{
-                             {u8("Can you put that in writing?"), u8("Yes, I'll send a short summary right after this call.")},
-                             {u8("Who else should be involved?"), u8("Your team lead and whoever owns the budget.")},
-                             {u8("What if it doesn't work out for us?"), u8("You can stop at any time in the first thirty days.")}}));
+    EXPECT_EQ(
+        card.next,
+        (QList<ProactiveNextPair>{
+            {u8("Can you put that in writing?"), u8("Yes, I'll send a short summary right after this call.")},
+            {u8("Who else should be involved?"), u8("Your team lead and whoever owns the budget.")},
+            {u8("What if it doesn't work out for us?"), u8("You can stop at any time in the first thirty days.")}}));
 
     const QJsonObject asked = bodies("POST", "/v1/chat").first();
-    EXPECT_EQ(asked.value("message").toString(),
-              u8("The other side just said: \"What would the pilot cost?\". Give me the exact words to say back, in one "
-                "to three short sentences. No preamble, no quotes around it."));
+    EXPECT_EQ(
+        asked.value("message").toString(),
+        u8("The other side just said: \"What would the pilot cost?\". Give me the exact words to say back, in one "
+           "to three short sentences. No preamble, no quotes around it."));
     const QJsonObject next = bodies("POST", "/v1/cue/next").first();
     EXPECT_EQ(next.value("answer").toString(), card.answer);
     EXPECT_EQ(next.value("context").toArray().size(), 2);
@@ -512,21 +528,26 @@ INSTANTIATE_TEST_SUITE_P(
                  CardPhase::failed(u8("Velto could not answer. Dismiss and ask yourself.")), "", false},
         FillCase{"ChatError", [](ProactiveEngineTest &t) { t.cue->script(Fault::chatError); }, 0ms,
                  CardPhase::failed(u8(CueService::chatErrorSentence)), "*", false},
-        FillCase{"ChatErrorWithEmptyData",
-                 [](ProactiveEngineTest &t) {
-                     t.server.once("POST", "/v1/chat", chatReply({{"delta", "Well"}, {"chat_error", ""}, {"delta", "!"}}));
-                 },
-                 0ms, CardPhase::failed(u8("Velto could not answer.")), "Well", false},
+        FillCase{
+            "ChatErrorWithEmptyData",
+            [](ProactiveEngineTest &t) {
+                t.server.once("POST", "/v1/chat", chatReply({{"delta", "Well"}, {"chat_error", ""}, {"delta", "!"}}));
+            },
+            0ms, CardPhase::failed(u8("Velto could not answer.")), "Well", false},
         FillCase{"OnlyToolEvents",
-                 [](ProactiveEngineTest &t) { t.server.once("POST", "/v1/chat", chatReply({{"tool_call", "{}"}})); }, 0ms,
-                 CardPhase::failed(u8("Velto could not answer.")), "", false},
+                 [](ProactiveEngineTest &t) {
+                     t.server.once("POST", "/v1/chat", chatReply({{"tool_call", "{}"}}));
+                 },
+                 0ms, CardPhase::failed(u8("Velto could not answer.")), "", false},
         FillCase{"OnlySpaces",
                  [](ProactiveEngineTest &t) {
                      t.server.once("POST", "/v1/chat", chatReply({{"delta", " "}, {"delta", "  "}}));
                  },
                  0ms, CardPhase::failed(u8("Velto could not answer.")), "   ", false},
         FillCase{"AServerError",
-                 [](ProactiveEngineTest &t) { t.chat->failNextAnswer(Standin::ChatService::AnswerFailure::serverMessage); },
+                 [](ProactiveEngineTest &t) {
+                     t.chat->failNextAnswer(Standin::ChatService::AnswerFailure::serverMessage);
+                 },
                  0ms, CardPhase::failed(u8("Velto could not answer.")), "", false},
         FillCase{"StreamingPastItsDeadline", [](ProactiveEngineTest &t) { t.cue->script(Fault::slowAnswer); }, 25s,
                  CardPhase::done(), "*", true},
@@ -576,7 +597,8 @@ TEST_F(ProactiveEngineTest, ClosingACardWhileItStreamsStopsItAndAnOldAnswerWrite
     ASSERT_TRUE(switchedOn());
     cue->script(Fault::slowAnswer);
     hear(otherTurn(u8("t1"), u8("Does it scale?")));
-    ASSERT_TRUE(waitUntil([&] { return !engine.cards().isEmpty() && engine.cards().first().phase == CardPhase::writing(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return !engine.cards().isEmpty() && engine.cards().first().phase == CardPhase::writing(); }));
     engine.close(engine.cards().first().id, false);
     ASSERT_TRUE(settled());
     EXPECT_TRUE(engine.cards().isEmpty());
@@ -585,7 +607,8 @@ TEST_F(ProactiveEngineTest, ClosingACardWhileItStreamsStopsItAndAnOldAnswerWrite
     // Off and on again while an old answer streams: the new cards are the new meeting's alone.
     cue->script(Fault::slowAnswer);
     hear(otherTurn(u8("t2"), u8("And the price?")));
-    ASSERT_TRUE(waitUntil([&] { return !engine.cards().isEmpty() && engine.cards().first().phase == CardPhase::writing(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return !engine.cards().isEmpty() && engine.cards().first().phase == CardPhase::writing(); }));
     engine.setOn(false);
     heardTurns.clear();
     ASSERT_TRUE(switchedOn());

@@ -17,7 +17,10 @@ namespace Loop = Velto::ProactiveLoop;
 
 namespace {
 
-QString repeat(const char *utf8, qsizetype times) { return u8(utf8).repeated(times); }
+QString repeat(const char *utf8, qsizetype times)
+{
+    return u8(utf8).repeated(times);
+}
 
 // Turns t1..tn from the other side, each saying its own id.
 QList<Turn> numbered(int n)
@@ -68,7 +71,8 @@ TEST_P(ProactivePending, ReturnsTheTurnsWithTextNotYetSent)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProactivePending,
     ::testing::Values(
-        PendingCase{"NothingSentAllInOrder", {them("a", "one"), me("b", "two"), mine("c", "three")}, {}, {"a", "b", "c"}},
+        PendingCase{
+            "NothingSentAllInOrder", {them("a", "one"), me("b", "two"), mine("c", "three")}, {}, {"a", "b", "c"}},
         PendingCase{"ASentTurnIsNotPending", {them("a", "one"), me("b", "two")}, {u8("a\x1fone")}, {"b"}},
         PendingCase{"ATurnThatGrewIsPendingAgain", {them("a", "one more")}, {u8("a\x1fone")}, {"a"}},
         PendingCase{"TheKeyIsNotTrimmed", {them("a", "one ")}, {u8("a\x1fone")}, {"a"}},
@@ -141,13 +145,13 @@ TEST_P(ProactiveTrigger, IsWhatTheOtherSideSaidLast)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProactiveTrigger,
-    ::testing::Values(
-        TriggerCase{"SkipsTheUserAndABlankTurn",
-                    {them("a", "first"), them("b", "Can you  ship\nit?"), them("c", "   "), me("d", "yes")},
-                    u8("Can you ship it?")},
-        TriggerCase{"OnlyTheUsersTurnsGiveNothing", {me("a", "hello"), mine("b", "note")}, std::nullopt},
-        TriggerCase{"NoTurnsGiveNothing", {}, std::nullopt},
-        TriggerCase{"IsNotCut", {them(u8("a"), repeat("x", 5000))}, repeat("x", 5000)}),
+    ::testing::Values(TriggerCase{"SkipsTheUserAndABlankTurn",
+                                  {them("a", "first"), them("b", "Can you  ship\nit?"), them("c", "   "),
+                                   me("d", "yes")},
+                                  u8("Can you ship it?")},
+                      TriggerCase{"OnlyTheUsersTurnsGiveNothing", {me("a", "hello"), mine("b", "note")}, std::nullopt},
+                      TriggerCase{"NoTurnsGiveNothing", {}, std::nullopt},
+                      TriggerCase{"IsNotCut", {them(u8("a"), repeat("x", 5000))}, repeat("x", 5000)}),
     Testing::caseName<TriggerCase>);
 
 struct AddingCase {
@@ -187,12 +191,12 @@ TEST_P(ProactiveAdding, KeepsTheNewestThree)
     EXPECT_EQ(idsOf(added.dropped), GetParam().dropped);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ProactiveAdding,
-                         ::testing::Values(AddingCase{"ToNone", 0, {"new"}, {}},
-                                           AddingCase{"ToTwo", 2, {"a", "b", "new"}, {}},
-                                           AddingCase{"AFourthDropsTheOldest", 3, {"b", "c", "new"}, {"a"}},
-                                           AddingCase{"ALongerListDropsInOrder", 5, {"d", "e", "new"}, {"a", "b", "c"}}),
-                         Testing::caseName<AddingCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProactiveAdding,
+    ::testing::Values(AddingCase{"ToNone", 0, {"new"}, {}}, AddingCase{"ToTwo", 2, {"a", "b", "new"}, {}},
+                      AddingCase{"AFourthDropsTheOldest", 3, {"b", "c", "new"}, {"a"}},
+                      AddingCase{"ALongerListDropsInOrder", 5, {"d", "e", "new"}, {"a", "b", "c"}}),
+    Testing::caseName<AddingCase>);
 
 TEST(ProactiveLoop, NextContextIsTheNewestTwelveTurnsWithText)
 {
@@ -224,7 +228,10 @@ TEST_P(ProactivePairs, KeepsTheFirstThreeWhole)
 }
 
 namespace {
-ProactiveNextPair pair(const char *they, const char *you) { return {u8(they), u8(you)}; }
+ProactiveNextPair pair(const char *they, const char *you)
+{
+    return {u8(they), u8(you)};
+}
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(

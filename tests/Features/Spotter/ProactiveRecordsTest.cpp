@@ -18,7 +18,10 @@ namespace {
 
 using Testing::u8;
 
-QJsonObject written(const Json::OrderedObject &object) { return QJsonDocument::fromJson(object.toJson()).object(); }
+QJsonObject written(const Json::OrderedObject &object)
+{
+    return QJsonDocument::fromJson(object.toJson()).object();
+}
 
 } // namespace
 
@@ -32,8 +35,9 @@ TEST(ProactiveRecords, RequestsWriteExactlyTheirKeys)
     const QList<ProactiveTurn> turns{{u8("them"), u8("Why now?")}, {u8("you"), u8("Because.")}};
     const QJsonArray wireTurns{QJsonObject{{"who", "them"}, {"text", "Why now?"}},
                                QJsonObject{{"who", "you"}, {"text", "Because."}}};
-    EXPECT_EQ(written(ProactiveHeardBody{u8("M-1"), turns, true, false}.toJson()),
-              (QJsonObject{{"meetingId", "M-1"}, {"turns", wireTurns}, {"userIsSpeaking", true}, {"askedBefore", false}}));
+    EXPECT_EQ(
+        written(ProactiveHeardBody{u8("M-1"), turns, true, false}.toJson()),
+        (QJsonObject{{"meetingId", "M-1"}, {"turns", wireTurns}, {"userIsSpeaking", true}, {"askedBefore", false}}));
     EXPECT_EQ(written(ProactiveNextBody{turns, u8("Say yes.")}.toJson()),
               (QJsonObject{{"context", wireTurns}, {"answer", "Say yes."}}));
     EXPECT_EQ(written(ProactiveOutcomeBody{u8("fire_1"), true}.toJson()),
@@ -66,21 +70,21 @@ TEST_P(ProactiveDecisionDecoding, ReadsStrictly)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProactiveDecisionDecoding,
-    ::testing::Values(
-        DecisionCase{"OnlySilent", R"({"action":"silent"})", ProactiveDecision{}},
-        DecisionCase{"NullOptionals", R"({"action":"offer","confidence":null,"reason":null})",
-                     ProactiveDecision{Action::offer, std::nullopt, std::nullopt, std::nullopt}},
-        DecisionCase{"EveryFieldAndAnUnknownKey",
-                     R"({"action":"answer","confidence":0.8,"reason":"They asked","fireId":"f1","extra":[1]})",
-                     ProactiveDecision{Action::answer, 0.8, u8("They asked"), u8("f1")}},
-        DecisionCase{"AnIntegerConfidenceIsADouble", R"({"action":"offer","confidence":1})",
-                     ProactiveDecision{Action::offer, 1.0, std::nullopt, std::nullopt}},
-        DecisionCase{"ActionInOtherLetterCase", R"({"action":"Answer"})", std::nullopt},
-        DecisionCase{"ActionAnotherWord", R"({"action":"speak"})", std::nullopt},
-        DecisionCase{"ActionANumber", R"({"action":1})", std::nullopt},
-        DecisionCase{"ActionMissing", R"({"reason":"x"})", std::nullopt},
-        DecisionCase{"ConfidenceAString", R"({"action":"offer","confidence":"high"})", std::nullopt},
-        DecisionCase{"FireIdANumber", R"({"action":"offer","fireId":7})", std::nullopt}),
+    ::testing::Values(DecisionCase{"OnlySilent", R"({"action":"silent"})", ProactiveDecision{}},
+                      DecisionCase{"NullOptionals", R"({"action":"offer","confidence":null,"reason":null})",
+                                   ProactiveDecision{Action::offer, std::nullopt, std::nullopt, std::nullopt}},
+                      DecisionCase{
+                          "EveryFieldAndAnUnknownKey",
+                          R"({"action":"answer","confidence":0.8,"reason":"They asked","fireId":"f1","extra":[1]})",
+                          ProactiveDecision{Action::answer, 0.8, u8("They asked"), u8("f1")}},
+                      DecisionCase{"AnIntegerConfidenceIsADouble", R"({"action":"offer","confidence":1})",
+                                   ProactiveDecision{Action::offer, 1.0, std::nullopt, std::nullopt}},
+                      DecisionCase{"ActionInOtherLetterCase", R"({"action":"Answer"})", std::nullopt},
+                      DecisionCase{"ActionAnotherWord", R"({"action":"speak"})", std::nullopt},
+                      DecisionCase{"ActionANumber", R"({"action":1})", std::nullopt},
+                      DecisionCase{"ActionMissing", R"({"reason":"x"})", std::nullopt},
+                      DecisionCase{"ConfidenceAString", R"({"action":"offer","confidence":"high"})", std::nullopt},
+                      DecisionCase{"FireIdANumber", R"({"action":"offer","fireId":7})", std::nullopt}),
     Testing::caseName<DecisionCase>);
 
 TEST(ProactiveRecords, AnswersFailWholeOnAMissingRequiredKey)
@@ -89,7 +93,8 @@ TEST(ProactiveRecords, AnswersFailWholeOnAMissingRequiredKey)
     EXPECT_EQ(Json::decode<ProactiveNext>(R"({"pairs":[{"theyMightSay":"a","youCouldSay":"b"}]})").pairs,
               (QList<ProactiveNextPair>{{u8("a"), u8("b")}}));
     EXPECT_THROW(Json::decode<ProactiveNext>("{}"), Json::DecodingError);
-    EXPECT_THROW(Json::decode<ProactiveNext>(R"({"pairs":[{"theyMightSay":"a","youCouldSay":"b"},{"theyMightSay":"c"}]})"),
+    EXPECT_THROW(Json::decode<ProactiveNext>(
+                     R"({"pairs":[{"theyMightSay":"a","youCouldSay":"b"},{"theyMightSay":"c"}]})"),
                  Json::DecodingError);
 
     EXPECT_EQ(Json::decode<ProactiveWatch>(R"({"watching":false,"meetingId":"M"})"), (ProactiveWatch{false, u8("M")}));
@@ -124,8 +129,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ProactiveCardEquality,
     ::testing::Values(
         CardCase{"ACopy", [](ProactiveCard &) {}, true},
-        CardCase{"FailedWithTheSameSentence", [](ProactiveCard &c) { c.phase = CardPhase::failed(u8("Velto could not answer.")); }, true},
-        CardCase{"FailedWithAnotherSentence", [](ProactiveCard &c) { c.phase = CardPhase::failed(u8("Velto took too long to answer.")); }, false},
+        CardCase{"FailedWithTheSameSentence",
+                 [](ProactiveCard &c) { c.phase = CardPhase::failed(u8("Velto could not answer.")); }, true},
+        CardCase{"FailedWithAnotherSentence",
+                 [](ProactiveCard &c) { c.phase = CardPhase::failed(u8("Velto took too long to answer.")); }, false},
         CardCase{"DoneIsNeverFailed", [](ProactiveCard &c) { c.phase = CardPhase::done(); }, false},
         CardCase{"AMissingFireIdIsNotEmpty", [](ProactiveCard &c) { c.fireId = QString(); }, false},
         CardCase{"NoFireId", [](ProactiveCard &c) { c.fireId.reset(); }, false},

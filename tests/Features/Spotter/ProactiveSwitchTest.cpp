@@ -20,7 +20,10 @@ using Mark = SpotterLook::Mark;
 
 namespace {
 
-QString s(const char *utf8) { return QString::fromUtf8(utf8); }
+QString s(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 using EngineDouble = Testing::ProactiveEngineDouble;
 
@@ -56,7 +59,8 @@ TEST(ProactiveEngine, TheSameValueDoesNothingAndOffDropsTheCards)
 {
     EngineDouble engine;
     int emitted = 0;
-    for (auto signal : {&ProactiveEngine::isOnChanged, &ProactiveEngine::cardsChanged, &ProactiveEngine::problemChanged})
+    for (auto signal :
+         {&ProactiveEngine::isOnChanged, &ProactiveEngine::cardsChanged, &ProactiveEngine::problemChanged})
         QObject::connect(&engine, signal, [&] { ++emitted; });
     engine.setOn(false);
     EXPECT_EQ(emitted, 0);
@@ -156,11 +160,19 @@ INSTANTIATE_TEST_SUITE_P(
         StateCase{"OffOpen", false, 0, false, true, false, s("Off"), {}, Mark::none, {}},
         StateCase{"OnNoCardsClosed", true, 0, false, false, false, s("On for this meeting"), {}, Mark::spark, {}},
         StateCase{"OnNoCardsOpen", true, 0, false, true, true, s("On for this meeting"), {}, Mark::spark, {}},
-        StateCase{"OnOneCardClosed", true, 1, false, false, false, s("On for this meeting"), {}, Mark::ready,
-                  s("1 ready")},
+        StateCase{
+            "OnOneCardClosed", true, 1, false, false, false, s("On for this meeting"), {}, Mark::ready, s("1 ready")},
         StateCase{"OnThreeCardsOpen", true, 3, false, true, true, s("On for this meeting"), {}, Mark::spark, {}},
-        StateCase{"RefusedOpen", false, 0, true, true, false, s("Off"),
-                  s("Velto couldn't start watching this meeting."), Mark::none, {}}),
+        StateCase{"RefusedOpen",
+                  false,
+                  0,
+                  true,
+                  true,
+                  false,
+                  s("Off"),
+                  s("Velto couldn't start watching this meeting."),
+                  Mark::none,
+                  {}}),
     [](const auto &info) { return info.param.name; });
 
 TEST_F(ProactivePanelFixture, SwitchingOffEmptiesTheMarkAtOnce)
@@ -187,4 +199,3 @@ TEST_F(ProactivePanelFixture, TheControllersOwnEngineCantWatchAndAnEngineGivenLa
     given->setOn(true);
     EXPECT_EQ(model->look().mark, Mark::spark);
 }
-

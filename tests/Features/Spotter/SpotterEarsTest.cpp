@@ -93,7 +93,10 @@ public:
     std::unique_ptr<SpotterEars> ears;
 };
 
-QString sentence(const char *text) { return QString::fromUtf8(text); }
+QString sentence(const char *text)
+{
+    return QString::fromUtf8(text);
+}
 
 // ---- starting ---------------------------------------------------------------
 
@@ -149,8 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   StartCase::Ends::riding, nullptr, 0, 0, 0},
         StartCase{"Allowed", [](SpotterEarsTest &) {}, StartCase::Ends::own, nullptr, 0, 1, 2},
-        StartCase{"AllowedAtThePrompt",
-                  [](SpotterEarsTest &f) { f.micPermission.current = Permission::notDetermined; },
+        StartCase{"AllowedAtThePrompt", [](SpotterEarsTest &f) { f.micPermission.current = Permission::notDetermined; },
                   StartCase::Ends::own, nullptr, 1, 1, 2},
         StartCase{"RefusedAtThePrompt",
                   [](SpotterEarsTest &f) {
@@ -396,7 +398,8 @@ TEST(SpotterPump, KeepsTheNewest64ChunksAndEndsAfterWhatWasQueued)
     EXPECT_EQ(them->pending(), 64);
     const auto first = them->take();
     ASSERT_TRUE(first);
-    EXPECT_NEAR(reinterpret_cast<const qint16 *>(first->constData())[0], 37 * 32768 / 200, 2) << "chunks 1 to 36 dropped";
+    EXPECT_NEAR(reinterpret_cast<const qint16 *>(first->constData())[0], 37 * 32768 / 200, 2)
+        << "chunks 1 to 36 dropped";
     drain(them);
     EXPECT_TRUE(them->isFinished());
     EXPECT_TRUE(me->isFinished());

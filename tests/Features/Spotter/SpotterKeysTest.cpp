@@ -71,11 +71,12 @@ INSTANTIATE_TEST_SUITE_P(
     Stored, SpotterKeyMapLoad,
     ::testing::Values(
         LoadCase{"one_action", R"({"toggle":{"keyCode":40,"modifiers":6144,"key":"K"}})", "Ctrl+Alt+K"},
-        LoadCase{"other_names_ignored",
-                 R"({"dance":{"keyCode":1,"modifiers":256,"key":"S"},"toggle":{"keyCode":49,"modifiers":2048,"key":"Space"}})",
-                 "Alt+Space"},
-        LoadCase{"missing_field", R"({"toggle":{"keyCode":40,"modifiers":256,"key":"K"},"ask":{"keyCode":1,"key":"S"}})",
-                 "Super+\\"},
+        LoadCase{
+            "other_names_ignored",
+            R"({"dance":{"keyCode":1,"modifiers":256,"key":"S"},"toggle":{"keyCode":49,"modifiers":2048,"key":"Space"}})",
+            "Alt+Space"},
+        LoadCase{"missing_field",
+                 R"({"toggle":{"keyCode":40,"modifiers":256,"key":"K"},"ask":{"keyCode":1,"key":"S"}})", "Super+\\"},
         LoadCase{"malformed_stranger", R"({"toggle":{"keyCode":40,"modifiers":256,"key":"K"},"dance":{}})", "Super+\\"},
         LoadCase{"code_as_text", R"({"toggle":{"keyCode":"40","modifiers":256,"key":"K"}})", "Super+\\"},
         LoadCase{"negative_mask", R"({"toggle":{"keyCode":40,"modifiers":-256,"key":"K"}})", "Super+\\"},
@@ -95,10 +96,8 @@ TEST(SpotterKeyMap, ChangesAreWrittenAsOneObjectByActionAndReadBack)
     }
     const QJsonObject stored = QJsonDocument::fromJson(defaults.dataValue(cueKeys).value_or("")).object();
     EXPECT_EQ(stored.keys(), (QStringList{"ask", "listen", "newChat", "toggle"}));
-    EXPECT_EQ(stored.value("ask").toObject(),
-              (QJsonObject{{"keyCode", 1}, {"modifiers", 768}, {"key", "S"}}));
-    EXPECT_EQ(stored.value("toggle").toObject(),
-              (QJsonObject{{"keyCode", 42}, {"modifiers", 256}, {"key", "\\"}}));
+    EXPECT_EQ(stored.value("ask").toObject(), (QJsonObject{{"keyCode", 1}, {"modifiers", 768}, {"key", "S"}}));
+    EXPECT_EQ(stored.value("toggle").toObject(), (QJsonObject{{"keyCode", 42}, {"modifiers", 256}, {"key", "\\"}}));
 
     SpotterKeyMap again(&defaults);
     EXPECT_EQ(labels(again), (QStringList{"Super+\\", "Super+Shift+\\", "Super+Shift+S", "Super+R"}));
@@ -137,30 +136,35 @@ const SpotterShortcut superK{40, super, QStringLiteral("K")};
 const SpotterShortcut superX{7, super, QStringLiteral("X")};
 const SpotterShortcut superShiftBackslash{42, super | shift, QStringLiteral("\\")};
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SpotterKeyMapConflicts,
-    ::testing::Values(
-        ConflictCase{"free_combination", {}, SpotterAction::toggle, superK,
-                     {"Super+K", "Super+Shift+\\", "Super+Return", "Super+R"}},
-        ConflictCase{"displaced_goes_back_to_its_default",
-                     {{SpotterAction::listen, superK}},
-                     SpotterAction::toggle,
-                     superK,
-                     {"Super+K", "Super+Shift+\\", "Super+Return", "Super+R"}},
-        // The displaced action's default is the very combination: a swap.
-        ConflictCase{"default_is_the_combination_swaps", {}, SpotterAction::toggle, superShiftBackslash,
-                     {"Super+Shift+\\", "Super+\\", "Super+Return", "Super+R"}},
-        ConflictCase{"default_held_by_a_third_swaps",
-                     {{SpotterAction::listen, superX}, {SpotterAction::ask, superShiftBackslash}},
-                     SpotterAction::toggle,
-                     superX,
-                     {"Super+X", "Super+\\", "Super+Shift+\\", "Super+R"}},
-        ConflictCase{"same_combination_other_symbol",
-                     {},
-                     SpotterAction::newChat,
-                     {42, super, QStringLiteral("|")},
-                     {"Super+R", "Super+Shift+\\", "Super+Return", "Super+|"}}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SpotterKeyMapConflicts,
+                         ::testing::Values(ConflictCase{"free_combination",
+                                                        {},
+                                                        SpotterAction::toggle,
+                                                        superK,
+                                                        {"Super+K", "Super+Shift+\\", "Super+Return", "Super+R"}},
+                                           ConflictCase{"displaced_goes_back_to_its_default",
+                                                        {{SpotterAction::listen, superK}},
+                                                        SpotterAction::toggle,
+                                                        superK,
+                                                        {"Super+K", "Super+Shift+\\", "Super+Return", "Super+R"}},
+                                           // The displaced action's default is the very combination: a swap.
+                                           ConflictCase{"default_is_the_combination_swaps",
+                                                        {},
+                                                        SpotterAction::toggle,
+                                                        superShiftBackslash,
+                                                        {"Super+Shift+\\", "Super+\\", "Super+Return", "Super+R"}},
+                                           ConflictCase{"default_held_by_a_third_swaps",
+                                                        {{SpotterAction::listen, superX},
+                                                         {SpotterAction::ask, superShiftBackslash}},
+                                                        SpotterAction::toggle,
+                                                        superX,
+                                                        {"Super+X", "Super+\\", "Super+Shift+\\", "Super+R"}},
+                                           ConflictCase{"same_combination_other_symbol",
+                                                        {},
+                                                        SpotterAction::newChat,
+                                                        {42, super, QStringLiteral("|")},
+                                                        {"Super+R", "Super+Shift+\\", "Super+Return", "Super+|"}}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 namespace {
 
@@ -209,7 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"key_alone", keyDown(40, {}), false, true, "Super+\\"},
         RecordCase{"shift_only", keyDown(40, Modifier::shift | Modifier::leftShift), false, true, "Super+\\"},
         RecordCase{"a_key_no_shortcut_names", keyDown(-1, Modifier::super), false, true, "Super+\\"},
-        RecordCase{"modifier_change_passes", RawKeyEvent{EventType::ModifierChanged, Platform::Keys::Key::leftSuper, Modifier::super}, true, true,
+        RecordCase{"modifier_change_passes",
+                   RawKeyEvent{EventType::ModifierChanged, Platform::Keys::Key::leftSuper, Modifier::super}, true, true,
                    "Super+\\"},
         RecordCase{"escape_cancels", keyDown(53, {}), false, false, "Super+\\"},
         RecordCase{"escape_with_super_cancels", keyDown(53, Modifier::super), false, false, "Super+\\"},

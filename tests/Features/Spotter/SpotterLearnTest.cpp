@@ -41,7 +41,10 @@ const Rule rules[] = {
 
 // The move step counts its moves in its phases: none at the start, one in
 // the middle, two once done.
-int movesIn(Step step, TourPhase phase) { return step == Step::move ? int(phase) : 0; }
+int movesIn(Step step, TourPhase phase)
+{
+    return step == Step::move ? int(phase) : 0;
+}
 
 Flow at(Step step, TourPhase phase, int moves = -1, std::optional<QString> picked = std::nullopt)
 {
@@ -123,24 +126,31 @@ namespace {
 struct CopyCase {
     Step step;
     std::optional<TourPhase> phase; ///< none: the same in every phase
-    const char *picked;         ///< the picked mode, or null
-    const char *title;          ///< {T}, {A} and {L} stand for the labels
+    const char *picked;             ///< the picked mode, or null
+    const char *title;              ///< {T}, {A} and {L} stand for the labels
     const char *body;
-    const char *press;          ///< null: nothing to press
+    const char *press; ///< null: nothing to press
 };
 
 const CopyCase copies[] = {
-    {Step::welcome, {}, nullptr, "Meet Velto Spotter",
+    {Step::welcome,
+     {},
+     nullptr,
+     "Meet Velto Spotter",
      "Spotter helps with what's on your screen and what's being said, right when you need it. This short guide takes "
      "about a minute, and you'll use the real thing as you go.",
      nullptr},
-    {Step::permissions, {}, nullptr, "Let Spotter see and hear",
+    {Step::permissions,
+     {},
+     nullptr,
+     "Let Spotter see and hear",
      "Spotter reads the text on your screen and listens when you start a session. Allow what you want now; you can "
      "change it later in Settings.",
      nullptr},
     {Step::showHide, TourPhase::start, nullptr, "Hide Spotter using {T}",
      "Press it now. Spotter gets out of the way and comes back the same way, from any app.", "{T}"},
-    {Step::showHide, TourPhase::middle, nullptr, "Now, open Spotter again", "Press {T} once more to bring it back.", "{T}"},
+    {Step::showHide, TourPhase::middle, nullptr, "Now, open Spotter again", "Press {T} once more to bring it back.",
+     "{T}"},
     {Step::showHide, TourPhase::done, nullptr, "That's all it takes", "You can open and hide Spotter anytime with {T}.",
      nullptr},
     {Step::move, TourPhase::start, nullptr, "Now, try to move Spotter around",
@@ -165,20 +175,33 @@ const CopyCase copies[] = {
      "{L}"},
     {Step::listen, TourPhase::done, nullptr, "Session over",
      "Nothing from that session is kept unless you turn on keeping sessions as notes in Settings.", nullptr},
-    {Step::modes, {}, nullptr, "Pick a mode",
+    {Step::modes,
+     {},
+     nullptr,
+     "Pick a mode",
      "A mode tells Spotter what kind of help you want. Pick one to try it. You can switch anytime from the name at "
      "the left of the bar.",
      nullptr},
-    {Step::modes, {}, "Sales", "Spotter is in Sales mode",
+    {Step::modes,
+     {},
+     "Sales",
+     "Spotter is in Sales mode",
      "Each mode has its own instructions and notes. Paste a resume or talking points into a mode in Settings, and "
      "Spotter uses them in every answer.",
      nullptr},
-    {Step::privacy, {}, nullptr, "Visible, and private",
+    {Step::privacy,
+     {},
+     nullptr,
+     "Visible, and private",
      "Spotter is never hidden: it shows in screen shares and recordings, so everyone knows it's there. Your screen is "
      "read as text, never sent as a picture, and nothing is saved unless you choose.",
      nullptr},
-    {Step::done, {}, nullptr, "You're set",
-     "Here are the keys worth remembering. Change any of them in Settings, under Spotter.", nullptr},
+    {Step::done,
+     {},
+     nullptr,
+     "You're set",
+     "Here are the keys worth remembering. Change any of them in Settings, under Spotter.",
+     nullptr},
 };
 
 } // namespace
@@ -228,23 +251,24 @@ struct LookCase {
 const LookCase looks[] = {
     {Step::welcome, TourPhase::start, TourLook::Cue::none, "", false, "Show me", true, 72, TourLook::Main::next},
     {Step::permissions, TourPhase::start, TourLook::Cue::none, "", true, "Next", true, 72, TourLook::Main::next},
-    {Step::showHide, TourPhase::start, TourLook::Cue::key, "Use the shortcut to continue", true, "Skip this step", false, -1,
-     TourLook::Main::next},
-    {Step::showHide, TourPhase::middle, TourLook::Cue::key, "Use the shortcut to continue", true, "Skip this step", false, -1,
-     TourLook::Main::next},
+    {Step::showHide, TourPhase::start, TourLook::Cue::key, "Use the shortcut to continue", true, "Skip this step",
+     false, -1, TourLook::Main::next},
+    {Step::showHide, TourPhase::middle, TourLook::Cue::key, "Use the shortcut to continue", true, "Skip this step",
+     false, -1, TourLook::Main::next},
     {Step::showHide, TourPhase::done, TourLook::Cue::done, "Done", true, "Next", true, 72, TourLook::Main::next},
-    {Step::move, TourPhase::middle, TourLook::Cue::key, "Use the shortcut to continue", true, "Skip this step", false, -1,
-     TourLook::Main::next},
+    {Step::move, TourPhase::middle, TourLook::Cue::key, "Use the shortcut to continue", true, "Skip this step", false,
+     -1, TourLook::Main::next},
     {Step::move, TourPhase::done, TourLook::Cue::done, "Done", true, "Next", true, 72, TourLook::Main::next},
     {Step::ask, TourPhase::start, TourLook::Cue::key, "Use the shortcut to continue", true, "Skip this step", false, -1,
      TourLook::Main::next},
     {Step::ask, TourPhase::done, TourLook::Cue::done, "Done", true, "Next", true, 72, TourLook::Main::next},
-    {Step::listen, TourPhase::middle, TourLook::Cue::key, "Use the shortcut to continue", true, "Skip this step", false, -1,
-     TourLook::Main::next},
+    {Step::listen, TourPhase::middle, TourLook::Cue::key, "Use the shortcut to continue", true, "Skip this step", false,
+     -1, TourLook::Main::next},
     {Step::listen, TourPhase::done, TourLook::Cue::done, "Done", true, "Next", true, 72, TourLook::Main::next},
     {Step::modes, TourPhase::start, TourLook::Cue::none, "", true, "Next", true, 72, TourLook::Main::next},
     {Step::privacy, TourPhase::start, TourLook::Cue::none, "", true, "Next", true, 72, TourLook::Main::next},
-    {Step::done, TourPhase::start, TourLook::Cue::none, "", true, "Start using Spotter", true, -1, TourLook::Main::finish},
+    {Step::done, TourPhase::start, TourLook::Cue::none, "", true, "Start using Spotter", true, -1,
+     TourLook::Main::finish},
 };
 
 } // namespace
@@ -252,7 +276,7 @@ const LookCase looks[] = {
 TEST(SpotterLearnLook, FooterCueAndButtonsFollowTheStepAndPhase)
 {
     const TourLook::Labels labels{QStringLiteral("Super+\\"), QStringLiteral("Super+Return"),
-                              QStringLiteral("Super+Shift+\\")};
+                                  QStringLiteral("Super+Shift+\\")};
     for (const LookCase &c : looks) {
         const Flow flow = at(c.step, c.phase);
         const TourLook look = TourLook::of(flow, labels);

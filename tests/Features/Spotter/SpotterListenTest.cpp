@@ -52,11 +52,12 @@ public:
         chat = Standin::installChat(server, std::make_shared<Standin::NotesBook>(), owner);
         chat->chunkMs = 2;
         screens.list = {{0, {0, 0, 1440, 900}, 1, {0, 0, 1440, 875}}};
-        spotter = std::make_unique<SpotterController>(
-            &settings, store.get(),
-            APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport,
-                      []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); }),
-            &spotterDefaults);
+        spotter = std::make_unique<SpotterController>(&settings, store.get(),
+                                                      APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport,
+                                                                []() -> QCoro::Task<std::optional<QString>> {
+                                                                    co_return QStringLiteral("t");
+                                                                }),
+                                                      &spotterDefaults);
         SpotterController::Deps deps;
         deps.panels = &panels;
         deps.screens = &screens;
@@ -137,7 +138,8 @@ TEST_F(SpotterListen, ListenOpensTheOwnAudioAndShowsThePanelAndTheHeardTurnsGoWi
     ASSERT_TRUE(until([&] { return spotter->store()->phase().kind == SpotterStore::Phase::Kind::done; }));
     ASSERT_EQ(questions().size(), 1);
     const QString context = questions().first().value("context").toString();
-    EXPECT_TRUE(context.contains(QStringLiteral("Me: I think we ship Friday.\nThem: Which Friday?"))) << context.toStdString();
+    EXPECT_TRUE(context.contains(QStringLiteral("Me: I think we ship Friday.\nThem: Which Friday?")))
+        << context.toStdString();
 
     toggle();
     EXPECT_FALSE(spotter->listening());
@@ -172,7 +174,8 @@ TEST_F(SpotterListen, SpeakingUpOnItsOwnAnswersWhatTheOtherSideAsksAndEndsWithLi
     // built like the panel's own with the conversation as context.
     ASSERT_EQ(questions().size(), 1);
     EXPECT_TRUE(questions().first().value("message").toString().startsWith(QStringLiteral("The other side just said")));
-    EXPECT_TRUE(questions().first().value("context").toString().contains(QStringLiteral("Them: What would the pilot cost?")));
+    EXPECT_TRUE(
+        questions().first().value("context").toString().contains(QStringLiteral("Them: What would the pilot cost?")));
     EXPECT_TRUE(questions().first().value("ephemeral").toBool());
 
     toggle();
@@ -269,16 +272,15 @@ TEST_P(SpotterListenStops, EndsListeningAndTheRecordingItStarted)
     EXPECT_FALSE(spotter->visible());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SpotterListenStops,
-    ::testing::Values(StopCase{"SignOut", [](SpotterListen &f) { f.spotter->signedOut(); }},
-                      StopCase{"SwitchedOff", [](SpotterListen &f) { f.spotter->setOn(false); }},
-                      StopCase{"AccessRefused",
-                               [](SpotterListen &f) {
-                                   f.access->script(Standin::CueAccess::Answer::notAllowed);
-                                   f.run(f.spotter->refreshAccess());
-                               }}),
-    [](const ::testing::TestParamInfo<StopCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, SpotterListenStops,
+                         ::testing::Values(StopCase{"SignOut", [](SpotterListen &f) { f.spotter->signedOut(); }},
+                                           StopCase{"SwitchedOff", [](SpotterListen &f) { f.spotter->setOn(false); }},
+                                           StopCase{"AccessRefused",
+                                                    [](SpotterListen &f) {
+                                                        f.access->script(Standin::CueAccess::Answer::notAllowed);
+                                                        f.run(f.spotter->refreshAccess());
+                                                    }}),
+                         [](const ::testing::TestParamInfo<StopCase> &info) { return std::string(info.param.name); });
 
 struct AnswerCase {
     const char *name;
@@ -299,8 +301,8 @@ TEST_P(SpotterAutoAnswer, AsksOnceForEachNewQuestionOfTheOtherSide)
         const qsizetype before = spotter->store()->turns().size();
         say(side, order[int(side)]++, text);
         ASSERT_TRUE(until([&] {
-            return spotter->store()->turns().size() == before + 1 && spotter->heardCaughtUp() &&
-                   !spotter->store()->busy();
+            return spotter->store()->turns().size() == before + 1 && spotter->heardCaughtUp()
+                   && !spotter->store()->busy();
         }));
     }
     // Another wake-up with the same last turn asks nothing more.

@@ -77,7 +77,8 @@ TEST(SpotterModes, AFirstLaunchShowsTheSevenTemplatesWithGeneralSelectedAndWrite
         EXPECT_TRUE(modes[i].notes.isEmpty());
         EXPECT_TRUE(modes[i].builtIn);
     }
-    EXPECT_EQ(modes[0].prompt, QStringLiteral("Help with whatever is on my screen or in my conversation. Be brief and direct."));
+    EXPECT_EQ(modes[0].prompt,
+              QStringLiteral("Help with whatever is on my screen or in my conversation. Be brief and direct."));
     EXPECT_EQ(store.selectedID(), QStringLiteral("general"));
     EXPECT_EQ(store.selected().id, QStringLiteral("general"));
     EXPECT_FALSE(defaults.contains(kModes));
@@ -98,8 +99,8 @@ TEST(SpotterModes, LoadingFallsBackToTheTemplatesAndTheFirstMode)
         {"nothing stored", std::nullopt, std::nullopt, templateIds, "general"},
         {"a kept selection", std::nullopt, QStringLiteral("sales"), templateIds, "sales"},
         {"a list that lacks a key",
-         QByteArray(R"([{"id":"A1","name":"Standup","prompt":"","useScreen":true,"builtIn":false}])"), QStringLiteral("A1"),
-         templateIds, "general"},
+         QByteArray(R"([{"id":"A1","name":"Standup","prompt":"","useScreen":true,"builtIn":false}])"),
+         QStringLiteral("A1"), templateIds, "general"},
         {"a list of the wrong type", QByteArray(R"({"id":"A1"})"), std::nullopt, templateIds, "general"},
         {"not JSON", QByteArray("modes"), std::nullopt, templateIds, "general"},
         {"an empty list", QByteArray("[]"), std::nullopt, templateIds, "general"},

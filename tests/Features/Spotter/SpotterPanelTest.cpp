@@ -162,12 +162,15 @@ TEST(SpotterLook, EmptyLineSaysTheModeTheScreenAndTheEars)
         bool modeScreen, setting, listening;
         const char *line;
     };
-    for (const Case &c : {Case{true, true, false, "General mode. Velto Spotter reads the text in your front window when you "
-                                                 "ask. Press Listen to bring in the conversation."},
-                          Case{true, false, true, "General mode. Screen text is off for this mode. It is listening to "
-                                                "this conversation."},
-                          Case{false, true, false, "General mode. Screen text is off for this mode. Press Listen to bring "
-                                                  "in the conversation."}}) {
+    for (const Case &c : {Case{true, true, false,
+                               "General mode. Velto Spotter reads the text in your front window when you "
+                               "ask. Press Listen to bring in the conversation."},
+                          Case{true, false, true,
+                               "General mode. Screen text is off for this mode. It is listening to "
+                               "this conversation."},
+                          Case{false, true, false,
+                               "General mode. Screen text is off for this mode. Press Listen to bring "
+                               "in the conversation."}}) {
         SpotterFacts f = expandedFacts();
         f.modeUsesScreen = c.modeScreen;
         f.screenSetting = c.setting;
@@ -178,9 +181,9 @@ TEST(SpotterLook, EmptyLineSaysTheModeTheScreenAndTheEars)
 
 TEST(SpotterLook, StripMergesRunsOfOneSideAndKeepsTheLastTwo)
 {
-    const QList<Turn> merged = Look::bySpeaker({turn("a", Turn::Who::other, "Hi", "Ann"),
-                                                turn("b", Turn::Who::other, "there", "Bob"),
-                                                turn("c", Turn::Who::you, "Hello"), turn("d", Turn::Who::mine, "again")});
+    const QList<Turn> merged =
+        Look::bySpeaker({turn("a", Turn::Who::other, "Hi", "Ann"), turn("b", Turn::Who::other, "there", "Bob"),
+                         turn("c", Turn::Who::you, "Hello"), turn("d", Turn::Who::mine, "again")});
     ASSERT_EQ(merged.size(), 2);
     EXPECT_EQ(merged[0].id, QStringLiteral("a"));
     EXPECT_EQ(merged[0].text, QStringLiteral("Hi there"));
@@ -193,9 +196,9 @@ TEST(SpotterLook, StripMergesRunsOfOneSideAndKeepsTheLastTwo)
     EXPECT_TRUE(Look::of(f).rows.isEmpty()); // the view says "Listening…"
     f.turns = {turn("1", Turn::Who::you, "A"), turn("2", Turn::Who::other, "B")};
     f.partials = {turn("me-partial", Turn::Who::you, "C")};
-    EXPECT_EQ(Look::of(f).rows, (QList<SpotterStripRow>{{QStringLiteral("2"), QStringLiteral("Them"), QStringLiteral("B")},
-                                                       {QStringLiteral("me-partial"), QStringLiteral("Me"),
-                                                        QStringLiteral("C")}}));
+    EXPECT_EQ(Look::of(f).rows,
+              (QList<SpotterStripRow>{{QStringLiteral("2"), QStringLiteral("Them"), QStringLiteral("B")},
+                                      {QStringLiteral("me-partial"), QStringLiteral("Me"), QStringLiteral("C")}}));
 }
 
 struct PlaceCase {
@@ -219,7 +222,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PlaceCase{"pill, no anchor", {0, 0, 1440, 875}, std::nullopt, false, {500, 813, 440, 52}},
         PlaceCase{"card, no anchor", {0, 0, 1440, 875}, std::nullopt, true, {400, 325, 640, 540}},
-        PlaceCase{"card pushed in from the right", {0, 0, 1440, 875}, QPointF(1432 - 220, 875), true,
+        PlaceCase{"card pushed in from the right",
+                  {0, 0, 1440, 875},
+                  QPointF(1432 - 220, 875),
+                  true,
                   {1432 - 640, 335, 640, 540}},
         PlaceCase{"left and bottom margins", {0, 0, 1440, 875}, QPointF(0, 0), false, {8, 8, 440, 52}},
         PlaceCase{"never above the top", {0, 0, 1440, 875}, QPointF(700, 5000), false, {480, 823, 440, 52}},
@@ -232,7 +238,7 @@ TEST(SpotterPlacement, ScreenForTheAnchorCountsItsEdgesThenFallsBack)
     const Platform::ScreenInfo right{1, {1440, 0, 1920, 1080}, 1, {}};
     const QList screens{left, right};
     EXPECT_EQ(SpotterPlacement::screenFor(screens, QPointF(2000, 1080), std::nullopt, left)->id, 1); // top edge
-    EXPECT_EQ(SpotterPlacement::screenFor(screens, QPointF(9000, 10), right, left)->id, 1);           // detached
+    EXPECT_EQ(SpotterPlacement::screenFor(screens, QPointF(9000, 10), right, left)->id, 1);          // detached
     EXPECT_EQ(SpotterPlacement::screenFor(screens, std::nullopt, std::nullopt, left)->id, 0);
     EXPECT_EQ(SpotterPlacement::screenFor(screens, std::nullopt, std::nullopt, std::nullopt)->id, 0);
     EXPECT_FALSE(SpotterPlacement::screenFor({}, std::nullopt, std::nullopt, std::nullopt));
@@ -412,19 +418,18 @@ TEST_P(SpotterAccessAnswers, OnlyADefiniteNoDisarms)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, SpotterAccessAnswers,
-    ::testing::Values(AccessCase{"allowed", Standin::CueAccess::Answer::allowed, true},
-                      AccessCase{"not allowed", Standin::CueAccess::Answer::notAllowed, false},
-                      AccessCase{"401", Standin::CueAccess::Answer::unauthorized, false},
-                      AccessCase{"403", Standin::CueAccess::Answer::forbidden, false},
-                      AccessCase{"500", Standin::CueAccess::Answer::serverError, true},
-                      AccessCase{"unreadable", Standin::CueAccess::Answer::unreadable, true}),
-    [](const auto &info) {
-        QString name = QString::fromUtf8(info.param.name);
-        name.replace(u' ', u'_');
-        return name.toStdString();
-    });
+INSTANTIATE_TEST_SUITE_P(Answers, SpotterAccessAnswers,
+                         ::testing::Values(AccessCase{"allowed", Standin::CueAccess::Answer::allowed, true},
+                                           AccessCase{"not allowed", Standin::CueAccess::Answer::notAllowed, false},
+                                           AccessCase{"401", Standin::CueAccess::Answer::unauthorized, false},
+                                           AccessCase{"403", Standin::CueAccess::Answer::forbidden, false},
+                                           AccessCase{"500", Standin::CueAccess::Answer::serverError, true},
+                                           AccessCase{"unreadable", Standin::CueAccess::Answer::unreadable, true}),
+                         [](const auto &info) {
+                             QString name = QString::fromUtf8(info.param.name);
+                             name.replace(u' ', u'_');
+                             return name.toStdString();
+                         });
 
 TEST_F(SpotterPanelFixture, AnUnreachableServiceKeepsSpotterArmed)
 {
@@ -585,20 +590,23 @@ TEST_P(SpotterOffer, EachConditionAloneKeepsTheTourAway)
 
 INSTANTIATE_TEST_SUITE_P(
     Conditions, SpotterOffer,
-    ::testing::Values(
-        OfferCase{"not_allowed", [](SpotterTourFixture &f) { f.access->script(Standin::CueAccess::Answer::notAllowed); }},
-        OfferCase{"switched_off", [](SpotterTourFixture &f) { f.settings.setSpotterOn(false); }},
-        OfferCase{"learned",
-                  [](SpotterTourFixture &f) {
-                      f.defaults.set(QStringLiteral("cueLearned"), true);
-                      f.make(Backend::BaseUrls::at(f.server.baseUrl()));
-                  }},
-        OfferCase{"not_onboarded", [](SpotterTourFixture &f) { f.defaults.set(QStringLiteral("onboardingDone"), false); }},
-        OfferCase{"running",
-                  [](SpotterTourFixture &f) {
-                      f.spotter->startLearning();
-                      f.spotter->learnNext();
-                  }}),
+    ::testing::Values(OfferCase{"not_allowed",
+                                [](SpotterTourFixture &f) {
+                                    f.access->script(Standin::CueAccess::Answer::notAllowed);
+                                }},
+                      OfferCase{"switched_off", [](SpotterTourFixture &f) { f.settings.setSpotterOn(false); }},
+                      OfferCase{"learned",
+                                [](SpotterTourFixture &f) {
+                                    f.defaults.set(QStringLiteral("cueLearned"), true);
+                                    f.make(Backend::BaseUrls::at(f.server.baseUrl()));
+                                }},
+                      OfferCase{"not_onboarded",
+                                [](SpotterTourFixture &f) { f.defaults.set(QStringLiteral("onboardingDone"), false); }},
+                      OfferCase{"running",
+                                [](SpotterTourFixture &f) {
+                                    f.spotter->startLearning();
+                                    f.spotter->learnNext();
+                                }}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SpotterTourFixture, StartingAgainReplacesARunningTour)
@@ -760,7 +768,8 @@ INSTANTIATE_TEST_SUITE_P(
     Ways, SpotterTourDrop,
     ::testing::Values(DropCase{"switched_off", [](SpotterTourFixture &f) { f.spotter->setOn(false); }},
                       DropCase{"signed_out", [](SpotterTourFixture &f) { f.spotter->signedOut(); }},
-                      DropCase{"refused", [](SpotterTourFixture &f) {
+                      DropCase{"refused",
+                               [](SpotterTourFixture &f) {
                                    f.access->script(Standin::CueAccess::Answer::notAllowed);
                                    Testing::runTask(f.spotter->refreshAccess());
                                }}),

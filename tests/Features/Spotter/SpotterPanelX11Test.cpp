@@ -39,7 +39,7 @@ namespace {
 XvfbDisplay *display = nullptr;
 
 constexpr quint32 xkSuperL = 0xffeb, xkShiftL = 0xffe1, xkBackslash = 0x5c, xkK = 0x6b, xkLeft = 0xff51,
-                   xkEscape = 0xff1b;
+                  xkEscape = 0xff1b;
 constexpr unsigned int mod4 = 1u << 6, shiftMask = 1u << 0;
 
 class SpotterPanelX11Test : public ::testing::Test {
@@ -71,11 +71,12 @@ protected:
     // on the display, armed by the stand-in's access answer.
     void start()
     {
-        spotter = std::make_unique<SpotterController>(
-            &settings, &capture,
-            APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport,
-                      []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); }),
-            &defaults);
+        spotter = std::make_unique<SpotterController>(&settings, &capture,
+                                                      APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport,
+                                                                []() -> QCoro::Task<std::optional<QString>> {
+                                                                    co_return QStringLiteral("t");
+                                                                }),
+                                                      &defaults);
         hotKeys = keys.createHotKeys();
         ASSERT_TRUE(hotKeys);
         SpotterController::Deps deps;
@@ -146,7 +147,7 @@ TEST_F(SpotterPanelX11Test, ThePanelFloatsOnEveryDesktopAndTakesTheFocusOnlyWhen
     const auto hints = property32(c, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS);
     ASSERT_GE(hints.size(), 2);
     EXPECT_TRUE((hints[0] & 1) && hints[1] == 0u); // the input hint: no focus
-    EXPECT_EQ(inputFocus(c), fixture); // shown, and the user still types where they did
+    EXPECT_EQ(inputFocus(c), fixture);             // shown, and the user still types where they did
 
     spotter->makeKey();
     EXPECT_TRUE(waitUntil([&] { return inputFocus(c) == id; }));
@@ -176,13 +177,13 @@ TEST_F(SpotterPanelX11Test, APanelReportsEveryChangeOfItsFrameTheSizeAloneToo)
 
     // One report for each change, whatever of the frame it changed (the
     // place is written to the defaults file each time).
-    for (const QRect &frame : {QRect(200, 300, 401, 120), QRect(200, 300, 401, 150), QRect(160, 300, 401, 150),
-                               QRect(150, 290, 380, 140)}) {
+    for (const QRect &frame :
+         {QRect(200, 300, 401, 120), QRect(200, 300, 401, 150), QRect(160, 300, 401, 150), QRect(150, 290, 380, 140)}) {
         reports = 0;
         panel->setFrame(frame, false);
-        EXPECT_TRUE(waitUntil([&] { return reported == frame; })) << "last reported " << reported.x() << ","
-                                                                   << reported.y() << " " << reported.width() << "x"
-                                                                   << reported.height();
+        EXPECT_TRUE(waitUntil([&] { return reported == frame; }))
+            << "last reported " << reported.x() << "," << reported.y() << " " << reported.width() << "x"
+            << reported.height();
         EXPECT_EQ(reports, 1);
     }
 }
@@ -235,8 +236,8 @@ TEST_F(SpotterPanelX11Test, EscapeLeavesNothingMapped)
 {
     start();
     const auto viewable = [&](Platform::EdgeWindow *panel) {
-        auto *reply = xcb_get_window_attributes_reply(
-            c, xcb_get_window_attributes(c, xcb_window_t(panel->winId())), nullptr);
+        auto *reply =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, xcb_window_t(panel->winId())), nullptr);
         const bool mapped = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
         std::free(reply);
         return mapped;

@@ -44,11 +44,10 @@ TEST(SpotterScreenDesktop, ReadsTheWindowBelowOursRowByRowWithItsApplicationsNam
 
     SpotterScreen screen(desktop, desktop.ownPid(), &wake);
     std::optional<SpotterScreen::Front> front;
-    ASSERT_TRUE(Testing::waitUntil([&] { return (front = screen.frontWindow()) && front->window.pid == fixture->pid(); },
-                                   10s));
+    ASSERT_TRUE(
+        Testing::waitUntil([&] { return (front = screen.frontWindow()) && front->window.pid == fixture->pid(); }, 10s));
     const auto windows = desktop.windows();
-    const auto firstOrdinary =
-        std::find_if(windows.begin(), windows.end(), [](const auto &w) { return w.ordinary; });
+    const auto firstOrdinary = std::find_if(windows.begin(), windows.end(), [](const auto &w) { return w.ordinary; });
     ASSERT_NE(firstOrdinary, windows.end());
     EXPECT_EQ(firstOrdinary->pid, desktop.ownPid());
 

@@ -61,7 +61,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SpotterWindowChoice,
     ::testing::Values(
         ChoiceCase{"TheFrontOne", {window(1, 7, 800, 600), window(2, 8, 800, 600)}, 1},
-        ChoiceCase{"OwnWindowsAreSkipped", {window(1, ownPid, 440, 52), window(2, ownPid, 800, 600), window(3, 7, 800, 600)}, 3},
+        ChoiceCase{"OwnWindowsAreSkipped",
+                   {window(1, ownPid, 440, 52), window(2, ownPid, 800, 600), window(3, 7, 800, 600)},
+                   3},
         ChoiceCase{"ExactlyOneHundredTwentyWideIsTooSmall", {window(1, 7, 120, 600), window(2, 8, 121, 81)}, 2},
         ChoiceCase{"ExactlyEightyHighIsTooSmall", {window(1, 7, 800, 80), window(2, 8, 800, 600)}, 2},
         ChoiceCase{"DocksMenusAndHiddenWindowsAreSkipped", {window(1, 7, 800, 600, false), window(2, 8, 800, 600)}, 2},
@@ -77,8 +79,7 @@ TEST(SpotterReadingOrder, GoesRowByRowTopDownThenLeftToRight)
     const QList<TextPiece> lines{piece(0.6, 0.50, 0.04, "right 2"), piece(0.1, 0.80, 0.04, "left 1"),
                                  piece(0.6, 0.81, 0.04, "right 1"), piece(0.1, 0.51, 0.04, "left 2"),
                                  piece(0.0, 0.10, 0.04, "footer")};
-    EXPECT_EQ(SpotterScreen::order(lines),
-              (QStringList{"left 1", "right 1", "left 2", "right 2", "footer"}));
+    EXPECT_EQ(SpotterScreen::order(lines), (QStringList{"left 1", "right 1", "left 2", "right 2", "footer"}));
     // A line clearly lower comes after, however far left it starts.
     EXPECT_EQ(SpotterScreen::order({piece(0.5, 0.8, 0.04, "upper"), piece(0.0, 0.7, 0.04, "lower")}),
               (QStringList{"upper", "lower"}));
@@ -91,8 +92,8 @@ TEST(SpotterReadingOrder, AChainOfNearRowsGivesOneAnswerWhateverTheListOrder)
 {
     // a is within tolerance of b and b of c, but a is not of c: no ordering
     // a sort could follow. Every listing must still come out the same.
-    QList<TextPiece> lines{piece(0.7, 0.490, 0.02, "a"), piece(0.4, 0.499, 0.02, "b"),
-                           piece(0.1, 0.508, 0.02, "c"), piece(0.5, 0.20, 0.02, "d")};
+    QList<TextPiece> lines{piece(0.7, 0.490, 0.02, "a"), piece(0.4, 0.499, 0.02, "b"), piece(0.1, 0.508, 0.02, "c"),
+                           piece(0.5, 0.20, 0.02, "d")};
     std::sort(lines.begin(), lines.end(), [](const TextPiece &x, const TextPiece &y) { return x.text < y.text; });
     const QStringList first = SpotterScreen::order(lines);
     EXPECT_EQ(first, (QStringList{"c", "b", "a", "d"}));
@@ -166,16 +167,31 @@ TEST(SpotterScreenRead, SaysWhyItReadNothing)
         QList<FakeDesktop::Window> windows;
         QString miss;
     } rows[] = {
-        {"no accessibility bus", false, false, {FakeDesktop::Window{window(2, 7, 800, 600), {}, false}},
+        {"no accessibility bus",
+         false,
+         false,
+         {FakeDesktop::Window{window(2, 7, 800, 600), {}, false}},
          QStringLiteral("this desktop runs no accessibility bus, so Velto can't read other applications' windows")},
-        {"accessibility off", true, false, {FakeDesktop::Window{window(2, 7, 800, 600), {}, false}},
+        {"accessibility off",
+         true,
+         false,
+         {FakeDesktop::Window{window(2, 7, 800, 600), {}, false}},
          QStringLiteral("accessibility is off on this desktop, so Velto can't read other applications' windows")},
         {"no window", true, true, {}, QStringLiteral("no window of another application is in front")},
-        {"no text", true, true, {FakeDesktop::Window{window(2, 7, 800, 600), {piece(0.1, 0.5, 0.1, " ")}, false}},
+        {"no text",
+         true,
+         true,
+         {FakeDesktop::Window{window(2, 7, 800, 600), {piece(0.1, 0.5, 0.1, " ")}, false}},
          QStringLiteral("the window in front shows no text Velto can read")},
-        {"unreadable", true, true, {FakeDesktop::Window{window(2, 7, 800, 600), {piece(0.1, 0.5, 0.1, "x")}, true}},
+        {"unreadable",
+         true,
+         true,
+         {FakeDesktop::Window{window(2, 7, 800, 600), {piece(0.1, 0.5, 0.1, "x")}, true}},
          QStringLiteral("the window in front shows no text Velto can read")},
-        {"read", true, true, {FakeDesktop::Window{window(2, 7, 800, 600), {piece(0.1, 0.5, 0.1, "x")}, false}},
+        {"read",
+         true,
+         true,
+         {FakeDesktop::Window{window(2, 7, 800, 600), {piece(0.1, 0.5, 0.1, "x")}, false}},
          QString()},
     };
     for (const auto &row : rows) {
@@ -194,7 +210,8 @@ TEST(SpotterScreenRead, KeepsSixThousandCharacters)
     FakeDesktop desktop;
     QList<TextPiece> rows;
     for (int i = 0; i < 100; ++i)
-        rows << TextPiece{QRectF(0, 1.0 - (i + 1) * 0.009, 0.9, 0.008), QStringLiteral("%1 ").arg(i, 3, 10, QChar(u'0')) + QString(96, u'x')};
+        rows << TextPiece{QRectF(0, 1.0 - (i + 1) * 0.009, 0.9, 0.008),
+                          QStringLiteral("%1 ").arg(i, 3, 10, QChar(u'0')) + QString(96, u'x')};
     desktop.setWindows({FakeDesktop::Window{window(2, 7, 800, 600), rows, false}});
     SpotterScreen screen(desktop, ownPid, nullptr);
     const auto read = Testing::runTask(screen.readFrontWindow());

@@ -31,8 +31,8 @@
 
 using namespace Velto;
 using Platform::Keys::EventType;
-using Platform::Keys::RawKeyEvent;
 using Platform::Keys::Modifier;
+using Platform::Keys::RawKeyEvent;
 
 namespace {
 
@@ -57,11 +57,12 @@ public:
         ASSERT_NE(server.start(), 0);
         access = Standin::installCueAccess(server, Standin::bearerOwner("t", QStringLiteral("usr_ada")));
         screens.list = {{0, {0, 0, 1440, 900}, 1, {0, 0, 1440, 875}}};
-        spotter = std::make_unique<SpotterController>(
-            &settings, &capture,
-            APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport,
-                      []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); }),
-            &defaults);
+        spotter = std::make_unique<SpotterController>(&settings, &capture,
+                                                      APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport,
+                                                                []() -> QCoro::Task<std::optional<QString>> {
+                                                                    co_return QStringLiteral("t");
+                                                                }),
+                                                      &defaults);
         SpotterController::Deps deps;
         deps.panels = &panels;
         deps.screens = &screens;
@@ -207,15 +208,15 @@ TEST_P(SpotterSettingsToggles, EachSwitchWritesItsOwnKey)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, SpotterSettingsToggles,
-    ::testing::Values(ToggleCase{"cueScreen", &SpotterSettingsPane::readScreen, &SpotterSettingsPane::setReadScreen,
-                                 &Settings::spotterScreen},
-                      ToggleCase{"cueAutoAnswer", &SpotterSettingsPane::autoAnswer,
-                                 &SpotterSettingsPane::setAutoAnswer, &Settings::spotterAutoAnswer},
-                      ToggleCase{"cueKeepNote", &SpotterSettingsPane::keepNote, &SpotterSettingsPane::setKeepNote,
-                                 &Settings::spotterKeepNote}),
-    [](const auto &info) { return std::string(info.param.key); });
+INSTANTIATE_TEST_SUITE_P(Keys, SpotterSettingsToggles,
+                         ::testing::Values(ToggleCase{"cueScreen", &SpotterSettingsPane::readScreen,
+                                                      &SpotterSettingsPane::setReadScreen, &Settings::spotterScreen},
+                                           ToggleCase{"cueAutoAnswer", &SpotterSettingsPane::autoAnswer,
+                                                      &SpotterSettingsPane::setAutoAnswer,
+                                                      &Settings::spotterAutoAnswer},
+                                           ToggleCase{"cueKeepNote", &SpotterSettingsPane::keepNote,
+                                                      &SpotterSettingsPane::setKeepNote, &Settings::spotterKeepNote}),
+                         [](const auto &info) { return std::string(info.param.key); });
 
 TEST_F(SpotterSettingsPaneTest, TheEditorStoresEachEditWholeAndCountsEveryCharacterOfTheNotes)
 {
@@ -367,7 +368,9 @@ TEST_F(SpotterSettingsPaneTest, OnlyARowWhoseKeyVeltoHoldsOffersChange)
          true,
          {"Show or hide||Meta+\\|", "Start or stop listening||Meta+Shift+\\|",
           "Ask, or help with what's on screen||No key|", "New chat||Super+R|Change"}},
-        {"GNOME: nothing holds them", std::nullopt, false,
+        {"GNOME: nothing holds them",
+         std::nullopt,
+         false,
          {"Show or hide||No key|", "Start or stop listening||No key|", "Ask, or help with what's on screen||No key|",
           "New chat||Super+R|Change"}},
     };

@@ -35,8 +35,8 @@ void PrintTo(const SpotterStore::Phase &phase, std::ostream *out)
 
 namespace {
 
-const QString kStanding = QStringLiteral(
-    "Help me with what is happening right now: answer the last question I was asked, or tell me what to say or do next.");
+const QString kStanding = QStringLiteral("Help me with what is happening right now: answer the last question I was "
+                                         "asked, or tell me what to say or do next.");
 const QString kMarker = QStringLiteral("(New since my last question)");
 
 // Opens once; a screen read waiting on it goes on.
@@ -128,15 +128,17 @@ protected:
 TEST_F(SpotterStoreTest, AQuestionReadsTheScreenAndStreamsItsAnswerThroughEachPhase)
 {
     sources->window = SpotterScreen::Read{QStringLiteral("Text Editor"), QStringLiteral("Q3 plan\nHiring: two")};
-    sources->heard = {storedTurn("you-1", Turn::Who::you, "Shall we start?"), storedTurn("other-1", Turn::Who::other, "What is the budget?")};
+    sources->heard = {storedTurn("you-1", Turn::Who::you, "Shall we start?"),
+                      storedTurn("other-1", Turn::Who::other, "What is the budget?")};
 
     ASSERT_TRUE(asked(QStringLiteral("  What should I say?\n")));
     EXPECT_EQ(phases, (QList<Phase>{Phase::readingScreen(), Phase::thinking(), Phase::checkingNotes(), Phase::writing(),
                                     Phase::done()}));
     EXPECT_EQ(store.question(), QStringLiteral("What should I say?"));
     EXPECT_TRUE(store.input().isEmpty());
-    EXPECT_EQ(store.answer(), QStringLiteral("In General mode: What should I say? I read 2 lines on your screen. I heard 2 "
-                                             "lines; the last was \"Them: What is the budget?\"."));
+    EXPECT_EQ(store.answer(),
+              QStringLiteral("In General mode: What should I say? I read 2 lines on your screen. I heard 2 "
+                             "lines; the last was \"Them: What is the budget?\"."));
     EXPECT_TRUE(store.usedScreen());
     EXPECT_TRUE(store.usedMeeting());
     EXPECT_EQ(store.screenApp(), QStringLiteral("Text Editor"));
@@ -213,13 +215,18 @@ TEST_F(SpotterStoreTest, EachWayAnAnswerFailsShowsItsSentence)
         bool keepsText;
     };
     const Case cases[] = {
-        {"chat_error half way", ChatService::AnswerFailure::chatError, QString::fromUtf8(ChatService::chatErrorSentence), true},
-        {"cut connection", ChatService::AnswerFailure::cut, QStringLiteral("Can't reach Velto. Check your connection."), true},
-        {"401", ChatService::AnswerFailure::unauthorized, QStringLiteral("Your session has ended. Sign in to Velto again."), false},
-        {"403", ChatService::AnswerFailure::forbidden, QStringLiteral("Velto Spotter isn't turned on for this account."), false},
+        {"chat_error half way", ChatService::AnswerFailure::chatError,
+         QString::fromUtf8(ChatService::chatErrorSentence), true},
+        {"cut connection", ChatService::AnswerFailure::cut, QStringLiteral("Can't reach Velto. Check your connection."),
+         true},
+        {"401", ChatService::AnswerFailure::unauthorized,
+         QStringLiteral("Your session has ended. Sign in to Velto again."), false},
+        {"403", ChatService::AnswerFailure::forbidden,
+         QStringLiteral("Velto Spotter isn't turned on for this account."), false},
         {"404 without body", ChatService::AnswerFailure::notDeployed,
          QStringLiteral("Velto Spotter needs a newer Velto server. Try again after the next update."), false},
-        {"500 with a message", ChatService::AnswerFailure::serverMessage, QStringLiteral("Velto could not answer. Try again."), false},
+        {"500 with a message", ChatService::AnswerFailure::serverMessage,
+         QStringLiteral("Velto could not answer. Try again."), false},
     };
     sources->window = SpotterScreen::Read{QStringLiteral("Browser"), QStringLiteral("Pricing")};
     sources->heard = {storedTurn("other-1", Turn::Who::other, "Any discount?")};
@@ -242,7 +249,8 @@ TEST_F(SpotterStoreTest, EachWayAnAnswerFailsShowsItsSentence)
 TEST_F(SpotterStoreTest, AnAnswerOfOnlyWhiteSpaceFailsAndKeepsWhatCame)
 {
     server.once("POST", QStringLiteral("/v1/chat"),
-                Standin::Reply::eventStream({{"event: delta\ndata:  \n\n", 2}, {"event: delta\ndata: \ndata: \n\n", 2}}));
+                Standin::Reply::eventStream(
+                    {{"event: delta\ndata:  \n\n", 2}, {"event: delta\ndata: \ndata: \n\n", 2}}));
     modes.setSelectedID(QStringLiteral("mock-interview"));
     ASSERT_TRUE(asked(QStringLiteral("Ready?")));
     EXPECT_EQ(store.phase(), Phase::failed(QStringLiteral("Velto could not answer. Try again.")));
@@ -261,13 +269,23 @@ TEST(SpotterStoreEvents, EventsFoldIntoTheAnswerAndThePhase)
     const auto delta = [](const char *text) { return ServerEvent{QStringLiteral("delta"), QString::fromUtf8(text)}; };
     const Case cases[] = {
         {"a tool call before any text", {tool}, Phase::checkingNotes(), {}},
-        {"text after the tool call", {tool, delta("Say "), delta("yes.")}, Phase::writing(), QStringLiteral("Say yes.")},
+        {"text after the tool call",
+         {tool, delta("Say "), delta("yes.")},
+         Phase::writing(),
+         QStringLiteral("Say yes.")},
         {"a tool call after text", {delta("Say"), tool}, Phase::writing(), QStringLiteral("Say")},
-        {"an error with its sentence", {delta("Sa"), {QStringLiteral("chat_error"), QStringLiteral("Too long.")}},
-         Phase::failed(QStringLiteral("Too long.")), QStringLiteral("Sa")},
-        {"an error without one", {{QStringLiteral("chat_error"), {}}}, Phase::failed(QStringLiteral("Velto could not answer. Try again.")), {}},
-        {"other names", {{QStringLiteral("sources"), QStringLiteral("[]")}, {QStringLiteral("message"), QStringLiteral("x")}},
-         Phase::idle(), {}},
+        {"an error with its sentence",
+         {delta("Sa"), {QStringLiteral("chat_error"), QStringLiteral("Too long.")}},
+         Phase::failed(QStringLiteral("Too long.")),
+         QStringLiteral("Sa")},
+        {"an error without one",
+         {{QStringLiteral("chat_error"), {}}},
+         Phase::failed(QStringLiteral("Velto could not answer. Try again.")),
+         {}},
+        {"other names",
+         {{QStringLiteral("sources"), QStringLiteral("[]")}, {QStringLiteral("message"), QStringLiteral("x")}},
+         Phase::idle(),
+         {}},
     };
     Platform::UserDefaults defaults;
     SpotterModeStore modes(&defaults);
@@ -338,7 +356,8 @@ TEST_F(SpotterStoreTest, StopKeepsWhatCameAndANewAskReplacesTheRunningOne)
     ASSERT_TRUE(asked(QStringLiteral("Fourth")));
     EXPECT_EQ(store.phase(), Phase::done());
     EXPECT_EQ(store.question(), QStringLiteral("Fourth"));
-    EXPECT_EQ(store.answer(), QStringLiteral("In Mock interview mode: Fourth I read nothing on your screen. I heard nothing."));
+    EXPECT_EQ(store.answer(),
+              QStringLiteral("In Mock interview mode: Fourth I read nothing on your screen. I heard nothing."));
 
     // Stopping an exchange that ended changes nothing.
     phases.clear();
@@ -350,7 +369,8 @@ TEST_F(SpotterStoreTest, StopKeepsWhatCameAndANewAskReplacesTheRunningOne)
 TEST_F(SpotterStoreTest, TurnsSentBeforeAreMarkedAndANewChatSetsEveryHeardTurnAside)
 {
     modes.setSelectedID(QStringLiteral("mock-interview"));
-    sources->heard = {storedTurn("you-1", Turn::Who::you, "We ship Friday."), storedTurn("other-1", Turn::Who::other, "Which Friday?")};
+    sources->heard = {storedTurn("you-1", Turn::Who::you, "We ship Friday."),
+                      storedTurn("other-1", Turn::Who::other, "Which Friday?")};
 
     // The first question of a chat marks nothing.
     ASSERT_TRUE(asked(QStringLiteral("One")));
@@ -363,10 +383,11 @@ TEST_F(SpotterStoreTest, TurnsSentBeforeAreMarkedAndANewChatSetsEveryHeardTurnAs
     EXPECT_FALSE(lastContext().contains(kMarker));
 
     // A turn heard since, even a blank one, is seen once sent.
-    sources->heard << storedTurn("me-2", Turn::Who::mine, "  ") << storedTurn("other-2", Turn::Who::other, "The\nfirst one?");
+    sources->heard << storedTurn("me-2", Turn::Who::mine, "  ")
+                   << storedTurn("other-2", Turn::Who::other, "The\nfirst one?");
     ASSERT_TRUE(asked(QStringLiteral("Three")));
-    EXPECT_TRUE(lastContext().endsWith(
-        QStringLiteral("Me: We ship Friday.\nThem: Which Friday?\n") + kMarker + QStringLiteral("\nThem: The first one?")))
+    EXPECT_TRUE(lastContext().endsWith(QStringLiteral("Me: We ship Friday.\nThem: Which Friday?\n") + kMarker
+                                       + QStringLiteral("\nThem: The first one?")))
         << lastContext().toStdString();
     EXPECT_TRUE(store.seen().contains(QStringLiteral("me-2")));
 

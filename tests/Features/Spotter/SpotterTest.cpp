@@ -32,12 +32,11 @@ TEST_P(SpotterShortcutLabel, WritesTheDesktopsKeyNamesWithCommandAsSuper)
     EXPECT_EQ(s.label(), QString::fromUtf8(GetParam().label));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Masks, SpotterShortcutLabel,
-    ::testing::Values(LabelCase{0x100, "\\", "Super+\\"}, LabelCase{0x300, "\\", "Super+Shift+\\"},
-                      LabelCase{0x1000 | 0x800 | 0x200 | 0x100, "R", "Super+Ctrl+Alt+Shift+R"},
-                      LabelCase{0, "F5", "F5"}, LabelCase{0x1000 | 0x800, "↩", "Ctrl+Alt+Return"},
-                      LabelCase{0x800, "Nokey", "Alt+Nokey"}));
+INSTANTIATE_TEST_SUITE_P(Masks, SpotterShortcutLabel,
+                         ::testing::Values(LabelCase{0x100, "\\", "Super+\\"}, LabelCase{0x300, "\\", "Super+Shift+\\"},
+                                           LabelCase{0x1000 | 0x800 | 0x200 | 0x100, "R", "Super+Ctrl+Alt+Shift+R"},
+                                           LabelCase{0, "F5", "F5"}, LabelCase{0x1000 | 0x800, "↩", "Ctrl+Alt+Return"},
+                                           LabelCase{0x800, "Nokey", "Alt+Nokey"}));
 
 TEST(SpotterController, OffersNoTourWhileNotAllowedAndSignsOutQuietly)
 {
@@ -68,14 +67,15 @@ TEST(SpotterController, OffersNoTourWhileNotAllowedAndSignsOutQuietly)
     EXPECT_FALSE(spotter.learning());
     EXPECT_TRUE(spotter.store()->input().isEmpty());
     EXPECT_FALSE(defaults.contains(QStringLiteral("cueKeys"))); // the defaults are not written
-    spotter.showSettings(); // the initial callback does nothing
+    spotter.showSettings();                                     // the initial callback does nothing
 }
 
 TEST(SpotterController, QuestionsReadTheScreenOnlyWhileTheSettingAllowsIt)
 {
     Standin::StandinServer server;
     ASSERT_NE(server.start(), 0);
-    Standin::installChat(server, std::make_shared<Standin::NotesBook>(), Standin::bearerOwner("t", QStringLiteral("usr_ada")));
+    Standin::installChat(server, std::make_shared<Standin::NotesBook>(),
+                         Standin::bearerOwner("t", QStringLiteral("usr_ada")));
     Platform::QtHttpTransport transport;
     const APIClient api(Backend::BaseUrls::at(server.baseUrl()), &transport,
                         []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });

@@ -40,7 +40,10 @@ protected:
     TourDemoClock() { kit.setDeps({&clock, {}}); }
 
     // A wait cut short resumes from the event loop: wait until it has.
-    bool settled() { return Testing::waitUntil([&] { return clock.pendingSleeps() == 0; }); }
+    bool settled()
+    {
+        return Testing::waitUntil([&] { return clock.pendingSleeps() == 0; });
+    }
 
     Platform::Sim::FakeClock clock;
     SpotterDemoKit kit;
@@ -57,8 +60,9 @@ std::unique_ptr<SpotterAskDemoModel> askDemo(SpotterDemoKit *kit, bool running, 
     return demo;
 }
 
-std::unique_ptr<SpotterListenDemoModel> listenDemo(SpotterDemoKit *kit, ListenPhase phase,
-                                                   QList<SpotterListenDemoModel::Line> lines = SpotterTourSamples::lines())
+std::unique_ptr<SpotterListenDemoModel>
+listenDemo(SpotterDemoKit *kit, ListenPhase phase,
+           QList<SpotterListenDemoModel::Line> lines = SpotterTourSamples::lines())
 {
     auto demo = std::make_unique<SpotterListenDemoModel>();
     demo->classBegin();
@@ -214,9 +218,8 @@ TEST_F(TourDemoClock, ListenHearsAtMostThreeThingsWithoutReducedMotionChangingAn
 TEST(SpotterListenDemoModel, ClockLabelWritesMinutesWholeAndSecondsInTwoDigits)
 {
     const std::pair<int, const char *> cases[] = {
-        {0, "Listening  0:00"},   {5, "Listening  0:05"},    {59, "Listening  0:59"},
-        {60, "Listening  1:00"},  {61, "Listening  1:01"},   {754, "Listening  12:34"},
-        {3600, "Listening  60:00"},
+        {0, "Listening  0:00"},  {5, "Listening  0:05"},    {59, "Listening  0:59"},    {60, "Listening  1:00"},
+        {61, "Listening  1:01"}, {754, "Listening  12:34"}, {3600, "Listening  60:00"},
     };
     for (const auto &[seconds, label] : cases)
         EXPECT_EQ(SpotterListenDemoModel::clockLabel(seconds), QLatin1String(label)) << seconds;
@@ -418,8 +421,7 @@ TEST_F(TourDemoController, NoSentenceNamesAKeyNothingDeliversButSaysTheWayThatWo
          "Super+Shift+\\", "Skip this step"},
         // The bar's Listen button moves the tour on where no key does.
         {false, Step::listen, Phase::start, "Start a listening session",
-         "Press Listen. Spotter hears your microphone as Me and this computer's sound as Them.", "",
-         "Skip this step"},
+         "Press Listen. Spotter hears your microphone as Me and this computer's sound as Them.", "", "Skip this step"},
         {false, Step::listen, Phase::middle, "Spotter is now listening",
          "Watch the red dot: it's on whenever Spotter listens. When a question comes in, Spotter can answer it. "
          "Press Listen again to stop.",
@@ -450,10 +452,10 @@ TEST_F(TourDemoController, NoSentenceNamesAKeyNothingDeliversButSaysTheWayThatWo
         const char *listenHelp;
         const char *placeholder;
     };
-    for (const PanelCase &c : {PanelCase{true, "Start or stop listening (Super+Shift+\\)",
-                                         "Ask, or press Super+Return for help with what's on screen"},
-                               PanelCase{false, "Start or stop listening",
-                                         "Ask, or press Return for help with what's on screen"}}) {
+    for (const PanelCase &c :
+         {PanelCase{true, "Start or stop listening (Super+Shift+\\)",
+                    "Ask, or press Super+Return for help with what's on screen"},
+          PanelCase{false, "Start or stop listening", "Ask, or press Return for help with what's on screen"}}) {
         SCOPED_TRACE(c.keys ? "X11" : "GNOME");
         SpotterController::Deps deps;
         deps.hotKeys = c.keys ? &held : nullptr;
@@ -486,7 +488,8 @@ TEST_F(TourDemoController, TheLastStepSaysWhereTheKeysAreChanged)
          "Here are the keys worth remembering. Change the ones that work from other apps in the desktop's keyboard "
          "shortcuts settings, and the others in Settings, under Spotter."},
         {"KDE: the portal delivers none", true,
-         QMap<int, QString>{{id(SpotterAction::toggle), ""}, {id(SpotterAction::ask), ""}, {id(SpotterAction::listen), ""}},
+         QMap<int, QString>{
+             {id(SpotterAction::toggle), ""}, {id(SpotterAction::ask), ""}, {id(SpotterAction::listen), ""}},
          "Here are the keys worth remembering. This desktop gives Spotter no shortcut that works from other apps."},
         {"GNOME: nothing holds the keys", false, std::nullopt,
          "Here are the keys worth remembering. This desktop gives Spotter no shortcut that works from other apps."},

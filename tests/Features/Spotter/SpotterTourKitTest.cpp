@@ -51,7 +51,7 @@ TEST_F(TypewriterTest, TypesThreeCharactersEvery28MsAndEndsOneWaitAfterTheLast)
         QString text;
         QStringList steps; // at 0, 28, 56 ... ms; the last repeats as the task's final wait ends
     };
-    const QString flag = QStringLiteral("🇫🇷"); // one character of four UTF-16 units
+    const QString flag = QStringLiteral("🇫🇷");        // one character of four UTF-16 units
     const QString accent = QStringLiteral("e\u0301"); // e and a combining accent: one character
     const Case cases[] = {
         {QStringLiteral("Launch is"), {"Lau", "Launch", "Launch is", "Launch is"}},
@@ -247,14 +247,10 @@ TEST(SpotterLearnLookBoxes, TheStepBoxesTickOffWithThePhaseAndTheMoves)
     const QStringList hideShow{QStringLiteral("Hide"), QStringLiteral("Show")};
     const QStringList move{QStringLiteral("Move"), QStringLiteral("Move again")};
     const Case cases[] = {
-        {Step::showHide, Phase::start, 0, hideShow, 0},
-        {Step::showHide, Phase::middle, 0, hideShow, 1},
-        {Step::showHide, Phase::done, 0, hideShow, 2},
-        {Step::move, Phase::start, 0, move, 0},
-        {Step::move, Phase::middle, 1, move, 1},
-        {Step::move, Phase::done, 2, move, 2},
-        {Step::welcome, Phase::start, 0, {}, 0},
-        {Step::ask, Phase::done, 0, {}, 0},
+        {Step::showHide, Phase::start, 0, hideShow, 0}, {Step::showHide, Phase::middle, 0, hideShow, 1},
+        {Step::showHide, Phase::done, 0, hideShow, 2},  {Step::move, Phase::start, 0, move, 0},
+        {Step::move, Phase::middle, 1, move, 1},        {Step::move, Phase::done, 2, move, 2},
+        {Step::welcome, Phase::start, 0, {}, 0},        {Step::ask, Phase::done, 0, {}, 0},
     };
     for (const Case &c : cases) {
         SpotterLearnFlow flow;

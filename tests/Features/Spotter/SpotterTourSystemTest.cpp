@@ -102,7 +102,9 @@ TEST_F(TourSystemTest, UnderANullSinkTheMicrophoneAndThisComputersSoundShowGrant
     Platform::SystemPermissionProbe probe(nullptr, nullptr, nullptr,
                                           QDBusConnection::connectToBus(bus.address, QStringLiteral("tour-probe")));
     Platform::UserDefaults defaults;
-    kit.setDeps({&clock, [&] { return std::make_unique<Permissions>(&probe, Permissions::SystemAudio{&defaults, {}}); }});
+    kit.setDeps({&clock, [&] {
+                     return std::make_unique<Permissions>(&probe, Permissions::SystemAudio{&defaults, {}});
+                 }});
 
     std::unique_ptr<QQuickItem> root = make(R"(
         import QtQuick

@@ -97,11 +97,10 @@ TEST(SpotterTourX11, TheUsersShortcutsAndArrowKeysDriveTheTourOnTheRealPanel)
     Platform::WindowEdgePanels windows([](Platform::EdgeWindow &) {});
     KeptPanels panels(windows);
 
-    SpotterController spotter(
-        &settings, &capture,
-        APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport,
-                  []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); }),
-        &defaults);
+    SpotterController spotter(&settings, &capture,
+                              APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport,
+                                        []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); }),
+                              &defaults);
     SpotterController::Deps deps;
     deps.panels = &panels;
     deps.screens = &screens;
@@ -136,7 +135,7 @@ TEST(SpotterTourX11, TheUsersShortcutsAndArrowKeysDriveTheTourOnTheRealPanel)
     ASSERT_TRUE(Testing::waitUntil([&] {
         const QWindow *window = panelWindow();
         return panels.last && window && window->geometry() == panels.last->frame()
-            && defaults.doubleValue(QStringLiteral("cueAnchorX")) == QRectF(window->geometry()).center().x();
+               && defaults.doubleValue(QStringLiteral("cueAnchorX")) == QRectF(window->geometry()).center().x();
     }));
     const double x = defaults.doubleValue(QStringLiteral("cueAnchorX"));
     chord(xkLeft);
@@ -154,6 +153,5 @@ TEST(SpotterTourX11, TheUsersShortcutsAndArrowKeysDriveTheTourOnTheRealPanel)
 
 int main(int argc, char **argv)
 {
-    return Testing::runTestsOnPrivateDisplay<QGuiApplication>(argc, argv, &g_display,
-                                                              QByteArrayLiteral("1440x900x24"));
+    return Testing::runTestsOnPrivateDisplay<QGuiApplication>(argc, argv, &g_display, QByteArrayLiteral("1440x900x24"));
 }

@@ -76,11 +76,12 @@ protected:
         chat = Standin::installChat(server, std::make_shared<Standin::NotesBook>(),
                                     Standin::bearerOwner("t", QStringLiteral("usr_ada")));
         chat->chunkMs = 1;
-        spotter = std::make_unique<SpotterController>(
-            &settings, &capture,
-            APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport,
-                      []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); }),
-            &defaults);
+        spotter = std::make_unique<SpotterController>(&settings, &capture,
+                                                      APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport,
+                                                                []() -> QCoro::Task<std::optional<QString>> {
+                                                                    co_return QStringLiteral("t");
+                                                                }),
+                                                      &defaults);
         // The keys are held (as on X11), so the views name the user's own.
         SpotterController::Deps deps;
         deps.hotKeys = &hotKeys;
@@ -89,16 +90,16 @@ protected:
         // The tour's demos wait on a clock the test moves and read a
         // scripted session: the microphone allowed, nothing else.
         probe.set({.microphone = true});
-        model->tour()->kit()->setDeps({&clock, [this] {
-                                           return std::make_unique<Permissions>(
-                                               &probe, Permissions::SystemAudio{&defaults, {}});
-                                       }});
+        model->tour()->kit()->setDeps(
+            {&clock, [this] {
+                 return std::make_unique<Permissions>(&probe, Permissions::SystemAudio{&defaults, {}});
+             }});
         Testing::prepareEngine(engine);
         messages.watch(engine);
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velto/Spotter/SpotterView.qml")));
         ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-        root.reset(qobject_cast<QQuickItem *>(
-            component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject *>(model.get())}})));
+        root.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties(
+            {{QStringLiteral("model"), QVariant::fromValue<QObject *>(model.get())}})));
         ASSERT_TRUE(root);
     }
     void TearDown() override
@@ -322,8 +323,8 @@ TEST_F(SpotterViewRenderTest, AFailedSwitchOnShowsOnThenOffWithTheProblemWrapped
         })",
                       QUrl(QStringLiteral("qrc:/proactive-switch-test.qml")));
     ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-    root.reset(qobject_cast<QQuickItem *>(
-        component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject *>(model.get())}})));
+    root.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties(
+        {{QStringLiteral("model"), QVariant::fromValue<QObject *>(model.get())}})));
     ASSERT_TRUE(root);
     QObject *view = root->findChild<QObject *>(QStringLiteral("proactiveSwitch"));
     ASSERT_TRUE(view);
@@ -331,8 +332,9 @@ TEST_F(SpotterViewRenderTest, AFailedSwitchOnShowsOnThenOffWithTheProblemWrapped
     EXPECT_EQ(text("proactiveState"), QStringLiteral("Off"));
     EXPECT_FALSE(shown("proactiveProblem"));
 
-    const QString refusal = QStringLiteral("Velto couldn't start watching this meeting: the service refused the "
-                                           "request, so nothing that is said here is being sent. Try again in a moment.");
+    const QString refusal =
+        QStringLiteral("Velto couldn't start watching this meeting: the service refused the "
+                       "request, so nothing that is said here is being sent. Try again in a moment.");
     clickItem(window.get(), root.get(), "proactiveToggle");
     EXPECT_EQ(proactive->starts, 1);
     EXPECT_EQ(text("proactiveState"), QStringLiteral("On for this meeting"));
@@ -386,8 +388,9 @@ TEST_F(SpotterViewRenderTest, DeafEarsAndTheListeningStrip)
     shoot(QStringLiteral("listening"), QSize(640, 540));
     const QAbstractItemModel &rows = *model->rowsModel();
     EXPECT_EQ(Testing::role(rows, 1, "label").toString(), QStringLiteral("Them"));
-    EXPECT_TRUE(
-        Testing::role(rows, 1, "text").toString().endsWith(QStringLiteral("every language we sell in? And who signs it off")));
+    EXPECT_TRUE(Testing::role(rows, 1, "text")
+                    .toString()
+                    .endsWith(QStringLiteral("every language we sell in? And who signs it off")));
 }
 
 // The guided tour's card on each step, with motion and with reduced motion:
@@ -410,8 +413,9 @@ TEST_F(SpotterViewRenderTest, TheTourCardOnEachStep)
             ASSERT_EQ(int(spotter->learn()->step), i);
             const SpotterLearnLook &look = model->tour()->look();
             clock.advance(std::chrono::seconds(1));
-            shoot(QStringLiteral("tour-%1%2").arg(QLatin1String(names[i]), still ? QStringLiteral("-still") : QString()),
-                  QSize(640, 540));
+            shoot(
+                QStringLiteral("tour-%1%2").arg(QLatin1String(names[i]), still ? QStringLiteral("-still") : QString()),
+                QSize(640, 540));
             EXPECT_EQ(text("spotterTourTitle"), look.title);
             EXPECT_EQ(item("spotterTourTitle")->property("identity").toString(), QStringLiteral("t-") + look.title);
             EXPECT_EQ(text("spotterTourBody"), look.body);
@@ -421,8 +425,9 @@ TEST_F(SpotterViewRenderTest, TheTourCardOnEachStep)
             QQuickItem *layer = item("spotterTourDemoLayer");
             ASSERT_TRUE(layer);
             const QRectF demo = layer->mapRectToScene(QRectF(0, 0, layer->width(), layer->height()));
-            const QRectF main = item("spotterTourMain")->mapRectToScene(
-                QRectF(0, 0, item("spotterTourMain")->width(), item("spotterTourMain")->height()));
+            const QRectF main =
+                item("spotterTourMain")
+                    ->mapRectToScene(QRectF(0, 0, item("spotterTourMain")->width(), item("spotterTourMain")->height()));
             EXPECT_LE(main.top() - demo.bottom(), 24) << "between the demo and " << look.mainTitle.toStdString();
             EXPECT_EQ(shown("spotterTourBack"), i != 0);
             EXPECT_EQ(shown("spotterTourKey"), look.cue == SpotterLearnLook::Cue::key);
@@ -434,11 +439,15 @@ TEST_F(SpotterViewRenderTest, TheTourCardOnEachStep)
             const struct {
                 const char *name;
                 int count;
-            } demos[] = {{"spotterWelcomeTile", 3},  {"spotterPermissionRow", 3},
-                         {"spotterStepBox", 2},      {"spotterStepBox", 2},
-                         {"spotterAskWaiting", 1},   {"spotterListenIdle", 1},
+            } demos[] = {{"spotterWelcomeTile", 3},
+                         {"spotterPermissionRow", 3},
+                         {"spotterStepBox", 2},
+                         {"spotterStepBox", 2},
+                         {"spotterAskWaiting", 1},
+                         {"spotterListenIdle", 1},
                          {"spotterModeChip", int(spotter->modes()->modes().size())},
-                         {"spotterPrivacyBadge", 4}, {"spotterCheatCell", 6}};
+                         {"spotterPrivacyBadge", 4},
+                         {"spotterCheatCell", 6}};
             EXPECT_EQ(count(demos[i].name), demos[i].count);
             if (i == 1) {
                 EXPECT_EQ(count("spotterPermissionGranted"), 1) << "the microphone";
@@ -567,7 +576,8 @@ TEST_F(SpotterViewRenderTest, AnOfferChipOpensIntoACardThatThinks)
     spotter->open(false);
     shoot(QStringLiteral("proactive-offer"), QSize(640, 540));
     EXPECT_FALSE(shown("spotterEmptyLine")) << "idle with cards: the cards take the answer's place";
-    EXPECT_EQ(shownText(root.get(), "proactiveChipLabel", QStringLiteral("o1")), QStringLiteral("Answer ready: ") + pricing);
+    EXPECT_EQ(shownText(root.get(), "proactiveChipLabel", QStringLiteral("o1")),
+              QStringLiteral("Answer ready: ") + pricing);
     EXPECT_FALSE(findShown(root.get(), "proactiveAnswerList")) << "only offers: no answer list";
 
     clickShown(window.get(), root.get(), "proactiveChipOpen", QStringLiteral("o1"));
@@ -752,7 +762,9 @@ TEST_F(SpotterViewRenderTest, TheTourDemosFromAskToTheCheatSheet)
     for (const bool still : {false, true}) {
         theme->setReduceMotion(still);
         const QString suffix = still ? QStringLiteral("-still") : QString();
-        const auto snap = [&](const char *name) { shoot(QStringLiteral("demo-%1%2").arg(QLatin1String(name), suffix), QSize(640, 540)); };
+        const auto snap = [&](const char *name) {
+            shoot(QStringLiteral("demo-%1%2").arg(QLatin1String(name), suffix), QSize(640, 540));
+        };
         spotter->modes()->setSelectedID(modes[0].id);
         spotter->startLearning();
 

@@ -9,6 +9,9 @@
 
 namespace Velto::Testing {
 
-inline QCoro::Task<std::optional<QString>> adaToken() { co_return QString::fromUtf8("ada"); }
+inline QCoro::Task<std::optional<QString>> adaToken()
+{
+    co_return QString::fromUtf8("ada");
+}
 
 } // namespace Velto::Testing

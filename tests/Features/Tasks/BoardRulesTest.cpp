@@ -94,8 +94,7 @@ protected:
     void SetUp() override
     {
         geometry.lanes = laneFrames();
-        tasks = {task("n/0", "in_review"), task("n/1", "in_review"), task("n/2", "in_review"),
-                 task("m/0", "open")};
+        tasks = {task("n/0", "in_review"), task("n/1", "in_review"), task("n/2", "in_review"), task("m/0", "open")};
         geometry.cards.insert(cardKey("in_review", "n/0"), {436, 40, 184, 60});
         geometry.cards.insert(cardKey("in_review", "n/1"), {436, 110, 184, 60});
         geometry.cards.insert(cardKey("in_review", "n/2"), {436, 180, 184, 60});
@@ -177,9 +176,14 @@ TEST(BoardRules, EveryStatusHasALane)
     const struct {
         const char *status;
         const char *lane;
-    } cases[] = {{"open", "open"},         {"in_progress", "in_progress"}, {"in_review", "in_review"},
-                 {"done", "done"},         {"Done", "open"},               {"blocked", "open"},
-                 {"", "open"},             {"IN_PROGRESS", "open"}};
+    } cases[] = {{"open", "open"},
+                 {"in_progress", "in_progress"},
+                 {"in_review", "in_review"},
+                 {"done", "done"},
+                 {"Done", "open"},
+                 {"blocked", "open"},
+                 {"", "open"},
+                 {"IN_PROGRESS", "open"}};
     for (const auto &c : cases)
         EXPECT_EQ(laneOf(task("n/0", c.status)), QLatin1String(c.lane)) << c.status;
 }

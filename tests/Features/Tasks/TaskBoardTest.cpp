@@ -28,8 +28,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.start());
-        server.putNote("wk", "Weekly", {TasksServer::item("A"), TasksServer::item("B"), TasksServer::item("C"),
-                                        TasksServer::item("R", "in_review")});
+        server.putNote("wk", "Weekly",
+                       {TasksServer::item("A"), TasksServer::item("B"), TasksServer::item("C"),
+                        TasksServer::item("R", "in_review")});
         server.putNote("ops", "Ops", {TasksServer::item("E", "in_progress")}, 1);
         store = server.loadedStore();
         ASSERT_EQ(store->tasks().size(), 5);

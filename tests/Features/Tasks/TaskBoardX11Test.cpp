@@ -121,8 +121,9 @@ protected:
         pointer = std::make_unique<Pointer>(setup.display);
         ASSERT_TRUE(pointer->ok());
         ASSERT_TRUE(server.start());
-        server.putNote("wk", "Weekly", {TasksServer::item("A"), TasksServer::item("B"), TasksServer::item("C"),
-                                        TasksServer::item("R", "in_review")});
+        server.putNote("wk", "Weekly",
+                       {TasksServer::item("A"), TasksServer::item("B"), TasksServer::item("C"),
+                        TasksServer::item("R", "in_review")});
         store = server.loadedStore();
 
         prepareEngine(engine);
@@ -181,8 +182,8 @@ protected:
             QCoreApplication::processEvents();
         }
         ASSERT_TRUE(waitUntil([&] { return board->dragging() && QCursor::pos() == to; }))
-            << "dragging " << board->dragging() << " at " << QCursor::pos().x() << "," << QCursor::pos().y()
-            << " for " << to.x() << "," << to.y() << " from " << from.x() << "," << from.y();
+            << "dragging " << board->dragging() << " at " << QCursor::pos().x() << "," << QCursor::pos().y() << " for "
+            << to.x() << "," << to.y() << " from " << from.x() << "," << from.y();
     }
     QStringList lane(const char *id) const
     {
@@ -310,11 +311,11 @@ protected:
         ASSERT_TRUE(server.start());
         server.putNote("wk", "Weekly", {TasksServer::item("Send the notes")});
         server.putNote("ops", "Ops review", {}, 1);
-        store = std::make_unique<TasksStore>(APIClient(Backend::BaseUrls::at(server.server.baseUrl()), &server.transport, &adaToken),
-                                             &server.clock);
-        host = std::make_unique<TasksPageHost>(TasksPageDeps{
-            store.get(), &notes, &opener, &server.clock, [] { return std::optional<User>(); },
-            nullptr, [] {}, QUrl(QStringLiteral("https://web.velto.test"))});
+        store = std::make_unique<TasksStore>(
+            APIClient(Backend::BaseUrls::at(server.server.baseUrl()), &server.transport, &adaToken), &server.clock);
+        host = std::make_unique<TasksPageHost>(TasksPageDeps{store.get(), &notes, &opener, &server.clock,
+                                                             [] { return std::optional<User>(); }, nullptr, [] {},
+                                                             QUrl(QStringLiteral("https://web.velto.test"))});
 
         prepareEngine(engine);
         messages.watch(engine);
@@ -344,11 +345,12 @@ protected:
     /// xdg-open's handler of https: a script that writes down the page.
     void useTestBrowser()
     {
-        for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_RUNTIME_DIR", "XDG_CURRENT_DESKTOP",
-                                 "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "BROWSER"})
+        for (const char *name :
+             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_RUNTIME_DIR", "XDG_CURRENT_DESKTOP",
+              "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "BROWSER"})
             saved.append({name, qgetenv(name)});
-        for (const char *name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
-                                 "GNOME_DESKTOP_SESSION_ID", "BROWSER"})
+        for (const char *name :
+             {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "BROWSER"})
             qunsetenv(name);
         const QString base = dir.path();
         QDir().mkpath(base + "/config");
@@ -363,7 +365,8 @@ protected:
         qputenv("XDG_DATA_HOME", (base + "/data").toUtf8());
         qputenv("XDG_DATA_DIRS", (base + "/data").toUtf8());
         QDir().mkpath(base + "/runtime");
-        QFile::setPermissions(base + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(base + "/runtime",
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", (base + "/runtime").toUtf8());
     }
     static void write(const QString &path, const QByteArray &text, bool executable = false)
@@ -382,7 +385,8 @@ protected:
     }
     void clickOn(QQuickItem *item)
     {
-        const QPoint at = window->mapToGlobal(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        const QPoint at =
+            window->mapToGlobal(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
         pointer->move(at);
         ASSERT_TRUE(waitUntil([&] { return QCursor::pos() == at; }));
         pointer->button(true);

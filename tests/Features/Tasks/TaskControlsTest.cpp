@@ -98,11 +98,8 @@ TEST(TaskControls, TheDoneBoxAndTheNoteChip)
         QString shown;
     };
     const QList<Case> cases{
-        {std::nullopt, "Untitled recording"},
-        {"", "Untitled recording"},
-        {" \t\u00a0 ", "Untitled recording"},
-        {"  Weekly sync\t", "Weekly sync"},
-        {"\nWeekly\n", "\nWeekly\n"}, // line breaks are not trimmed here
+        {std::nullopt, "Untitled recording"}, {"", "Untitled recording"},   {" \t\u00a0 ", "Untitled recording"},
+        {"  Weekly sync\t", "Weekly sync"},   {"\nWeekly\n", "\nWeekly\n"}, // line breaks are not trimmed here
     };
     for (const Case &c : cases)
         EXPECT_EQ(TaskLogic::meetingTitle(c.title), c.shown) << c.title.value_or("(absent)").toStdString();

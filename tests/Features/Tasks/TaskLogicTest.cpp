@@ -109,37 +109,42 @@ TEST_P(TaskLogicZones, GroupsInEachMode)
 {
     const Context now = context();
     const QList<TaskItem> tasks{
-        task("n1", 0, [&](TaskItem &t) {
-            t.noteTitle = " Weekly sync\t";
-            t.noteCreatedAt = "2025-03-01T10:00:00Z";
-            t.dueDate = day(2);
-            t.priority = "high";
-            t.assignee = "ADA";
-        }),
-        task("n2", 0, [&](TaskItem &t) {
-            t.noteTitle = "   ";
-            t.noteCreatedAt = "2025-03-03T10:00:00Z";
-            t.dueDate = day(-1);
-            t.priority = "urgent";
-            t.assignee = "Grace";
-        }),
-        task("n1", 1, [&](TaskItem &t) {
-            t.noteTitle = "Another title";
-            t.dueDate = day(1) + "T10:00:00Z";
-            t.priority = "low";
-        }),
-        task("n3", 0, [&](TaskItem &t) {
-            t.dueDate = "soon-ish";
-            t.priority = "medium";
-            t.assignee = "lovelace";
-        }),
+        task("n1", 0,
+             [&](TaskItem &t) {
+                 t.noteTitle = " Weekly sync\t";
+                 t.noteCreatedAt = "2025-03-01T10:00:00Z";
+                 t.dueDate = day(2);
+                 t.priority = "high";
+                 t.assignee = "ADA";
+             }),
+        task("n2", 0,
+             [&](TaskItem &t) {
+                 t.noteTitle = "   ";
+                 t.noteCreatedAt = "2025-03-03T10:00:00Z";
+                 t.dueDate = day(-1);
+                 t.priority = "urgent";
+                 t.assignee = "Grace";
+             }),
+        task("n1", 1,
+             [&](TaskItem &t) {
+                 t.noteTitle = "Another title";
+                 t.dueDate = day(1) + "T10:00:00Z";
+                 t.priority = "low";
+             }),
+        task("n3", 0,
+             [&](TaskItem &t) {
+                 t.dueDate = "soon-ish";
+                 t.priority = "medium";
+                 t.assignee = "lovelace";
+             }),
         task("n4", 0, [&](TaskItem &t) { t.dueDate = day(-3); }),
         task("n1", 2, [&](TaskItem &t) { t.dueDate = day(1); }),
         task("n4", 1, [&](TaskItem &t) { t.dueDate = day(1); }),
-        task("n5", 0, [&](TaskItem &t) {
-            t.dueDate = day(0);
-            t.priority = "high";
-        }),
+        task("n5", 0,
+             [&](TaskItem &t) {
+                 t.dueDate = day(0);
+                 t.priority = "high";
+             }),
         task("n5", 1, [&](TaskItem &t) { t.dueDate = day(30); }),
     };
     struct Case {
@@ -199,18 +204,28 @@ TEST_P(TaskLogicZones, CountsAndTheirRounding)
     };
     const QList<Case> cases{
         {"nothing", {}, {}, 0},
-        {"three open, one done", {open("open"), open("in_progress"), open("in_review"), done(std::nullopt)}, {3, 1, 0, 0}, 25},
+        {"three open, one done",
+         {open("open"), open("in_progress"), open("in_review"), done(std::nullopt)},
+         {3, 1, 0, 0},
+         25},
         {"one open, seven done (87.5 rounds up)",
-         {open("open"), done({}), done({}), done({}), done({}), done({}), done({}), done({})}, {1, 7, 0, 0}, 88},
+         {open("open"), done({}), done({}), done({}), done({}), done({}), done({}), done({})},
+         {1, 7, 0, 0},
+         88},
         {"two open, one done (33.3)", {open("open"), open("open"), done({})}, {2, 1, 0, 0}, 33},
         {"done this week: exactly a week ago, fractions, an offset",
-         {done(weekAgo), done(withFraction), done(withOffset)}, {0, 3, 0, 3}, 100},
+         {done(weekAgo), done(withFraction), done(withOffset)},
+         {0, 3, 0, 3},
+         100},
         {"done before the week or unreadable: done only",
-         {done(justBefore), done(noZone), done(QStringLiteral("yesterday")), done(QString())}, {0, 4, 0, 0}, 100},
+         {done(justBefore), done(noZone), done(QStringLiteral("yesterday")), done(QString())},
+         {0, 4, 0, 0},
+         100},
         {"overdue among the open only, an odd status is open",
          {open("open", day(-1)), open("blocked", day(-30)), open("open", day(0)), open("open", "last week"),
           done({}, day(-5))},
-         {4, 1, 2, 0}, 20},
+         {4, 1, 2, 0},
+         20},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -277,25 +292,25 @@ TEST(TaskLogic, IsMine)
         bool mine;
     };
     const QList<Case> cases{
-        {ada(), "Ada", true},                // the first word of the name
-        {ada(), " ADA LOVELACE\t", true},    // the name, any case, trimmed
-        {ada(), "Ada L.", true},             // contains the first word
-        {ada(), "lovelace", true},           // inside the name
-        {ada(), "ada@example.com", true},    // the address
-        {ada(), "e", true},                  // inside the address: loose on purpose
+        {ada(), "Ada", true},             // the first word of the name
+        {ada(), " ADA LOVELACE\t", true}, // the name, any case, trimmed
+        {ada(), "Ada L.", true},          // contains the first word
+        {ada(), "lovelace", true},        // inside the name
+        {ada(), "ada@example.com", true}, // the address
+        {ada(), "e", true},               // inside the address: loose on purpose
         {ada(), "Grace", false},
         {ada(), "  ", false},
         {ada(), std::nullopt, false},
         {std::nullopt, "Ada", false},
-        {noName, "grace", true},             // the address before "@"
-        {noName, "Grace Hopper", true},      // contains it
+        {noName, "grace", true},        // the address before "@"
+        {noName, "Grace Hopper", true}, // contains it
         {noName, "Hopper", false},
-        {shortName, "a", true},              // "a" is dropped, but "a bo" contains it
+        {shortName, "a", true}, // "a" is dropped, but "a bo" contains it
         {shortName, "Ann", false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(isMine(c.assignee, c.user), c.mine)
-            << c.assignee.value_or("<none>").toStdString() << " for " << (c.user ? c.user->email.toStdString() : "nobody");
+        EXPECT_EQ(isMine(c.assignee, c.user), c.mine) << c.assignee.value_or("<none>").toStdString() << " for "
+                                                      << (c.user ? c.user->email.toStdString() : "nobody");
 }
 
 TEST(TaskLogic, AssigneeOptions)

@@ -162,7 +162,8 @@ TEST(TaskRecords, EndpointsAddressOneNoteSegmentAndTheIndex)
         const Endpoint<Empty> remove = Endpoints::deleteTask(c.note, c.index);
         EXPECT_EQ(edit.method, HTTPMethod::Patch);
         EXPECT_EQ(remove.method, HTTPMethod::Delete);
-        for (const EndpointBase *e : {static_cast<const EndpointBase *>(&edit), static_cast<const EndpointBase *>(&remove)}) {
+        for (const EndpointBase *e :
+             {static_cast<const EndpointBase *>(&edit), static_cast<const EndpointBase *>(&remove)}) {
             EXPECT_EQ(e->path, c.path) << c.note.toStdString();
             EXPECT_TRUE(e->pathEncoded);
             EXPECT_EQ(APIClient().url(*e).path(QUrl::FullyEncoded), c.path);

@@ -39,8 +39,8 @@ QString day(int fromToday)
 }
 
 QJsonObject taskJson(const char *text, const char *status, const char *priority = nullptr,
-                 std::optional<QString> dueDate = std::nullopt, const char *assignee = nullptr,
-                 const char *hint = nullptr)
+                     std::optional<QString> dueDate = std::nullopt, const char *assignee = nullptr,
+                     const char *hint = nullptr)
 {
     QJsonObject o = TasksServer::item(text, status);
     if (priority)
@@ -79,7 +79,8 @@ protected:
         server.putNote("wk", "Weekly product sync",
                        {taskJson("Send the launch notes to the whole team", "open", "high", day(-2), "Ada Lovelace"),
                         taskJson("Book the review room", "open", "medium", day(3)),
-                        taskJson("Draft the pricing page", "in_progress", "low", std::nullopt, "  Grace  ", "next week"),
+                        taskJson("Draft the pricing page", "in_progress", "low", std::nullopt, "  Grace  ",
+                                 "next week"),
                         taskJson("Check the numbers", "in_review", nullptr, day(30)),
                         taskJson("Ship 1.2", "done", "high", day(0), "Ada Lovelace")});
         server.putNote("ops", "", {taskJson("", "in_progress", nullptr, std::nullopt)}, 1);
@@ -106,19 +107,13 @@ protected:
         }
         return true;
     }
-    QString cardKeys() const
-    {
-        return QStringList(model()->geometry().cards.keys()).join(u' ');
-    }
+    QString cardKeys() const { return QStringList(model()->geometry().cards.keys()).join(u' '); }
     TaskBoard *model() const
     {
         return qobject_cast<TaskBoard *>(host.one("board")->property("model").value<QObject *>());
     }
     QQuickItem *card(const char *id) const { return host.one(QStringLiteral("card:") + QLatin1String(id)); }
-    QPointF centre(QQuickItem *item) const
-    {
-        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    }
+    QPointF centre(QQuickItem *item) const { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); }
 
     TasksServer server;
     std::unique_ptr<TasksStore> store;
@@ -257,8 +252,7 @@ TEST_F(TaskViewsRender, TheDuePopoverCommitsTheDayInTheLocalCalendar)
     ASSERT_TRUE(waitUntil([&] { return host.one("doneButton") && host.one("doneButton")->isVisible(); }));
     EXPECT_FALSE(host.one("clearButton")->isVisible());
     host.click(host.one("doneButton"), QPointF(10, 10));
-    ASSERT_TRUE(waitUntil([&] { return store->tasks().at(2).dueDate == day(0); }))
-        << "Done untouched commits today";
+    ASSERT_TRUE(waitUntil([&] { return store->tasks().at(2).dueDate == day(0); })) << "Done untouched commits today";
 }
 
 TEST_F(TaskViewsRender, TheControlsSheet)

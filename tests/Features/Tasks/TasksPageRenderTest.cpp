@@ -79,11 +79,11 @@ protected:
     /// The page over the store, once its first load has ended.
     bool loadPage(QSize size = {1400, 1000})
     {
-        store = std::make_unique<TasksStore>(APIClient(Backend::BaseUrls::at(server.server.baseUrl()), &server.transport, &adaToken),
-                                             &server.clock);
-        pageHost = std::make_unique<TasksPageHost>(TasksPageDeps{
-            store.get(), &notes, &opener, &server.clock, [] { return std::optional<User>(); },
-            nullptr, [this] { ++recordings; }});
+        store = std::make_unique<TasksStore>(
+            APIClient(Backend::BaseUrls::at(server.server.baseUrl()), &server.transport, &adaToken), &server.clock);
+        pageHost = std::make_unique<TasksPageHost>(TasksPageDeps{store.get(), &notes, &opener, &server.clock,
+                                                                 [] { return std::optional<User>(); }, nullptr,
+                                                                 [this] { ++recordings; }});
         if (!host.load(kPage, size,
                        {{"host", QVariant::fromValue<QObject *>(pageHost.get())},
                         {"cursors", QVariant::fromValue<QObject *>(&cursors)}}))
@@ -148,8 +148,10 @@ TEST_F(TasksPageRender, KanbanThenTheListInEachGrouping)
 
     for (const char *group : {"owner", "due", "priority"}) {
         page()->pickGroup(QLatin1String(group));
-        ASSERT_TRUE(waitUntil([&] { return host.one("row:wk/0") && host.one("rowNote", host.one("row:wk/0"))->isVisible(); }))
-            << group << ": rows keep their chip";
+        ASSERT_TRUE(waitUntil([&] {
+            return host.one("row:wk/0") && host.one("rowNote", host.one("row:wk/0"))->isVisible();
+        })) << group
+            << ": rows keep their chip";
         shoot((std::string("page-list-") + group + ".png").c_str());
     }
     EXPECT_TRUE(host.warnings().isEmpty()) << host.warnings().join('\n').toStdString();

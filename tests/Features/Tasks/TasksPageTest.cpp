@@ -107,11 +107,10 @@ TEST(TasksPageRules, TheThreeFiltersKeepTheRightTasks)
 {
     TaskItem due = make("m", 3, "Plan the offsite", "in_review", QStringLiteral("Grace"), QStringLiteral("low"));
     due.dueDate = QStringLiteral("2025-03-09");
-    const QList<TaskItem> tasks{make("m", 0, "Send the deck", "open", QStringLiteral("Ada"), QStringLiteral("high")),
-                                make("m", 1, "Book a room", "done", std::nullopt, std::nullopt),
-                                make("x", 2, "Call Alan", "in_progress", QStringLiteral("Charles"),
-                                     QStringLiteral("High")),
-                                due};
+    const QList<TaskItem> tasks{
+        make("m", 0, "Send the deck", "open", QStringLiteral("Ada"), QStringLiteral("high")),
+        make("m", 1, "Book a room", "done", std::nullopt, std::nullopt),
+        make("x", 2, "Call Alan", "in_progress", QStringLiteral("Charles"), QStringLiteral("High")), due};
     struct Case {
         const char *status;
         const char *priority;
@@ -121,14 +120,14 @@ TEST(TasksPageRules, TheThreeFiltersKeepTheRightTasks)
     const Case cases[] = {
         {"all", "all", "", {"Send the deck", "Book a room", "Call Alan", "Plan the offsite"}},
         {"done", "all", "", {"Book a room"}},
-        {"all", "high", "", {"Send the deck"}},  // exact, and no priority is dropped
+        {"all", "high", "", {"Send the deck"}}, // exact, and no priority is dropped
         {"all", "all", "   ", {"Send the deck", "Book a room", "Call Alan", "Plan the offsite"}},
         {"all", "all", "DECK", {"Send the deck"}},
-        {"all", "all", "charles", {"Call Alan"}},  // the owner
-        {"all", "all", "note x", {"Call Alan"}},   // the meeting
-        {"all", "all", "review", {}},              // never the status...
-        {"all", "all", "2025-03", {}},             // ...nor the due date
-        {"all", "all", "low", {}},                 // nor the priority
+        {"all", "all", "charles", {"Call Alan"}}, // the owner
+        {"all", "all", "note x", {"Call Alan"}},  // the meeting
+        {"all", "all", "review", {}},             // never the status...
+        {"all", "all", "2025-03", {}},            // ...nor the due date
+        {"all", "all", "low", {}},                // nor the priority
     };
     for (const Case &c : cases) {
         R::ListFilters f;
@@ -196,9 +195,11 @@ TEST(TasksPageRules, TheDialogsMeetingOptions)
     namespace A = R::AddTask;
     EXPECT_EQ(A::meetingOptions({}, "", "", false), (QList<R::Option>{{"", "Loading meetings"}}));
     EXPECT_EQ(A::meetingOptions({}, "", "", true), (QList<R::Option>{{"", "Select a meeting"}}));
-    EXPECT_EQ(A::meetingOptions(notes, "", "", true),
-              (QList<R::Option>{{"", "Select a meeting"}, {"a", "Weekly sync"}, {"b", "Untitled recording"},
-                                {"c", "Untitled recording"}, {"d", "Design review"}}));
+    EXPECT_EQ(A::meetingOptions(notes, "", "", true), (QList<R::Option>{{"", "Select a meeting"},
+                                                                        {"a", "Weekly sync"},
+                                                                        {"b", "Untitled recording"},
+                                                                        {"c", "Untitled recording"},
+                                                                        {"d", "Design review"}}));
     EXPECT_EQ(A::meetingOptions(notes, " untitled ", "a", true),
               (QList<R::Option>{{"b", "Untitled recording"}, {"c", "Untitled recording"}}))
         << "no placeholder once chosen; the filter hides the chosen one without dropping it";
@@ -280,9 +281,9 @@ protected:
     TasksPageHost *host()
     {
         if (!m_host)
-            m_host = std::make_unique<TasksPageHost>(TasksPageDeps{
-                store.get(), &notes, &opener, &server.clock, [] { return std::optional<User>(); },
-                &navigation, [this] { ++recordings; }, QUrl("https://web.example")});
+            m_host = std::make_unique<TasksPageHost>(
+                TasksPageDeps{store.get(), &notes, &opener, &server.clock, [] { return std::optional<User>(); },
+                              &navigation, [this] { ++recordings; }, QUrl("https://web.example")});
         return m_host.get();
     }
 

@@ -55,7 +55,8 @@ public:
     /// A store over the server, loaded.
     std::unique_ptr<TasksStore> loadedStore()
     {
-        auto store = std::make_unique<TasksStore>(APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, [] { return token(); }), &clock);
+        auto store = std::make_unique<TasksStore>(
+            APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, [] { return token(); }), &clock);
         runTask(store->load());
         return store;
     }

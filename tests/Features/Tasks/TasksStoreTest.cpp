@@ -85,7 +85,10 @@ protected:
     }
 
     void load() { runTask(store->load()); }
-    bool settle() { return waitUntil([&] { return store->outstanding() == 0; }, std::chrono::seconds(15)); }
+    bool settle()
+    {
+        return waitUntil([&] { return store->outstanding() == 0; }, std::chrono::seconds(15));
+    }
 
     TaskItem task(const QString &id) const
     {
@@ -160,22 +163,31 @@ TEST(TasksMerge, LocalOrderKeptNotesUntouchedNewTasksLast)
         QString expected;
     };
     const QList<Case> cases{
-        {"a fresh start shows the service's order", {t("a", 0, "open"), t("b", 0, "done")}, {}, {},
+        {"a fresh start shows the service's order",
+         {t("a", 0, "open"), t("b", 0, "done")},
+         {},
+         {},
          "a/0:open: b/0:done:"},
         {"local order while the status agrees; the service's version of each",
          {t("a", 0, "open", "new text"), t("a", 1, "open"), t("b", 0, "open")},
-         {t("b", 0, "open"), t("a", 1, "open"), t("a", 0, "open", "old text")}, {},
+         {t("b", 0, "open"), t("a", 1, "open"), t("a", 0, "open", "old text")},
+         {},
          "b/0:open: a/1:open: a/0:open:new text"},
         {"a status the service changed moves to the end in its order; new tasks last; dropped ones go",
          {t("a", 0, "done"), t("a", 1, "open"), t("c", 0, "open"), t("b", 0, "open")},
-         {t("a", 0, "open"), t("x", 0, "open"), t("b", 0, "open"), t("a", 1, "open")}, {},
+         {t("a", 0, "open"), t("x", 0, "open"), t("b", 0, "open"), t("a", 1, "open")},
+         {},
          "b/0:open: a/1:open: a/0:done: c/0:open:"},
         {"a note with requests under way stays exactly as shown",
          {t("a", 0, "open", "server"), t("b", 0, "done"), t("b", 2, "open")},
-         {t("b", 1, "in_review", "local only"), t("a", 0, "open", "local"), t("b", 0, "open")}, {"b"},
+         {t("b", 1, "in_review", "local only"), t("a", 0, "open", "local"), t("b", 0, "open")},
+         {"b"},
          "b/1:in_review:local only a/0:open:server b/0:open:"},
-        {"a later duplicate id replaces the earlier one", {t("a", 0, "open", "first"), t("a", 0, "open", "second")},
-         {t("a", 0, "open")}, {}, "a/0:open:second"},
+        {"a later duplicate id replaces the earlier one",
+         {t("a", 0, "open", "first"), t("a", 0, "open", "second")},
+         {t("a", 0, "open")},
+         {},
+         "a/0:open:second"},
         {"nothing from the service empties the list", {}, {t("a", 0, "open")}, {}, ""},
     };
     for (const Case &c : cases)
@@ -206,7 +218,8 @@ TEST_F(TasksStoreTest, LoadShowsTheServiceOrderAndAReloadKeepsTheUsersOrder)
     items.clear();
     load();
     EXPECT_EQ(items.count(), 0);
-    service->putNote(kAda, "ops", QStringLiteral("Ops"), "ready", QDateTime(QDate(2025, 3, 3), QTime(9, 0), QTimeZone::utc()),
+    service->putNote(kAda, "ops", QStringLiteral("Ops"), "ready",
+                     QDateTime(QDate(2025, 3, 3), QTime(9, 0), QTimeZone::utc()),
                      {item("E", "done"), item("F"), item("H")});
     load();
     EXPECT_EQ(shown(), (QStringList{"ops/1 F", "wk/0 A", "wk/1 B", "wk/3 D", "wk/2 C", "ops/0 E", "ops/2 H"}));
@@ -273,8 +286,8 @@ TEST_F(TasksStoreTest, CreateAddsOnTheServiceThenReloadsWithTheNewTaskLast)
 {
     load();
     ASSERT_FALSE(store->move(task("ops/0"), "open", QStringLiteral("wk/0")));
-    ASSERT_TRUE(runTask(store->create(NewTaskBody{"wk", "Book a room", QStringLiteral("Bo"), QStringLiteral("2025-03-07"),
-                                                  QStringLiteral("")})));
+    ASSERT_TRUE(runTask(store->create(
+        NewTaskBody{"wk", "Book a room", QStringLiteral("Bo"), QStringLiteral("2025-03-07"), QStringLiteral("")})));
     const auto posted = server.requests("POST", "/v1/tasks");
     ASSERT_EQ(posted.size(), 1);
     EXPECT_EQ(posted[0].body, R"({"noteId":"wk","text":"Book a room","assignee":"Bo","dueDate":"2025-03-07"})");
@@ -318,8 +331,8 @@ TEST_F(TasksStoreTest, ChangesShowAtOnceAndSendOnlyTheirField)
     for (const auto &r : server.requests())
         if (r.method == "PATCH")
             bodies[r.rawPath.section(u'/', 3, 3)] << r.rawPath.section(u'/', 4) + u' ' + QString::fromUtf8(r.body);
-    EXPECT_EQ(bodies.value("wk"), (QStringList{R"(1 {"status":"done"})", R"(0 {"priority":"high"})",
-                                               R"(1 {"status":"in_progress"})"}));
+    EXPECT_EQ(bodies.value("wk"),
+              (QStringList{R"(1 {"status":"done"})", R"(0 {"priority":"high"})", R"(1 {"status":"in_progress"})"}));
     EXPECT_EQ(bodies.value("ops"), (QStringList{R"(0 {"dueDate":"2025-03-09"})", R"(0 {"dueDate":null})"}));
     EXPECT_EQ(onServiceAt("wk", 1).value("status"), "in_progress");
     EXPECT_EQ(onServiceAt("wk", 0).value("priority"), "high");
@@ -494,8 +507,8 @@ TEST_F(TasksStoreTest, AReloadLeavesANoteWithRequestsUnderWayAsShown)
     ASSERT_TRUE(store->remove(task("wk/0")));
     ASSERT_TRUE(store->move(task("wk/0"), "done")) << "B, now first";
     // The service changes both notes meanwhile; only the quiet one follows.
-    service->putNote(kAda, "ops", QStringLiteral("Ops"), "ready", QDateTime(QDate(2025, 3, 3), QTime(9, 0), QTimeZone::utc()),
-                     {item("E"), item("F"), item("New")});
+    service->putNote(kAda, "ops", QStringLiteral("Ops"), "ready",
+                     QDateTime(QDate(2025, 3, 3), QTime(9, 0), QTimeZone::utc()), {item("E"), item("F"), item("New")});
     load();
     EXPECT_TRUE(store->hasOutstanding("wk"));
     EXPECT_EQ(shown(), (QStringList{"wk/1 C", "wk/2 D", "ops/0 E", "ops/1 F", "wk/0 B", "ops/2 New"}));
@@ -550,8 +563,10 @@ TEST_F(TasksStoreTest, ResetCancelsEverythingUnderWayAndTheNextAccountSeesNoneOf
     ASSERT_TRUE(store->setPriority(task("wk/0"), QStringLiteral("high")));
     service->holdNextList(kHoldMs);
     auto stale = store->load();
-    ASSERT_TRUE(waitUntil([&] { return server.requests("DELETE", "/v1/tasks/wk/0").size() == 1
-                                       && server.requests("GET", "/v1/tasks").size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return server.requests("DELETE", "/v1/tasks/wk/0").size() == 1
+               && server.requests("GET", "/v1/tasks").size() == 2;
+    }));
 
     QSignalSpy errors(store.get(), &TasksStore::lastErrorChanged);
     store->reset();

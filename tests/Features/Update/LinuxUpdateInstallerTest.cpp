@@ -119,7 +119,8 @@ public:
         release.build = 812;
         release.url = server.baseUrl().resolved(QUrl(kPath));
         release.bytes = bytes.size();
-        release.sha256 = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toUpper());
+        release.sha256 =
+            QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toUpper());
         release.signature =
             QString::fromLatin1(sign(bytes, attempt.signWithStranger ? strangerSecret : secretKey).toBase64());
         if (attempt.editRelease)
@@ -168,8 +169,12 @@ public:
     Platform::QtHttpTransport transport;
     QByteArray publicKey{crypto_sign_PUBLICKEYBYTES, '\0'};
     QByteArray secretKey{crypto_sign_SECRETKEYBYTES, '\0'};
-    LinuxUpdateInstaller::Config config{QString(), QStringLiteral("app.velto.Velto"), {}, QStringLiteral("velto.example"),
-                                        QStringLiteral("/data/Velto"), 4242};
+    LinuxUpdateInstaller::Config config{QString(),
+                                        QStringLiteral("app.velto.Velto"),
+                                        {},
+                                        QStringLiteral("velto.example"),
+                                        QStringLiteral("/data/Velto"),
+                                        4242};
     QList<QStringList> started;
     QStringList environment;
     QString startedOutput;
@@ -184,7 +189,8 @@ public:
 
 TEST_F(LinuxInstaller, EachFailureEndsTheAttemptWithItsSentenceAndLeavesNoArchive)
 {
-    const QString scripts = QStringLiteral("This copy of Velto cannot update itself. Download the latest Velto from velto.example.");
+    const QString scripts =
+        QStringLiteral("This copy of Velto cannot update itself. Download the latest Velto from velto.example.");
     const QString notVelto = QStringLiteral("The download is not Velto. Nothing was installed.");
     const QString noApp = QStringLiteral("The download did not contain Velto. Nothing was installed.");
     const QString unsignedBuild = QStringLiteral("This build is not signed by Velto. Nothing was installed.");
@@ -205,14 +211,16 @@ TEST_F(LinuxInstaller, EachFailureEndsTheAttemptWithItsSentenceAndLeavesNoArchiv
         {"a build tree", [](Attempt &, LinuxInstaller &t) { t.config.installRoot.clear(); }, scripts},
         {"a folder that can't be written",
          [](Attempt &, LinuxInstaller &t) { t.config.installRoot = t.base.filePath("missing/velto"); },
-         QStringLiteral("Velto can't replace itself in ") + base.filePath("missing") +
-             QStringLiteral(". Install Velto in a folder of your own, then try again.")},
+         QStringLiteral("Velto can't replace itself in ") + base.filePath("missing")
+             + QStringLiteral(". Install Velto in a folder of your own, then try again.")},
         {"404", [](Attempt &a, LinuxInstaller &) { a.editReply = [](Reply &r) { r = Reply::raw(404, ""); }; },
          QStringLiteral("velto.example answered 404 for the download. Try again later.")},
         {"a cut body", [](Attempt &a, LinuxInstaller &) { a.editReply = [](Reply &r) { r.cutAfterBytes = 20; }; },
          QStringLiteral("The download stopped: ")},
         {"another digest",
-         [](Attempt &a, LinuxInstaller &) { a.editRelease = [](UpdateFeed::Release &r) { r.sha256 = QString(64, u'0'); }; },
+         [](Attempt &a, LinuxInstaller &) {
+             a.editRelease = [](UpdateFeed::Release &r) { r.sha256 = QString(64, u'0'); };
+         },
          QStringLiteral("The download does not match what velto.example published. Nothing was installed. Try again.")},
         {"a stranger's signature", [](Attempt &a, LinuxInstaller &) { a.signWithStranger = true; }, unsignedBuild},
         {"no signature",
@@ -222,25 +230,38 @@ TEST_F(LinuxInstaller, EachFailureEndsTheAttemptWithItsSentenceAndLeavesNoArchiv
          [](Attempt &a, LinuxInstaller &) { a.editRelease = [](UpdateFeed::Release &r) { r.signature = "%%%"; }; },
          unsignedBuild},
         {"a path outside",
-         [](Attempt &a, LinuxInstaller &) { a.entries << TarEntry{"../escaped", TarEntry::file, "x"}; },
+         [](Attempt &a, LinuxInstaller &) {
+             a.entries << TarEntry{"../escaped", TarEntry::file, "x"};
+         },
          QStringLiteral("Velto could not unpack the update. The archive holds a path outside its folder: ../escaped")},
         {"an absolute path",
-         [](Attempt &a, LinuxInstaller &) { a.entries.prepend(TarEntry{"/tmp/velto-escaped", TarEntry::file, "x"}); },
-         QStringLiteral("Velto could not unpack the update. The archive holds a path outside its folder: /tmp/velto-escaped")},
+         [](Attempt &a, LinuxInstaller &) {
+             a.entries.prepend(TarEntry{"/tmp/velto-escaped", TarEntry::file, "x"});
+         },
+         QStringLiteral(
+             "Velto could not unpack the update. The archive holds a path outside its folder: /tmp/velto-escaped")},
         {"an outward link",
-         [](Attempt &a, LinuxInstaller &) { a.entries << TarEntry{"Velto/out", TarEntry::symlink, "../../escaped"}; },
+         [](Attempt &a, LinuxInstaller &) {
+             a.entries << TarEntry{"Velto/out", TarEntry::symlink, "../../escaped"};
+         },
          QStringLiteral("Velto could not unpack the update. The archive holds a link outside its folder: Velto/out")},
         {"a chain of links that leads out",
          [](Attempt &a, LinuxInstaller &) {
-             a.entries << TarEntry{"Velto/up", TarEntry::symlink, ".."} << TarEntry{"Velto/out", TarEntry::symlink, "up/.."};
+             a.entries << TarEntry{"Velto/up", TarEntry::symlink, ".."}
+                       << TarEntry{"Velto/out", TarEntry::symlink, "up/.."};
          },
-         QStringLiteral("Velto could not unpack the update. The archive holds a link that leads outside its folder: Velto/out")},
+         QStringLiteral(
+             "Velto could not unpack the update. The archive holds a link that leads outside its folder: Velto/out")},
         {"a top-level link to another copy",
-         [](Attempt &a, LinuxInstaller &) { a.entries = {{"Velto", TarEntry::symlink, "../../../opt/velto"}}; },
+         [](Attempt &a, LinuxInstaller &) {
+             a.entries = {{"Velto", TarEntry::symlink, "../../../opt/velto"}};
+         },
          QStringLiteral("Velto could not unpack the update. The archive holds a link at its top: Velto")},
         {"plain http to another host",
          [](Attempt &a, LinuxInstaller &) {
-             a.editRelease = [](UpdateFeed::Release &r) { r.url = QUrl("http://downloads.velto.example/velto.tar.gz"); };
+             a.editRelease = [](UpdateFeed::Release &r) {
+                 r.url = QUrl("http://downloads.velto.example/velto.tar.gz");
+             };
          },
          QStringLiteral("velto.example offered the update at an address that is not https (downloads.velto.example), "
                         "so Velto did not download it. Nothing was installed.")},
@@ -261,11 +282,14 @@ TEST_F(LinuxInstaller, EachFailureEndsTheAttemptWithItsSentenceAndLeavesNoArchiv
          QStringLiteral("velto.example offered the update at an address without a host, so Velto did not download "
                         "it. Nothing was installed.")},
         {"an archive that unpacks to far more than it weighs",
-         [](Attempt &a, LinuxInstaller &) { a.entries << TarEntry{"Velto/zeros", TarEntry::file, QByteArray(4 << 20, '\0')}; },
+         [](Attempt &a, LinuxInstaller &) {
+             a.entries << TarEntry{"Velto/zeros", TarEntry::file, QByteArray(4 << 20, '\0')};
+         },
          QStringLiteral("Velto could not unpack the update. The archive would unpack to more than ")},
         {"a body longer than its announced length",
          [](Attempt &a, LinuxInstaller &) { a.editRelease = [](UpdateFeed::Release &r) { r.bytes = 100; }; },
-         QStringLiteral("The download was larger than velto.example announced, so Velto stopped it. Nothing was installed.")},
+         QStringLiteral(
+             "The download was larger than velto.example announced, so Velto stopped it. Nothing was installed.")},
         {"an unannounced body longer than the feed's size",
          [](Attempt &a, LinuxInstaller &) {
              a.editRelease = [](UpdateFeed::Release &r) { r.bytes = 100; };
@@ -274,7 +298,8 @@ TEST_F(LinuxInstaller, EachFailureEndsTheAttemptWithItsSentenceAndLeavesNoArchiv
                  r.body.clear();
              };
          },
-         QStringLiteral("The download was larger than velto.example announced, so Velto stopped it. Nothing was installed.")},
+         QStringLiteral(
+             "The download was larger than velto.example announced, so Velto stopped it. Nothing was installed.")},
         {"a download past its deadline",
          [](Attempt &a, LinuxInstaller &t) {
              t.config.downloadDeadline = std::chrono::seconds(1);
@@ -285,24 +310,29 @@ TEST_F(LinuxInstaller, EachFailureEndsTheAttemptWithItsSentenceAndLeavesNoArchiv
              };
          },
          QStringLiteral("The download took longer than 1 second, so Velto stopped it.")},
-        {"no application", [](Attempt &a, LinuxInstaller &) { a.entries = {{"README", TarEntry::file, "hi"}}; }, noApp},
-        {"no executable",
-         [](Attempt &a, LinuxInstaller &) { a.entries.removeLast(); }, noApp},
+        {"no application",
+         [](Attempt &a, LinuxInstaller &) {
+             a.entries = {{"README", TarEntry::file, "hi"}};
+         },
+         noApp},
+        {"no executable", [](Attempt &a, LinuxInstaller &) { a.entries.removeLast(); }, noApp},
         {"another identifier",
          [entriesWith](Attempt &a, LinuxInstaller &) {
              a.entries = entriesWith({"Velto/app.json", TarEntry::file, appJson("org.other.App", "2.5.0", 812)});
          },
          notVelto},
         {"an app.json that is no JSON",
-         [entriesWith](Attempt &a, LinuxInstaller &) { a.entries = entriesWith({"Velto/app.json", TarEntry::file, "{"}); },
+         [entriesWith](Attempt &a, LinuxInstaller &) {
+             a.entries = entriesWith({"Velto/app.json", TarEntry::file, "{"});
+         },
          notVelto},
         {"another build",
          [entriesWith](Attempt &a, LinuxInstaller &) {
              a.entries = entriesWith({"Velto/app.json", TarEntry::file, appJson("app.velto.Velto", "2.5.0", 811)});
          },
          QStringLiteral("velto.example offered 2.5.0 (812) and sent 2.5.0 (811). Nothing was installed.")},
-        {"missing scripts",
-         [](Attempt &, LinuxInstaller &t) { QFile::remove(t.root + "/share/velto/reset-linux.sh"); }, scripts},
+        {"missing scripts", [](Attempt &, LinuxInstaller &t) { QFile::remove(t.root + "/share/velto/reset-linux.sh"); },
+         scripts},
         {"a recording", [](Attempt &, LinuxInstaller &t) { t.recording = true; }, UpdateInstaller::notWhileRecording},
         {"bash that won't start", [](Attempt &, LinuxInstaller &t) { t.startError = QStringLiteral("No such file"); },
          QStringLiteral("Velto could not start the installer: No such file")},
@@ -317,14 +347,17 @@ TEST_F(LinuxInstaller, EachFailureEndsTheAttemptWithItsSentenceAndLeavesNoArchiv
         Attempt attempt;
         c.setUp(attempt, *this);
         const QString sentence = run(attempt);
-        EXPECT_TRUE(sentence.startsWith(c.sentence) && !c.sentence.isEmpty()) << c.name << ": " << sentence.toStdString();
-        EXPECT_EQ(started.size(), c.setUp ? int(bool(startError)) : 0) << c.name << ": handed over only when it got that far";
+        EXPECT_TRUE(sentence.startsWith(c.sentence) && !c.sentence.isEmpty())
+            << c.name << ": " << sentence.toStdString();
+        EXPECT_EQ(started.size(), c.setUp ? int(bool(startError)) : 0)
+            << c.name << ": handed over only when it got that far";
         EXPECT_TRUE(leftInWork().filter(QStringLiteral("download")).isEmpty()) << c.name << ": the archive is gone";
         EXPECT_FALSE(QFile::exists(base.filePath("escaped")) || QFile::exists(QStringLiteral("/tmp/velto-escaped")))
             << c.name;
-        if (sentence.startsWith(QStringLiteral("Velto could not unpack")) || sentence == notVelto || sentence == noApp ||
-            sentence.contains(QStringLiteral(" and sent ")))
-            EXPECT_FALSE(leftInWork().contains(QStringLiteral("new"))) << c.name << ": a refused archive leaves nothing";
+        if (sentence.startsWith(QStringLiteral("Velto could not unpack")) || sentence == notVelto || sentence == noApp
+            || sentence.contains(QStringLiteral(" and sent ")))
+            EXPECT_FALSE(leftInWork().contains(QStringLiteral("new")))
+                << c.name << ": a refused archive leaves nothing";
         QFile::copy(QStringLiteral(VELTO_DIST_DIR "/reset-linux.sh"), root + "/share/velto/reset-linux.sh");
     }
 }
@@ -357,9 +390,9 @@ TEST_F(LinuxInstaller, TheWorkFolderIsNeverReachedThroughALink)
     ASSERT_TRUE(QDir().mkpath(elsewhere));
     writeFile(elsewhere + "/precious", "keep me");
     ASSERT_TRUE(QFile::link(elsewhere, work()));
-    EXPECT_EQ(run(Attempt()), QStringLiteral("Velto found a link at ") + work() +
-                                  QStringLiteral(" where it keeps its update files and left it alone. Remove that "
-                                                 "link, then try again."));
+    EXPECT_EQ(run(Attempt()), QStringLiteral("Velto found a link at ") + work()
+                                  + QStringLiteral(" where it keeps its update files and left it alone. Remove that "
+                                                   "link, then try again."));
     EXPECT_EQ(readAllOf(elsewhere + "/precious"), "keep me");
     EXPECT_TRUE(started.isEmpty());
 
@@ -380,11 +413,12 @@ TEST_F(LinuxInstaller, ASuccessfulAttemptStagesTheCopyAndHandsOverWithElevenArgu
 
     ASSERT_EQ(started.size(), 1);
     const QString w = work();
-    EXPECT_EQ(started[0], (QStringList{"/bin/bash", root + "/share/velto/install-update.sh", "--new", w + "/new/Velto",
-                                       "--target", root, "--pid", "4242", "--reset", "none", "--identity",
-                                       identityOf(w + "/new/Velto")}));
+    EXPECT_EQ(started[0],
+              (QStringList{"/bin/bash", root + "/share/velto/install-update.sh", "--new", w + "/new/Velto", "--target",
+                           root, "--pid", "4242", "--reset", "none", "--identity", identityOf(w + "/new/Velto")}));
     EXPECT_TRUE(startedOutput.startsWith("/proc/self/fd/")) << startedOutput.toStdString();
-    EXPECT_EQ(environment, (QStringList{"VELTO_DATA_DIR=/data/Velto", "VELTO_UPDATE_RECEIPT=" + UpdateReceipt::file("/data/Velto")}));
+    EXPECT_EQ(environment, (QStringList{"VELTO_DATA_DIR=/data/Velto",
+                                        "VELTO_UPDATE_RECEIPT=" + UpdateReceipt::file("/data/Velto")}));
     EXPECT_EQ(leftInWork(), (QStringList{"install.log", "new"})) << "the archive is gone";
     EXPECT_EQ(QFileInfo(w).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), 0)
         << "the work folder is private";
@@ -496,8 +530,8 @@ TEST_F(LinuxInstaller, ACopyThatCanNeverInstallSaysWhyBeforeAnyAttempt)
         {"no scripts", [](LinuxInstaller &t) { QFile::remove(t.root + "/share/velto/install-update.sh"); },
          QStringLiteral("This copy of Velto is missing its installer scripts, so it can't replace itself.")},
         {"a folder it can't write", [](LinuxInstaller &t) { t.config.installRoot = t.base.filePath("missing/velto"); },
-         QStringLiteral("Velto is installed in a folder it can't change (") + base.filePath("missing") +
-             QStringLiteral("), so it can't replace itself.")},
+         QStringLiteral("Velto is installed in a folder it can't change (") + base.filePath("missing")
+             + QStringLiteral("), so it can't replace itself.")},
     };
     for (const Case &c : cases) {
         config.installRoot = root;
@@ -515,7 +549,8 @@ TEST(LinuxInstallerRules, TheResetWordFollowsTheSigningAndTheFeed)
     EXPECT_EQ(LinuxUpdateInstaller::resetWord(false, std::nullopt, true), "keep-recordings");
     EXPECT_EQ(LinuxUpdateInstaller::resetWord(false, true, false), "all");
     EXPECT_EQ(LinuxUpdateInstaller::resetWord(false, false, false), "none");
-    EXPECT_EQ(LinuxUpdateInstaller::workFolder("/home/a/.local/opt/velto", 812), "/home/a/.local/opt/.velto-update-812");
+    EXPECT_EQ(LinuxUpdateInstaller::workFolder("/home/a/.local/opt/velto", 812),
+              "/home/a/.local/opt/.velto-update-812");
 }
 
 namespace {
@@ -531,12 +566,13 @@ QByteArray readAll(const QString &path)
 /// when `waitTenths` is set.
 LinuxUpdateInstaller::StartDetached realStart(std::optional<int> waitTenths = std::nullopt)
 {
-    return [waitTenths](const QString &program, const QStringList &args, const QStringList &env, const QString &output) {
-        QStringList environment = env;
-        if (waitTenths)
-            environment << QStringLiteral("VELTO_UPDATE_WAIT_TENTHS=") + QString::number(*waitTenths);
-        return LinuxUpdateInstaller::startDetachedProcess(program, args, environment, output);
-    };
+    return
+        [waitTenths](const QString &program, const QStringList &args, const QStringList &env, const QString &output) {
+            QStringList environment = env;
+            if (waitTenths)
+                environment << QStringLiteral("VELTO_UPDATE_WAIT_TENTHS=") + QString::number(*waitTenths);
+            return LinuxUpdateInstaller::startDetachedProcess(program, args, environment, output);
+        };
 }
 
 } // namespace
@@ -580,7 +616,9 @@ protected:
         server.on("GET", kPath, Reply::raw(200, bytes, "application/gzip"));
         LinuxUpdateInstaller installer(config, &transport, std::move(start));
         try {
-            runTask(installer.install(release, true, [](Step) {}, [] { return false; }), std::chrono::seconds(30));
+            runTask(installer.install(
+                        release, true, [](Step) {}, [] { return false; }),
+                    std::chrono::seconds(30));
             return QString();
         } catch (const std::exception &e) {
             return QString::fromUtf8(e.what());
@@ -610,7 +648,8 @@ TEST_F(ScriptHandOver, TheScriptSwapsTheCopyOnceTheAppHasQuitWritesTheReceiptAnd
     EXPECT_EQ(UpdateReceipt::take(UpdateReceipt::file(config.dataDir)), QStringLiteral("2.5.0"));
     EXPECT_TRUE(log().contains("replaced " + root)) << log().toStdString();
     EXPECT_EQ(QDir(QFileInfo(root).absolutePath()).entryList({"velto.old.*"}, QDir::AllEntries | QDir::Hidden),
-              QStringList()) << "the old copy is cleared away";
+              QStringList())
+        << "the old copy is cleared away";
 }
 
 TEST_F(ScriptHandOver, AnAppThatNeverQuitsLeavesEverythingAsItWas)
@@ -636,12 +675,11 @@ exec /bin/mv "$@"
 )");
     QFile::setPermissions(bin + "/mv", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString path = bin + u':' + qEnvironmentVariable("PATH");
-    ASSERT_EQ(runWith([path](const QString &program, const QStringList &args, const QStringList &env,
-                             const QString &output) {
-                  return LinuxUpdateInstaller::startDetachedProcess(program, args, env + QStringList{"PATH=" + path},
-                                                                    output);
-              }),
-              QString());
+    ASSERT_EQ(
+        runWith([path](const QString &program, const QStringList &args, const QStringList &env, const QString &output) {
+            return LinuxUpdateInstaller::startDetachedProcess(program, args, env + QStringList{"PATH=" + path}, output);
+        }),
+        QString());
     sleeper.kill();
     sleeper.waitForFinished();
     ASSERT_TRUE(Testing::waitUntil([&] { return readAll(launches).endsWith('\n'); }, std::chrono::seconds(20)))
@@ -675,10 +713,11 @@ TEST_F(ScriptHandOver, AFolderPutInTheCheckedCopysPlaceIsNeverInstalled)
         if (!c.swapBeforeTheScriptLooks) {
             // An `mv` that swaps the folder just before moving it in.
             ASSERT_TRUE(QDir().mkpath(bin));
-            writeFile(bin + "/mv", "#!/bin/sh\ncase \"$2\" in */new/Velto) /bin/mv -T \"$2\" \"$2.checked\"; "
-                                   "/bin/mkdir -p \"$2/bin\"; /bin/cp \"$2.checked/app.json\" \"$2/app.json\"; "
-                                   "printf '%s' \"$IMPOSTOR\" > \"$2/bin/velto\"; /bin/chmod +x \"$2/bin/velto\" ;; esac\n"
-                                   "exec /bin/mv \"$@\"\n");
+            writeFile(bin + "/mv",
+                      "#!/bin/sh\ncase \"$2\" in */new/Velto) /bin/mv -T \"$2\" \"$2.checked\"; "
+                      "/bin/mkdir -p \"$2/bin\"; /bin/cp \"$2.checked/app.json\" \"$2/app.json\"; "
+                      "printf '%s' \"$IMPOSTOR\" > \"$2/bin/velto\"; /bin/chmod +x \"$2/bin/velto\" ;; esac\n"
+                      "exec /bin/mv \"$@\"\n");
             QFile::setPermissions(bin + "/mv", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             env << "PATH=" + bin + u':' + qEnvironmentVariable("PATH") << "IMPOSTOR=" + QString::fromUtf8(impostor);
         }
@@ -694,7 +733,8 @@ TEST_F(ScriptHandOver, AFolderPutInTheCheckedCopysPlaceIsNeverInstalled)
             ASSERT_TRUE(QDir().mkpath(work() + "/new/Velto/bin"));
             writeFile(work() + "/new/Velto/app.json", appJson("app.velto.Velto", "2.5.0", 812));
             writeFile(work() + "/new/Velto/bin/velto", impostor);
-            QFile::setPermissions(work() + "/new/Velto/bin/velto", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QFile::setPermissions(work() + "/new/Velto/bin/velto",
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
         sleeper.kill();
         sleeper.waitForFinished();
@@ -707,7 +747,8 @@ TEST_F(ScriptHandOver, AFolderPutInTheCheckedCopysPlaceIsNeverInstalled)
         EXPECT_TRUE(logText().contains("Velto checked")) << logText().toStdString();
         EXPECT_FALSE(QFile::exists(UpdateReceipt::file(config.dataDir)));
         EXPECT_EQ(QDir(QFileInfo(root).absolutePath()).entryList({"velto.*"}, QDir::AllEntries | QDir::Hidden),
-                  QStringList()) << "nothing is left beside the copy";
+                  QStringList())
+            << "nothing is left beside the copy";
     }
 }
 

@@ -102,7 +102,7 @@ protected:
         tools = base.filePath(QStringLiteral("tools"));
         ASSERT_TRUE(QDir().mkpath(tools));
         ASSERT_TRUE(writeProgram(tools + QStringLiteral("/setsid"),
-                                "#!/bin/sh\n\"$1\" --version >> '" + launches.toUtf8() + "'\n"));
+                                 "#!/bin/sh\n\"$1\" --version >> '" + launches.toUtf8() + "'\n"));
         // The app the script waits for: a child the store's quit ends.
         running.start(QStringLiteral("sleep"), {QStringLiteral("600")});
         ASSERT_TRUE(running.waitForStarted());
@@ -127,8 +127,9 @@ protected:
         installer = std::make_unique<LinuxUpdateInstaller>(
             config, &transport,
             [path](const QString &program, const QStringList &args, const QStringList &env, const QString &output) {
-                return LinuxUpdateInstaller::startDetachedProcess(
-                    program, args, env + QStringList{QStringLiteral("PATH=") + path}, output);
+                return LinuxUpdateInstaller::startDetachedProcess(program, args,
+                                                                  env + QStringList{QStringLiteral("PATH=") + path},
+                                                                  output);
             });
         UpdateStore::Deps deps;
         deps.settings = &settings;
@@ -155,8 +156,8 @@ protected:
         EXPECT_EQ(store.phase().kind, Kind::available);
         EXPECT_TRUE(store.installsItself());
         store.install();
-        EXPECT_TRUE(waitUntil([&] { return store.phase().kind == Kind::restarting || store.phase().kind == Kind::failed; },
-                              120s));
+        EXPECT_TRUE(waitUntil(
+            [&] { return store.phase().kind == Kind::restarting || store.phase().kind == Kind::failed; }, 120s));
         if (store.phase().kind != Kind::restarting)
             return store.phase().kind;
         // The store quits the app 0.7 s after the hand-over, on its clock.
@@ -229,7 +230,8 @@ TEST_F(UpdateEndToEnd, ATamperedArchiveOrAStrangersSignatureLeaveTheInstallUntou
         QString sentence;
     } cases[] = {
         {"another key", false, QStringLiteral("This build is not signed by Velto. Nothing was installed.")},
-        {"tampered", true, QStringLiteral("The download does not match what 127.0.0.1 published. Nothing was installed. Try again.")},
+        {"tampered", true,
+         QStringLiteral("The download does not match what 127.0.0.1 published. Nothing was installed. Try again.")},
     };
     for (const auto &c : cases) {
         QList<QByteArray> keys{standinKey};

@@ -21,7 +21,10 @@ QJsonObject goodRelease()
         .object();
 }
 
-AppVersion v(const char *text, qint64 build = 0) { return AppVersion(QString::fromUtf8(text), build); }
+AppVersion v(const char *text, qint64 build = 0)
+{
+    return AppVersion(QString::fromUtf8(text), build);
+}
 
 } // namespace
 
@@ -40,10 +43,10 @@ TEST(AppVersion, ReadsTheLeadingNumberOfEachPiece)
         {"1.2.", {1, 2}},
         {"", {}},
         {"...", {}},
-        {"\u0661\u0662.3", {0, 3}},          // Arabic-Indic digits are numeric, but not 0-9
-        {"1\u00B2.3", {0, 3}},               // a superscript two joins the run and spoils it
+        {"\u0661\u0662.3", {0, 3}}, // Arabic-Indic digits are numeric, but not 0-9
+        {"1\u00B2.3", {0, 3}},      // a superscript two joins the run and spoils it
         {"9223372036854775807.1", {9223372036854775807LL, 1}},
-        {"9223372036854775808.1", {0, 1}},   // past 64 bits
+        {"9223372036854775808.1", {0, 1}}, // past 64 bits
     };
     for (const auto &c : cases)
         EXPECT_EQ(v(c.text).parts, c.parts) << c.text;
@@ -165,8 +168,8 @@ TEST(UpdateFeed, DecodesStrictlyKeyByKeyInFieldOrder)
     }
     for (const QString &key : required + optional) {
         QJsonObject wrong = goodRelease();
-        wrong[key] = key == "version" || key == "date" || key == "sha256" || key == "url" || key == "minMacOS" ||
-                             key == "signature"
+        wrong[key] = key == "version" || key == "date" || key == "sha256" || key == "url" || key == "minMacOS"
+                             || key == "signature"
                          ? QJsonValue(5)
                          : QJsonValue(QStringLiteral("5"));
         EXPECT_EQ(fails(wrong), key) << "wrong type " << key.toStdString();
@@ -196,10 +199,9 @@ TEST(UpdateFeed, ReleasesAreEqualOnlyWhenAllElevenFieldsAre)
 {
     const UpdateFeed::Release base = UpdateFeed::Release::fromJson(goodRelease());
     const QList<std::pair<QString, QJsonValue>> changes{
-        {"version", "2.6"},     {"build", 10},          {"date", "2026-01-03"},
-        {"url", "https://example.com/w.zip"}, {"bytes", 11}, {"sha256", "ab"},
-        {"minMacOS", "14.3"},   {"notes", QJsonArray{"b", "a"}}, {"resets", true},
-        {"critical", false},    {"signature", "other"},
+        {"version", "2.6"}, {"build", 10},       {"date", "2026-01-03"}, {"url", "https://example.com/w.zip"},
+        {"bytes", 11},      {"sha256", "ab"},    {"minMacOS", "14.3"},   {"notes", QJsonArray{"b", "a"}},
+        {"resets", true},   {"critical", false}, {"signature", "other"},
     };
     for (const auto &[key, value] : changes) {
         QJsonObject o = goodRelease();

@@ -43,13 +43,13 @@ protected:
 
     void start()
     {
-        island = std::make_unique<UpdateIslandController>(UpdateIslandController::Deps{
-            &screens, &panels, &clock, &ticker,
-            [this](UpdateIslandModel *, QSizeF) {
-                ++views;
-                return new QQuickItem;
-            },
-            &buttons});
+        island =
+            std::make_unique<UpdateIslandController>(UpdateIslandController::Deps{&screens, &panels, &clock, &ticker,
+                                                                                  [this](UpdateIslandModel *, QSizeF) {
+                                                                                      ++views;
+                                                                                      return new QQuickItem;
+                                                                                  },
+                                                                                  &buttons});
     }
     Platform::Sim::SimPanelRecord &panel() { return *panels.made.first(); }
     bool showing() { return island->visible(); }
@@ -114,7 +114,7 @@ TEST_F(UpdateIslandControllerTest, AShowWithinTheOrderOutDelayKeepsThePanel)
     EXPECT_EQ(state(), "hiding");
     clock.advance(200ms);
     island->set(std::nullopt, false);   // forgets build 5
-    island->set(feedRelease(5), false);     // so it may show again
+    island->set(feedRelease(5), false); // so it may show again
     clock.advance(300ms);
     EXPECT_EQ(state(), "showing") << "the pending order-out found a release and did nothing";
     EXPECT_EQ(panel().shows, 1) << "the panel never left the screen";
@@ -151,11 +151,14 @@ TEST_F(UpdateIslandControllerTest, TheHitAreaSwitchesClickThroughOnlyOnAChange)
         QPointF at;
         bool inside;
     } steps[] = {
-        {{800, 500}, false}, {{800, 990}, true},  {{806, 990}, true},
+        {{800, 500}, false},
+        {{800, 990}, true},
+        {{806, 990}, true},
         {{800 - 236, 990}, true},  // the left edge grown by 6
         {{800 - 237, 990}, false}, // outer parts of the band let clicks through
         // y up: the bottom edge (6 below the band) is outside, as AppKit's test has it.
-        {{800, 1000 - 54 - 5}, true}, {{800, 1000 - 54 - 6}, false},
+        {{800, 1000 - 54 - 5}, true},
+        {{800, 1000 - 54 - 6}, false},
     };
     int changes = 0;
     bool last = false;

@@ -28,7 +28,6 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
-
 using namespace Velto;
 using namespace std::chrono_literals;
 
@@ -37,7 +36,8 @@ namespace {
 QQuickWindow *islandWindow()
 {
     for (QWindow *w : QGuiApplication::topLevelWindows())
-        if (auto *quick = qobject_cast<QQuickWindow *>(w); quick && quick->findChild<QQuickItem *>(QStringLiteral("updateIsland")))
+        if (auto *quick = qobject_cast<QQuickWindow *>(w);
+            quick && quick->findChild<QQuickItem *>(QStringLiteral("updateIsland")))
             return quick;
     return nullptr;
 }
@@ -95,7 +95,8 @@ TEST(UpdateIslandOnX11, SitsAtTheTopCentrePassesClicksOutsideItsBandTakesUpdateA
     // Over the panel but beside the band: the click reaches the window below.
     const QPoint beside(expected.left() + 40, 30);
     other.click(beside);
-    EXPECT_TRUE(Testing::waitUntil([&] { return other.clicks() == 1; })) << "the panel swallowed a click beside its band";
+    EXPECT_TRUE(Testing::waitUntil([&] { return other.clicks() == 1; }))
+        << "the panel swallowed a click beside its band";
     EXPECT_FALSE(island.model()->pointerInside());
 
     // On "Update": the band takes the click, and the focus stays below.

@@ -32,15 +32,12 @@ TEST_P(UpdateReceiptTake, KeepsOnlyAVersionTextAndAlwaysDeletesTheFile)
 
 INSTANTIATE_TEST_SUITE_P(
     Contents, UpdateReceiptTake,
-    ::testing::Values(ReceiptCase{"lineBreak", "2.4.1\n", "2.4.1"},
-                      ReceiptCase{"blanks", "  2.4.1 \t", "2.4.1"},
-                      ReceiptCase{"withBuild", "2.4.1 (512)", std::nullopt},
-                      ReceiptCase{"empty", "", std::nullopt},
+    ::testing::Values(ReceiptCase{"lineBreak", "2.4.1\n", "2.4.1"}, ReceiptCase{"blanks", "  2.4.1 \t", "2.4.1"},
+                      ReceiptCase{"withBuild", "2.4.1 (512)", std::nullopt}, ReceiptCase{"empty", "", std::nullopt},
                       ReceiptCase{"onlyBreaks", "\n\r\n", std::nullopt},
                       ReceiptCase{"thirtyOneDigits", QByteArray(31, '7'), QString(31, '7')},
                       ReceiptCase{"thirtyTwoDigits", QByteArray(32, '7'), std::nullopt},
-                      ReceiptCase{"notUtf8", "2.\xff", std::nullopt},
-                      ReceiptCase{"letters", "2.4b", std::nullopt},
+                      ReceiptCase{"notUtf8", "2.\xff", std::nullopt}, ReceiptCase{"letters", "2.4b", std::nullopt},
                       ReceiptCase{"nkoDigit", "2.\xdf\x80", std::nullopt},
                       ReceiptCase{"arabicIndicDigits", "\xd9\xa2.\xd9\xa4", std::nullopt},
                       ReceiptCase{"fullwidthDigit", "2.\xef\xbc\x94", std::nullopt}),

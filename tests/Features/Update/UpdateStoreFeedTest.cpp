@@ -28,14 +28,21 @@ const QString kFeed = QStringLiteral("/downloads/linux/appcast.json");
 
 QJsonObject releaseJson(qint64 build, QString version = QStringLiteral("2.5.0"), bool critical = false)
 {
-    QJsonObject r{{"version", version}, {"build", build},         {"date", "2026-12-01"},
-                  {"url", "https://downloads.example.com/velto.tar.gz"}, {"bytes", 1000},
-                  {"sha256", QString(64, u'a')}, {"notes", QJsonArray{"One.", "Two.", "Three."}}};
+    QJsonObject r{{"version", version},
+                  {"build", build},
+                  {"date", "2026-12-01"},
+                  {"url", "https://downloads.example.com/velto.tar.gz"},
+                  {"bytes", 1000},
+                  {"sha256", QString(64, u'a')},
+                  {"notes", QJsonArray{"One.", "Two.", "Three."}}};
     if (critical)
         r["critical"] = true;
     return r;
 }
-Reply feedOf(const QJsonObject &release) { return Reply::json(QJsonObject{{"latest", release}}); }
+Reply feedOf(const QJsonObject &release)
+{
+    return Reply::json(QJsonObject{{"latest", release}});
+}
 
 /// Reports the steps it is given, then returns or throws as told.
 class ScriptedInstaller final : public UpdateInstaller {
@@ -53,8 +60,7 @@ public:
 
     std::optional<QString> cannotInstall() const override { return blocked; }
 
-    QCoro::Task<> install(UpdateFeed::Release, bool keepRecordings, Report report,
-                          RecordingRuns recordingRuns) override
+    QCoro::Task<> install(UpdateFeed::Release, bool keepRecordings, Report report, RecordingRuns recordingRuns) override
     {
         ++installs;
         EXPECT_TRUE(keepRecordings);
@@ -86,7 +92,8 @@ protected:
         deps.settings = &settings;
         deps.defaults = &defaults;
         deps.clock = &clock;
-        deps.client = APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
+        deps.client = APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport,
+                                []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
         deps.version = [this] { return std::optional<QByteArray>(appJson); };
         deps.installer = &installer;
         deps.recordingRuns = [this] { return recording; };
@@ -394,5 +401,4 @@ TEST_F(UpdateStoreFeed, AFailedOrRefusedInstallationEndsInASentenceAndKeepsTheOf
     ASSERT_TRUE(waitUntil([&] { return store->phase().kind == Kind::failed; }));
     EXPECT_EQ(store->phase().sentence, UpdateStore::notWhileRecording);
     EXPECT_GE(quitAskedAt, 0);
-
 }

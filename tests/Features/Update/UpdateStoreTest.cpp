@@ -26,7 +26,8 @@ UpdateFeed::Release release(qint64 build, QString version = QStringLiteral("2.5"
 TEST(UpdateFeed, DecodesARelease)
 {
     const auto json = QJsonDocument::fromJson(R"({"latest":{"version":"2.5","build":9,"date":"2026-01-02",
-        "url":"https://example.com/v.zip","bytes":10,"sha256":"ab","notes":["a"],"critical":true}})").object();
+        "url":"https://example.com/v.zip","bytes":10,"sha256":"ab","notes":["a"],"critical":true}})")
+                          .object();
     const auto feed = UpdateFeed::fromJson(json);
     EXPECT_EQ(feed.latest.build, 9);
     EXPECT_TRUE(feed.latest.isCritical());
@@ -111,13 +112,13 @@ TEST(UpdateIslandController, ShowsEachBuildOnceAndNeverWhileQuiet)
         std::optional<qint64> shownBuild;
     };
     const Step steps[] = {
-        {5, true, false, std::nullopt},  // quiet: hidden, not counted as shown
-        {5, false, true, 5},             // shown
-        {5, true, false, 5},             // quiet again: hidden
-        {5, false, false, 5},            // same build: not again
-        {6, false, true, 6},             // a new build shows
+        {5, true, false, std::nullopt},             // quiet: hidden, not counted as shown
+        {5, false, true, 5},                        // shown
+        {5, true, false, 5},                        // quiet again: hidden
+        {5, false, false, 5},                       // same build: not again
+        {6, false, true, 6},                        // a new build shows
         {std::nullopt, false, false, std::nullopt}, // nothing pending: forgotten
-        {6, false, true, 6},             // and the same build may show again
+        {6, false, true, 6},                        // and the same build may show again
     };
     for (const Step &s : steps) {
         island.set(s.build ? std::optional(release(*s.build)) : std::nullopt, s.quiet);

@@ -134,7 +134,8 @@ TEST_F(UpdateWelcomeModelTest, HeadingStepsAndProgressPerPhase)
     QStringList labels;
     for (int i = 0; i < steps.rowCount(); ++i)
         labels << Testing::role(steps, i, "label").toString();
-    EXPECT_EQ(labels, (QStringList{"Downloaded, 48.3 MB", "Checked the download", "Replacing Velto", "Starting 2.4.0"}));
+    EXPECT_EQ(labels,
+              (QStringList{"Downloaded, 48.3 MB", "Checked the download", "Replacing Velto", "Starting 2.4.0"}));
 }
 
 TEST_F(UpdateWelcomeModelTest, NotNowIsAbsentForACriticalRelease)
@@ -202,7 +203,8 @@ TEST(UpdateFormat, MegabytesInTheFilesStyle)
     };
     for (const auto &[bytes, text] : rows)
         EXPECT_EQ(UpdateFormat::megabytes(bytes, en), QLatin1String(text)) << bytes;
-    EXPECT_EQ(UpdateFormat::megabytes(48'300'000, QLocale(QLocale::German, QLocale::Germany)), QStringLiteral("48,3 MB"));
+    EXPECT_EQ(UpdateFormat::megabytes(48'300'000, QLocale(QLocale::German, QLocale::Germany)),
+              QStringLiteral("48,3 MB"));
 }
 
 TEST(UpdateFormat, RelativeTimeInFullUnits)

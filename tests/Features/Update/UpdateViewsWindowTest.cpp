@@ -165,7 +165,8 @@ TEST_F(UpdateViewsWindowTest, ACopyThatCantInstallItselfLinksTheDownloadPageInst
     ASSERT_FALSE(Platform::Sim::recordingOpener(services)->opened.isEmpty());
     EXPECT_EQ(Platform::Sim::recordingOpener(services)->opened.last(), page);
     click("welcomeCopyLink");
-    ASSERT_TRUE(waitUntil([&] { return drawn("welcomeCopyLink")->property("text").toString() == QLatin1String("Copied"); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return drawn("welcomeCopyLink")->property("text").toString() == QLatin1String("Copied"); }));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), page.toString());
     EXPECT_EQ(updates()->phase().kind, Kind::available) << "nothing was tried, so nothing failed";
 }
@@ -192,8 +193,9 @@ TEST_F(UpdateViewsWindowTest, TheUpdatesGroupInEachNoteState)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         updates()->setPhase(row.phase);
-        ASSERT_TRUE(waitUntil([&] { return drawn("versionRow")->property("note").toString() == QLatin1String(row.note); }))
-            << drawn("versionRow")->property("note").toString().toStdString();
+        ASSERT_TRUE(waitUntil([&] {
+            return drawn("versionRow")->property("note").toString() == QLatin1String(row.note);
+        })) << drawn("versionRow")->property("note").toString().toStdString();
         EXPECT_TRUE(shows("updateOfferRow"));
         EXPECT_EQ(drawn("checkUpdatesButton")->property("loading").toBool(), row.phase.kind == Kind::checking);
         if (row.phase.kind != Kind::checking)
@@ -223,8 +225,8 @@ TEST_F(UpdateViewsWindowTest, TheIslandBand)
         island.setInstalls(row.installs);
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velto/Update/UpdateIsland.qml")));
         ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-        std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem *>(
-            component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject *>(&island)}})));
+        std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem *>(component.createWithInitialProperties(
+            {{QStringLiteral("model"), QVariant::fromValue<QObject *>(&island)}})));
         ASSERT_TRUE(root);
         auto panel = Testing::showInWindow(root.get(), row.panel);
         island.setRelease(r);

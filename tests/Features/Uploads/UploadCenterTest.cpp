@@ -17,8 +17,8 @@ using State = UploadInfo::State;
 using Wait = UploadInfo::Wait;
 
 namespace {
-UploadItem item(QString id, State state, QString title = QStringLiteral("Recording"), qint64 sent = 0,
-                qint64 total = 0, std::optional<QString> noteId = std::nullopt)
+UploadItem item(QString id, State state, QString title = QStringLiteral("Recording"), qint64 sent = 0, qint64 total = 0,
+                std::optional<QString> noteId = std::nullopt)
 {
     UploadItem it;
     it.id = std::move(id);
@@ -137,36 +137,36 @@ INSTANTIATE_TEST_SUITE_P(
                  std::nullopt, kSignIn},
         // Held for the sign-in before the session came back: signed in
         // now, it is only waiting for its turn.
-        TextCase{"heldForSignInWhileSignedIn", waitingFor(Wait::signIn), true, true, QStringLiteral("Waiting to upload"),
-                 QStringLiteral("Upload now"), kMoment},
+        TextCase{"heldForSignInWhileSignedIn", waitingFor(Wait::signIn), true, true,
+                 QStringLiteral("Waiting to upload"), QStringLiteral("Upload now"), kMoment},
         TextCase{"waitsForSignIn", waitingFor(Wait::signIn), true, false, QStringLiteral("Waiting for you to sign in"),
                  std::nullopt, kSignIn},
         TextCase{"anotherAccountsRecording", katherines(waitingFor(Wait::signIn)), true, true, kHers, std::nullopt,
                  kHersHome, QStringLiteral("usr_ada"), kHersLine},
         TextCase{"anotherAccountsRecordingOffline", katherines(waitingFor(Wait::connection)), false, true, kHers,
                  std::nullopt, kHersHome, QStringLiteral("usr_ada"), kHersLine},
-        TextCase{"anAccountsRecordingSignedOut", katherines(waitingFor(Wait::signIn)), true, false, kHers,
-                 std::nullopt, kHersHome, std::nullopt, kHersLine},
+        TextCase{"anAccountsRecordingSignedOut", katherines(waitingFor(Wait::signIn)), true, false, kHers, std::nullopt,
+                 kHersHome, std::nullopt, kHersLine},
         TextCase{"itsOwnAccountsRecording", katherines(waitingFor(Wait::signIn)), true, true,
                  QStringLiteral("Waiting to upload"), QStringLiteral("Upload now"), kMoment, QStringLiteral("usr_kj")},
         TextCase{"uploading", item(QStringLiteral("r"), State::uploading, QStringLiteral("Recall review"), 2, 3), true,
                  true, QStringLiteral("Uploading 66%"), std::nullopt, QStringLiteral("Uploading your call, 66%")},
-        TextCase{"uploadingNoTotal", item(QStringLiteral("r"), State::uploading, QStringLiteral("Standup"), 5, 0),
-                 true, true, QStringLiteral("Uploading 0%"), std::nullopt,
-                 QStringLiteral("Uploading your recording, 0%")},
+        TextCase{"uploadingNoTotal", item(QStringLiteral("r"), State::uploading, QStringLiteral("Standup"), 5, 0), true,
+                 true, QStringLiteral("Uploading 0%"), std::nullopt, QStringLiteral("Uploading your recording, 0%")},
         TextCase{"uploaded", item(QStringLiteral("r"), State::uploaded), true, true, QStringLiteral("Uploaded"),
                  std::nullopt, QStringLiteral("Uploaded. Your note is being written.")},
-        TextCase{"failedWithError", failedWith(QStringLiteral("The recording file is missing or empty.")), false,
-                 false, QStringLiteral("Could not upload"), QStringLiteral("Retry"),
-                 QStringLiteral("Saved on this computer. It could not upload: The recording file is missing or empty.")},
+        TextCase{
+            "failedWithError", failedWith(QStringLiteral("The recording file is missing or empty.")), false, false,
+            QStringLiteral("Could not upload"), QStringLiteral("Retry"),
+            QStringLiteral("Saved on this computer. It could not upload: The recording file is missing or empty.")},
         TextCase{"failedWithout", failedWith(std::nullopt), true, true, QStringLiteral("Could not upload"),
                  QStringLiteral("Retry"), QStringLiteral("Saved on this computer. It could not upload.")}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(UploadItemPercent, WholePercentOfTheTotal)
 {
-    const QList<std::tuple<qint64, qint64, qint64>> cases{{0, 0, 0}, {1, 3, 33}, {2, 3, 66}, {5, 4, 100}, {3, 3, 100},
-                                                          {7, -1, 0}, {999, 1000, 99}};
+    const QList<std::tuple<qint64, qint64, qint64>> cases{{0, 0, 0},   {1, 3, 33}, {2, 3, 66},     {5, 4, 100},
+                                                          {3, 3, 100}, {7, -1, 0}, {999, 1000, 99}};
     for (const auto &[sent, total, percent] : cases)
         EXPECT_EQ(UploadItem::percentOf(sent, total), percent) << sent << "/" << total;
 }
@@ -177,22 +177,21 @@ TEST_F(UploadCenterTest, MenuLineSaysTheMostPressingState)
         QList<UploadItem> items;
         std::optional<QString> line;
     };
-    const QList<Case> cases{
-        {{}, std::nullopt},
-        {{item(QStringLiteral("a"), State::uploaded)}, std::nullopt},
-        {{item(QStringLiteral("a"), State::failed), item(QStringLiteral("b"), State::waiting),
-          item(QStringLiteral("c"), State::waiting)},
-         QStringLiteral("1 recording not uploaded")},
-        {{item(QStringLiteral("a"), State::failed), item(QStringLiteral("b"), State::failed)},
-         QStringLiteral("2 recordings not uploaded")},
-        {{item(QStringLiteral("a"), State::failed),
-          item(QStringLiteral("b"), State::uploading, QStringLiteral("Zoom CALL"), 429, 1000)},
-         QStringLiteral("Uploading your call, 42%")},
-        {{item(QStringLiteral("a"), State::waiting), item(QStringLiteral("b"), State::uploaded)},
-         QStringLiteral("1 recording waiting to upload")},
-        {{item(QStringLiteral("a"), State::waiting), item(QStringLiteral("b"), State::waiting),
-          item(QStringLiteral("c"), State::waiting)},
-         QStringLiteral("3 recordings waiting to upload")}};
+    const QList<Case> cases{{{}, std::nullopt},
+                            {{item(QStringLiteral("a"), State::uploaded)}, std::nullopt},
+                            {{item(QStringLiteral("a"), State::failed), item(QStringLiteral("b"), State::waiting),
+                              item(QStringLiteral("c"), State::waiting)},
+                             QStringLiteral("1 recording not uploaded")},
+                            {{item(QStringLiteral("a"), State::failed), item(QStringLiteral("b"), State::failed)},
+                             QStringLiteral("2 recordings not uploaded")},
+                            {{item(QStringLiteral("a"), State::failed),
+                              item(QStringLiteral("b"), State::uploading, QStringLiteral("Zoom CALL"), 429, 1000)},
+                             QStringLiteral("Uploading your call, 42%")},
+                            {{item(QStringLiteral("a"), State::waiting), item(QStringLiteral("b"), State::uploaded)},
+                             QStringLiteral("1 recording waiting to upload")},
+                            {{item(QStringLiteral("a"), State::waiting), item(QStringLiteral("b"), State::waiting),
+                              item(QStringLiteral("c"), State::waiting)},
+                             QStringLiteral("3 recordings waiting to upload")}};
     quint64 seq = 10;
     for (const Case &c : cases) {
         center->apply(c.items, ++seq);
@@ -204,8 +203,10 @@ TEST_F(UploadCenterTest, MenuLineSaysTheMostPressingState)
 TEST_F(UploadCenterTest, ListsApplyBySequenceAndOnlyLaterUploadsAreAnnounced)
 {
     QSignalSpy changed(center.get(), &UploadCenter::itemsChanged);
-    const UploadItem old = item(QStringLiteral("old"), State::uploaded, QStringLiteral("R"), 0, 0, QStringLiteral("n0"));
-    center->apply({old, item(QStringLiteral("a"), State::uploading, QStringLiteral("R"), 0, 0, QStringLiteral("na"))}, 2);
+    const UploadItem old =
+        item(QStringLiteral("old"), State::uploaded, QStringLiteral("R"), 0, 0, QStringLiteral("n0"));
+    center->apply({old, item(QStringLiteral("a"), State::uploading, QStringLiteral("R"), 0, 0, QStringLiteral("na"))},
+                  2);
     EXPECT_TRUE(announced.isEmpty()) << "the first list never announces";
     center->apply({item(QStringLiteral("stale"), State::waiting)}, 1);
     EXPECT_EQ(center->items().size(), 2) << "an older list never replaces a newer one";
@@ -214,9 +215,9 @@ TEST_F(UploadCenterTest, ListsApplyBySequenceAndOnlyLaterUploadsAreAnnounced)
     EXPECT_EQ(center->item(QStringLiteral("a"))->upload.noteId, QStringLiteral("na"));
     EXPECT_FALSE(center->item(QStringLiteral("b")));
 
-    const QList<UploadItem> later{old,
-                                  item(QStringLiteral("a"), State::uploaded, QStringLiteral("R"), 0, 0, QStringLiteral("na")),
-                                  item(QStringLiteral("bare"), State::uploaded)};
+    const QList<UploadItem> later{
+        old, item(QStringLiteral("a"), State::uploaded, QStringLiteral("R"), 0, 0, QStringLiteral("na")),
+        item(QStringLiteral("bare"), State::uploaded)};
     center->apply(later, 3);
     center->apply(later, 4);
     EXPECT_EQ(announced, QStringList{QStringLiteral("na")}) << "once, and never without a note id";

@@ -82,7 +82,8 @@ protected:
         return done;
     }
 
-    QString save(const QString &id, int minutes = 0, std::function<void(RecordingMeta &)> change = {}, qint64 bytes = 1000)
+    QString save(const QString &id, int minutes = 0, std::function<void(RecordingMeta &)> change = {},
+                 qint64 bytes = 1000)
     {
         RecordingMeta meta = savedMeta(id, kStart.addSecs(minutes * 60));
         if (change)
@@ -187,13 +188,16 @@ TEST_F(UploadQueueTest, HeldBackWithoutAFileAConnectionOrASignIn)
     EXPECT_EQ(uploadOf(root, QStringLiteral("r")).waitingFor, Wait::signIn);
     EXPECT_TRUE(transport->bodies.isEmpty());
     EXPECT_TRUE(transport->putUrls.isEmpty());
-    EXPECT_EQ(logTexts(log), (QStringList{QStringLiteral("empty failed: no file"), QStringLiteral("missing failed: no file")}));
+    EXPECT_EQ(logTexts(log),
+              (QStringList{QStringLiteral("empty failed: no file"), QStringLiteral("missing failed: no file")}));
 }
 
 TEST_F(UploadQueueTest, ARecordingGoesUpOnlyIntoTheAccountItWasMadeIn)
 {
     const auto of = [](const char *id) {
-        return [id](RecordingMeta &m) { m.account = RecordingAccount{QString::fromLatin1(id), QStringLiteral("k@example.com"), std::nullopt}; };
+        return [id](RecordingMeta &m) {
+            m.account = RecordingAccount{QString::fromLatin1(id), QStringLiteral("k@example.com"), std::nullopt};
+        };
     };
     gate->signIn(QStringLiteral("usr_ada"));
     save(QStringLiteral("katherines"), 0, of("usr_kj"));
@@ -349,25 +353,64 @@ INSTANTIATE_TEST_SUITE_P(
     Outcomes, UploadQueueAttempts,
     ::testing::Values(
         AttemptCase{"done", {PutOutcome::done()}, false, State::uploaded, std::nullopt, {}, 1, {}},
-        AttemptCase{"notFoundIsNotRepeated", {PutOutcome::withStatus(404)}, false, State::failed, std::nullopt,
-                    QStringLiteral("The server answered 404."), 1, {}},
+        AttemptCase{"notFoundIsNotRepeated",
+                    {PutOutcome::withStatus(404)},
+                    false,
+                    State::failed,
+                    std::nullopt,
+                    QStringLiteral("The server answered 404."),
+                    1,
+                    {}},
         AttemptCase{"forbiddenThrice",
-                    {PutOutcome::withStatus(403), PutOutcome::withStatus(403), PutOutcome::withStatus(403)}, false,
-                    State::failed, std::nullopt, QStringLiteral("The server answered 403."), 3, {2000, 6000}},
+                    {PutOutcome::withStatus(403), PutOutcome::withStatus(403), PutOutcome::withStatus(403)},
+                    false,
+                    State::failed,
+                    std::nullopt,
+                    QStringLiteral("The server answered 403."),
+                    3,
+                    {2000, 6000}},
         AttemptCase{"serverErrorsThenLast429",
-                    {PutOutcome::withStatus(500), PutOutcome::withStatus(408), PutOutcome::withStatus(429)}, false,
-                    State::failed, std::nullopt, QStringLiteral("The server answered 429."), 3, {2000, 6000}},
+                    {PutOutcome::withStatus(500), PutOutcome::withStatus(408), PutOutcome::withStatus(429)},
+                    false,
+                    State::failed,
+                    std::nullopt,
+                    QStringLiteral("The server answered 429."),
+                    3,
+                    {2000, 6000}},
         AttemptCase{"noAnswerThrice",
                     {PutOutcome::failed(QStringLiteral("Connection refused")),
                      PutOutcome::failed(QStringLiteral("Connection refused")),
                      PutOutcome::failed(QStringLiteral("Connection closed"))},
-                    false, State::waiting, Wait::server, QStringLiteral("Connection closed"), 3, {2000, 6000}},
-        AttemptCase{"offlineDuringTheWait", {PutOutcome::failed(QStringLiteral("Network unreachable"))}, true,
-                    State::waiting, Wait::connection, QStringLiteral("Network unreachable"), 1, {}},
-        AttemptCase{"aStatusThenStalls", {PutOutcome::withStatus(500), PutOutcome::stalled(), PutOutcome::stalled()},
-                    false, State::failed, std::nullopt, kStall, 3, {2000, 6000}},
-        AttemptCase{"stalledThenDone", {PutOutcome::stalled(), PutOutcome::done()}, false, State::uploaded,
-                    std::nullopt, {}, 2, {2000}}),
+                    false,
+                    State::waiting,
+                    Wait::server,
+                    QStringLiteral("Connection closed"),
+                    3,
+                    {2000, 6000}},
+        AttemptCase{"offlineDuringTheWait",
+                    {PutOutcome::failed(QStringLiteral("Network unreachable"))},
+                    true,
+                    State::waiting,
+                    Wait::connection,
+                    QStringLiteral("Network unreachable"),
+                    1,
+                    {}},
+        AttemptCase{"aStatusThenStalls",
+                    {PutOutcome::withStatus(500), PutOutcome::stalled(), PutOutcome::stalled()},
+                    false,
+                    State::failed,
+                    std::nullopt,
+                    kStall,
+                    3,
+                    {2000, 6000}},
+        AttemptCase{"stalledThenDone",
+                    {PutOutcome::stalled(), PutOutcome::done()},
+                    false,
+                    State::uploaded,
+                    std::nullopt,
+                    {},
+                    2,
+                    {2000}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(UploadQueueTest, AttemptLinesAndAnEmptyDelayList)
@@ -398,7 +441,8 @@ TEST_F(UploadQueueTest, ALostNoteIsReplacedOnceThenFails)
         info.noteId = QStringLiteral("old");
         m.upload = info.toJson();
     });
-    transport->presigns.push_back([]() -> PresignedUpload { throw APIError::server(404, QStringLiteral("Note not found")); });
+    transport->presigns.push_back(
+        []() -> PresignedUpload { throw APIError::server(404, QStringLiteral("Note not found")); });
     transport->marks.push_back([] { throw APIError::server(404, QStringLiteral("Note not found")); });
     drive(queue->run());
 
@@ -475,8 +519,8 @@ TEST_P(UploadQueueAdoption, TakesOverExactlyOneMatchingNote)
         EXPECT_TRUE(transport->bodies.isEmpty());
         EXPECT_EQ(info.noteId, GetParam().adopted);
         EXPECT_EQ(transport->presigned, QStringList{*GetParam().adopted}) << "an adopted note has no address yet";
-        EXPECT_EQ(logTexts(log).first(), QStringLiteral("r adopted note ") + *GetParam().adopted
-                                             + QStringLiteral(", made before a crash"));
+        EXPECT_EQ(logTexts(log).first(),
+                  QStringLiteral("r adopted note ") + *GetParam().adopted + QStringLiteral(", made before a crash"));
     } else {
         EXPECT_EQ(transport->bodies.size(), 1);
         EXPECT_EQ(info.noteId, QStringLiteral("n1"));
@@ -497,7 +541,9 @@ INSTANTIATE_TEST_SUITE_P(
     Candidates, UploadQueueAdoption,
     ::testing::Values(
         AdoptCase{"oneMatch", kTitle, {match(QStringLiteral("a"))}, QStringLiteral("a")},
-        AdoptCase{"failedMatches", kTitle, {note(QStringLiteral("a"), QStringLiteral("failed"), kSince, 58'000, kTitle)},
+        AdoptCase{"failedMatches",
+                  kTitle,
+                  {note(QStringLiteral("a"), QStringLiteral("failed"), kSince, 58'000, kTitle)},
                   QStringLiteral("a")},
         AdoptCase{"twoMatches", kTitle, {match(QStringLiteral("a")), match(QStringLiteral("b"))}, std::nullopt},
         AdoptCase{"inUseElsewhere", kTitle, {match(QStringLiteral("taken"))}, std::nullopt},
@@ -505,21 +551,30 @@ INSTANTIATE_TEST_SUITE_P(
         AdoptCase{"beforeTheWindow", kTitle, {match(QStringLiteral("a"), -60'001)}, std::nullopt},
         AdoptCase{"windowEndIncluded", kTitle, {match(QStringLiteral("a"), 600'000)}, QStringLiteral("a")},
         AdoptCase{"afterTheWindow", kTitle, {match(QStringLiteral("a"), 600'001)}, std::nullopt},
-        AdoptCase{"ready", kTitle, {note(QStringLiteral("a"), QStringLiteral("ready"), kSince, 60'000, kTitle)},
+        AdoptCase{"ready",
+                  kTitle,
+                  {note(QStringLiteral("a"), QStringLiteral("ready"), kSince, 60'000, kTitle)},
                   std::nullopt},
-        AdoptCase{"durationTooFar", kTitle,
-                  {note(QStringLiteral("a"), QStringLiteral("uploading"), kSince, 62'001, kTitle)}, std::nullopt},
+        AdoptCase{"durationTooFar",
+                  kTitle,
+                  {note(QStringLiteral("a"), QStringLiteral("uploading"), kSince, 62'001, kTitle)},
+                  std::nullopt},
         // Sixty seconds after the lowest number: the distance itself is the lowest number.
-        AdoptCase{"durationAtTheEdgeOfRange", kTitle,
+        AdoptCase{"durationAtTheEdgeOfRange",
+                  kTitle,
                   {note(QStringLiteral("a"), QStringLiteral("uploading"), kSince,
                         std::numeric_limits<qint64>::min() + 60'000, kTitle)},
                   std::nullopt},
-        AdoptCase{"noDuration", kTitle,
-                  {note(QStringLiteral("a"), QStringLiteral("uploading"), kSince, std::nullopt, kTitle)}, std::nullopt},
-        AdoptCase{"otherTitle", kTitle,
+        AdoptCase{"noDuration",
+                  kTitle,
+                  {note(QStringLiteral("a"), QStringLiteral("uploading"), kSince, std::nullopt, kTitle)},
+                  std::nullopt},
+        AdoptCase{"otherTitle",
+                  kTitle,
                   {note(QStringLiteral("a"), QStringLiteral("uploading"), kSince, 60'000, QStringLiteral("Retro"))},
                   std::nullopt},
-        AdoptCase{"untitledTakesAnyTitle", kDefault,
+        AdoptCase{"untitledTakesAnyTitle",
+                  kDefault,
                   {note(QStringLiteral("a"), QStringLiteral("uploading"), kSince, 60'000, QStringLiteral("Retro"))},
                   QStringLiteral("a")}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -797,7 +852,8 @@ TEST_F(UploadQueueTest, ATamperedFolderNeverReachesOutsideTheRecordings)
     ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
     secret.write("private words");
     secret.close();
-    save(QStringLiteral("climbs"), 0, [](RecordingMeta &m) { m.finalFile = QStringLiteral("../../outside/secret.txt"); });
+    save(QStringLiteral("climbs"), 0,
+         [](RecordingMeta &m) { m.finalFile = QStringLiteral("../../outside/secret.txt"); });
     const QString linked = save(QStringLiteral("linked"), 1, {}, -1);
     ASSERT_TRUE(QFile::link(secret.fileName(), linked + QStringLiteral("/recording.m4a")));
     RecordingMeta old = savedMeta(QStringLiteral("elsewhere"), kStart);
@@ -813,7 +869,8 @@ TEST_F(UploadQueueTest, ATamperedFolderNeverReachesOutsideTheRecordings)
     for (const char *id : {"climbs", "linked"}) {
         EXPECT_EQ(uploadOf(root, QLatin1String(id)).state, State::failed) << id;
         EXPECT_EQ(uploadOf(root, QLatin1String(id)).lastError,
-                  QStringLiteral("The recording file is missing or empty.")) << id;
+                  QStringLiteral("The recording file is missing or empty."))
+            << id;
     }
     queue->prune(7);
     EXPECT_TRUE(QFileInfo::exists(secret.fileName()));
@@ -826,7 +883,8 @@ TEST(UploadItem, PercentStaysBetweenNoneAndAll)
     struct Case {
         qint64 sent, total, percent;
     };
-    for (const Case &c : {Case{0, 0, 0}, Case{5, -1, 0}, Case{-753, 100, 0}, Case{std::numeric_limits<qint64>::min(), 1, 0},
-                          Case{1, 3, 33}, Case{100, 100, 100}, Case{900, 100, 100}})
+    for (const Case &c :
+         {Case{0, 0, 0}, Case{5, -1, 0}, Case{-753, 100, 0}, Case{std::numeric_limits<qint64>::min(), 1, 0},
+          Case{1, 3, 33}, Case{100, 100, 100}, Case{900, 100, 100}})
         EXPECT_EQ(UploadItem::percentOf(c.sent, c.total), c.percent) << c.sent << " of " << c.total;
 }

@@ -77,7 +77,8 @@ protected:
     // Up before the client below, which carries its address.
     const quint16 port = server.start();
     Platform::QtHttpTransport http;
-    APIClient api{Backend::BaseUrls::at(server.baseUrl()), &http, []() -> QCoro::Task<std::optional<QString>> { co_return QString::fromUtf8("standin_tests"); }};
+    APIClient api{Backend::BaseUrls::at(server.baseUrl()), &http,
+                  []() -> QCoro::Task<std::optional<QString>> { co_return QString::fromUtf8("standin_tests"); }};
     LiveUploadTransport transport{api, shortLimits()};
 };
 
@@ -145,14 +146,15 @@ TEST_F(UploadTransportTest, StallsCutsAndCancellation)
     CancelSource cancel;
     seeded.uploads->queuePut(UploadService::PutScript::stallAfter(128 * 1024));
     bool cancelled = false;
-    const PutOutcome aborted = runTask(put.put(large, address(),
-                                               [&](qint64 sent, qint64) {
-                                                   if (sent > 0 && !cancelled) {
-                                                       cancelled = true;
-                                                       cancel.cancel();
-                                                   }
-                                               },
-                                               cancel.token()),
+    const PutOutcome aborted = runTask(put.put(
+                                           large, address(),
+                                           [&](qint64 sent, qint64) {
+                                               if (sent > 0 && !cancelled) {
+                                                   cancelled = true;
+                                                   cancel.cancel();
+                                               }
+                                           },
+                                           cancel.token()),
                                        20s);
     EXPECT_EQ(aborted.kind, Kind::failed);
 
@@ -168,7 +170,8 @@ TEST_F(UploadTransportTest, TheRecordingGoesOnlyOverHttpsOrToThisComputer)
     for (const char *refused : {"http://uploads.example.com/a", "http://127.0.0.1.example.com/a", "ftp://127.0.0.1/a",
                                 "file:///tmp/a", "https:///nohost", "http://10.0.0.1/a"})
         EXPECT_FALSE(FilePut::allowed(QUrl(QString::fromLatin1(refused)))) << refused;
-    const PutOutcome outcome = runTask(transport.put(file(10), QUrl(QStringLiteral("http://uploads.example.com/a")), {}));
+    const PutOutcome outcome =
+        runTask(transport.put(file(10), QUrl(QStringLiteral("http://uploads.example.com/a")), {}));
     EXPECT_EQ(outcome.kind, Kind::failed);
     EXPECT_TRUE(seeded.uploads->puts().isEmpty());
 }
@@ -255,18 +258,18 @@ TEST_F(UploadTransportTest, ASavedRecordingBecomesAReadyNoteDespiteA5xxALostNote
 
     const QStringList lines = logTexts(*center.log());
     const QString id = meta.id + QLatin1Char(' ');
-    EXPECT_EQ(lines, (QStringList{id + QStringLiteral("note ") + created[0] + QStringLiteral(" created (60000 ms, mono)"),
-                                  id + QStringLiteral("PUT attempt 1 of 3, 1048576 bytes"),
-                                  id + QStringLiteral("PUT attempt 1 failed: The server answered 503."),
-                                  id + QStringLiteral("note ") + created[0]
-                                      + QStringLiteral(" is gone on the server; making a new one"),
-                                  id + QStringLiteral("note ") + created[1] + QStringLiteral(" created (60000 ms, mono)"),
-                                  id + QStringLiteral("PUT attempt 1 of 3, 1048576 bytes"),
-                                  id + QStringLiteral("PUT attempt 1 failed: ")
-                                      + QStringLiteral("The upload stalled: nothing was sent for 30 seconds."),
-                                  id + QStringLiteral("PUT attempt 2 of 3, 1048576 bytes"),
-                                  id + QStringLiteral("PUT done"),
-                                  id + QStringLiteral("uploaded as note ") + created[1]}));
+    EXPECT_EQ(lines,
+              (QStringList{id + QStringLiteral("note ") + created[0] + QStringLiteral(" created (60000 ms, mono)"),
+                           id + QStringLiteral("PUT attempt 1 of 3, 1048576 bytes"),
+                           id + QStringLiteral("PUT attempt 1 failed: The server answered 503."),
+                           id + QStringLiteral("note ") + created[0]
+                               + QStringLiteral(" is gone on the server; making a new one"),
+                           id + QStringLiteral("note ") + created[1] + QStringLiteral(" created (60000 ms, mono)"),
+                           id + QStringLiteral("PUT attempt 1 of 3, 1048576 bytes"),
+                           id + QStringLiteral("PUT attempt 1 failed: ")
+                               + QStringLiteral("The upload stalled: nothing was sent for 30 seconds."),
+                           id + QStringLiteral("PUT attempt 2 of 3, 1048576 bytes"), id + QStringLiteral("PUT done"),
+                           id + QStringLiteral("uploaded as note ") + created[1]}));
 }
 
 TEST_F(UploadTransportTest, A200MegabyteFileGoesUpWithoutGrowingTheProcess)
@@ -276,9 +279,8 @@ TEST_F(UploadTransportTest, A200MegabyteFileGoesUpWithoutGrowingTheProcess)
     const QUrl url = address();
     const qint64 before = residentBytes();
     qint64 peak = before;
-    const PutOutcome outcome = runTask(transport.put(audio, url,
-                                                     [&](qint64, qint64) { peak = std::max(peak, residentBytes()); }),
-                                       120s);
+    const PutOutcome outcome =
+        runTask(transport.put(audio, url, [&](qint64, qint64) { peak = std::max(peak, residentBytes()); }), 120s);
     peak = std::max(peak, residentBytes());
     EXPECT_EQ(outcome, PutOutcome::done());
     EXPECT_EQ(seeded.uploads->puts().last().received, size);

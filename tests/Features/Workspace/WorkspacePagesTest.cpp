@@ -15,8 +15,8 @@ namespace {
 QVariantMap rowOf(MembersView &view, const QString &email)
 {
     const QVariantList rows =
-        rowMaps(*view.rowsModel(), {"kind", "rowId", "initials", "title", "subtitle", "pending", "role", "roleText", "pill",
-                                    "pillEnabled", "menu", "menuEnabled", "menuItem", "help", "status", "lit"});
+        rowMaps(*view.rowsModel(), {"kind", "rowId", "initials", "title", "subtitle", "pending", "role", "roleText",
+                                    "pill", "pillEnabled", "menu", "menuEnabled", "menuItem", "help", "status", "lit"});
     for (const QVariant &row : rows) {
         const QVariantMap map = row.toMap();
         if (map.value("subtitle") == email || map.value("title") == email)
@@ -46,10 +46,11 @@ TEST(MembersRules, WhoMayEditWhom)
         const char *member;
         bool edit;
     };
-    for (const Case &c : {Case{"owner", "owner", false}, Case{"owner", "admin", true}, Case{"owner", "member", true},
-                          Case{"owner", "guest", true}, Case{"admin", "owner", false}, Case{"admin", "admin", false},
-                          Case{"admin", "member", true}, Case{"admin", "guest", true}, Case{"member", "member", false},
-                          Case{"member", "admin", false}, Case{"Admin", "member", false}, Case{"Owner", "admin", false}}) {
+    for (const Case &c :
+         {Case{"owner", "owner", false}, Case{"owner", "admin", true}, Case{"owner", "member", true},
+          Case{"owner", "guest", true}, Case{"admin", "owner", false}, Case{"admin", "admin", false},
+          Case{"admin", "member", true}, Case{"admin", "guest", true}, Case{"member", "member", false},
+          Case{"member", "admin", false}, Case{"Admin", "member", false}, Case{"Owner", "admin", false}}) {
         EXPECT_EQ(MembersView::canEdit(c.viewer, c.member), c.edit) << c.viewer << " on " << c.member;
     }
 }
@@ -77,7 +78,8 @@ TEST_F(MembersPageDecisions, ThreeStatesAndTheirLines)
     EXPECT_EQ(view.state(), QStringLiteral("none"));
     EXPECT_EQ(view.subtitle(), QStringLiteral("You're not in a workspace yet."));
     // The stand-in's bare address names no place.
-    EXPECT_EQ(view.noWorkspaceLine(), QStringLiteral("Turn your account into a workspace on the web to invite your team."));
+    EXPECT_EQ(view.noWorkspaceLine(),
+              QStringLiteral("Turn your account into a workspace on the web to invite your team."));
 }
 
 TEST_F(MembersPageDecisions, TilesFallBackUntilTheirNumbersArrive)
@@ -125,12 +127,23 @@ TEST_F(MembersPageDecisions, WhatEachViewerMayTouch)
         QList<Expect> rows;
     };
     const QList<Case> cases{
-        {charles, true, {{"charles@example.com", false, false}, {"john.herschel@example.org", true, true},
-                          {"mary.somerville@example.org", true, true}, {"michael.faraday@example.org", false, true}}},
-        {ada, true, {{"luigi.menabrea@example.org", false, false}, {"ada@example.com", false, false},
-                      {"augustus.demorgan@example.org", true, true}, {"william.king@example.org", false, true}}},
-        {grace, false, {{"howard.aiken@example.org", false, false}, {"jean.sammet@example.org", false, false},
-                         {"betty.holberton@example.org", false, false}}},
+        {charles,
+         true,
+         {{"charles@example.com", false, false},
+          {"john.herschel@example.org", true, true},
+          {"mary.somerville@example.org", true, true},
+          {"michael.faraday@example.org", false, true}}},
+        {ada,
+         true,
+         {{"luigi.menabrea@example.org", false, false},
+          {"ada@example.com", false, false},
+          {"augustus.demorgan@example.org", true, true},
+          {"william.king@example.org", false, true}}},
+        {grace,
+         false,
+         {{"howard.aiken@example.org", false, false},
+          {"jean.sammet@example.org", false, false},
+          {"betty.holberton@example.org", false, false}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.user.toStdString());
@@ -244,7 +257,8 @@ TEST_F(MembersPageDecisions, RemovalAsksFirstAndRevokingDoesNot)
     view.confirmRemove(asked);
     view.confirmRemove(asked);
     EXPECT_TRUE(view.confirm().isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return store->notice() == QStringLiteral("Member removed") && store->busy().isEmpty(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return store->notice() == QStringLiteral("Member removed") && store->busy().isEmpty(); }));
     EXPECT_TRUE(rowOf(view, "john.herschel@example.org").isEmpty());
     EXPECT_EQ(server.requests("DELETE", "/v1/workspaces/members/usr_ws_herschel").size(), 1);
 
@@ -321,7 +335,8 @@ TEST_F(AdminPageDecisions, TilesAndTheirFallbacks)
     AdminView view;
     view.setStore(store.get());
     server.once("GET", "/v1/workspaces/current",
-                Standin::Reply::json(QJsonObject{{"orgId", "o"}, {"name", "N"}, {"role", "admin"}, {"memberCount", 7}}));
+                Standin::Reply::json(
+                    QJsonObject{{"orgId", "o"}, {"name", "N"}, {"role", "admin"}, {"memberCount", 7}}));
     runTask(store->load());
     EXPECT_EQ(values(view.tilesModel()), (QStringList{"7", "-", "0"}));
     EXPECT_FALSE(hint(view.tilesModel(), 0).isValid());
@@ -374,8 +389,8 @@ TEST(AdminRows, DetailJoinsTheOwnerAndTheLength)
         QString detail;
     };
     for (const Case &c : {Case{"Ada", 2730000, "Ada \u00b7 45:30"}, Case{"Ada", 3723000, "Ada \u00b7 1:02:03"},
-                          Case{"Ada", 0, "Ada"}, Case{"Ada", std::nullopt, "Ada"}, Case{"", 59000, "e@x.org \u00b7 0:59"},
-                          Case{std::nullopt, -5, "e@x.org"}}) {
+                          Case{"Ada", 0, "Ada"}, Case{"Ada", std::nullopt, "Ada"},
+                          Case{"", 59000, "e@x.org \u00b7 0:59"}, Case{std::nullopt, -5, "e@x.org"}}) {
         MemberNote note;
         note.ownerName = c.name;
         note.ownerEmail = "e@x.org";
@@ -389,7 +404,8 @@ TEST_F(AdminPageDecisions, RowsShowTitleDetailAndDay)
     auto store = storeFor(ada);
     AdminView view;
     view.setStore(store.get());
-    view.setDateContext({QLocale(QLocale::English, QLocale::UnitedKingdom), QTimeZone::utc(), QDateTime::currentDateTimeUtc()});
+    view.setDateContext(
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), QTimeZone::utc(), QDateTime::currentDateTimeUtc()});
     runTask(store->load());
     const QJsonObject note{{"id", "n1"},
                            {"title", "   "},
@@ -398,7 +414,8 @@ TEST_F(AdminPageDecisions, RowsShowTitleDetailAndDay)
                            {"createdAt", QDateTime(QDate(2026, 12, 12), QTime(10, 0), Qt::UTC).toMSecsSinceEpoch()},
                            {"ownerName", "Grace Hopper"},
                            {"ownerEmail", "grace@example.com"}};
-    server.once("GET", "/v1/workspaces/notes/member-notes", Standin::Reply::json(QJsonObject{{"items", QJsonArray{note}}}));
+    server.once("GET", "/v1/workspaces/notes/member-notes",
+                Standin::Reply::json(QJsonObject{{"items", QJsonArray{note}}}));
     runTask(store->loadMemberNotes());
     const QAbstractItemModel &rows = *view.rowsModel();
     EXPECT_EQ(role(rows, 0, "title"), QStringLiteral("Pricing"));

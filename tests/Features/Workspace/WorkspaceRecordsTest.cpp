@@ -47,25 +47,42 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, WorkspaceDecoding,
     ::testing::Values(
         DecodeCase{"workspace", decodes<Workspace>, R"({"orgId":"o","name":"N","role":"owner","memberCount":3})", true},
-        DecodeCase{"workspaceNullCount", decodes<Workspace>, R"({"orgId":"o","name":"N","role":"owner","memberCount":null})", true},
+        DecodeCase{"workspaceNullCount", decodes<Workspace>,
+                   R"({"orgId":"o","name":"N","role":"owner","memberCount":null})", true},
         DecodeCase{"workspaceNoRole", decodes<Workspace>, R"({"orgId":"o","name":"N"})", false},
-        DecodeCase{"workspaceCountAsText", decodes<Workspace>, R"({"orgId":"o","name":"N","role":"a","memberCount":"3"})", false},
-        DecodeCase{"members", decodes<WorkspaceMembers>, R"({"members":[{"userId":"u","email":"e","role":"member"}]})", true},
-        DecodeCase{"membersNullName", decodes<WorkspaceMembers>, R"({"members":[{"userId":"u","email":"e","name":null,"role":"member"}]})", true},
-        DecodeCase{"membersOneBad", decodes<WorkspaceMembers>, R"({"members":[{"userId":"u","email":"e","role":"member"},{"userId":"v","role":"member"}]})", false},
+        DecodeCase{"workspaceCountAsText", decodes<Workspace>,
+                   R"({"orgId":"o","name":"N","role":"a","memberCount":"3"})", false},
+        DecodeCase{"members", decodes<WorkspaceMembers>, R"({"members":[{"userId":"u","email":"e","role":"member"}]})",
+                   true},
+        DecodeCase{"membersNullName", decodes<WorkspaceMembers>,
+                   R"({"members":[{"userId":"u","email":"e","name":null,"role":"member"}]})", true},
+        DecodeCase{"membersOneBad", decodes<WorkspaceMembers>,
+                   R"({"members":[{"userId":"u","email":"e","role":"member"},{"userId":"v","role":"member"}]})", false},
         DecodeCase{"membersMissing", decodes<WorkspaceMembers>, R"({})", false},
         DecodeCase{"membersNull", decodes<WorkspaceMembers>, R"({"members":null})", false},
-        DecodeCase{"invitations", decodes<WorkspaceInvitations>, R"({"invitations":[{"id":"i","email":"e","role":"admin"}]})", true},
-        DecodeCase{"invitationNoRole", decodes<WorkspaceInvitations>, R"({"invitations":[{"id":"i","email":"e"}]})", false},
-        DecodeCase{"seats", decodes<SeatUsage>, R"({"members":1,"pendingInvites":2,"used":3,"limit":4,"available":1})", true},
-        DecodeCase{"seatsNoAvailable", decodes<SeatUsage>, R"({"members":1,"pendingInvites":2,"used":3,"limit":4})", false},
-        DecodeCase{"seatsLimitAsText", decodes<SeatUsage>, R"({"members":1,"pendingInvites":2,"used":3,"limit":"4","available":1})", false},
-        DecodeCase{"seatsFraction", decodes<SeatUsage>, R"({"members":1.5,"pendingInvites":2,"used":3,"limit":4,"available":1})", false},
-        DecodeCase{"notesNoTotal", decodes<MemberNotes>, R"({"items":[{"id":"n","createdAt":1,"ownerEmail":"e"}]})", true},
-        DecodeCase{"notesFull", decodes<MemberNotes>, R"({"items":[{"id":"n","title":"T","abstract":"A","summaryBullets":["b"],"durationMs":5,"status":"ready","source":"s","meetingPlatform":"zoom","createdAt":1,"ownerName":"O","ownerEmail":"e"}],"total":9})", true},
-        DecodeCase{"notesCreatedAtText", decodes<MemberNotes>, R"({"items":[{"id":"n","createdAt":"1","ownerEmail":"e"}]})", false},
+        DecodeCase{"invitations", decodes<WorkspaceInvitations>,
+                   R"({"invitations":[{"id":"i","email":"e","role":"admin"}]})", true},
+        DecodeCase{"invitationNoRole", decodes<WorkspaceInvitations>, R"({"invitations":[{"id":"i","email":"e"}]})",
+                   false},
+        DecodeCase{"seats", decodes<SeatUsage>, R"({"members":1,"pendingInvites":2,"used":3,"limit":4,"available":1})",
+                   true},
+        DecodeCase{"seatsNoAvailable", decodes<SeatUsage>, R"({"members":1,"pendingInvites":2,"used":3,"limit":4})",
+                   false},
+        DecodeCase{"seatsLimitAsText", decodes<SeatUsage>,
+                   R"({"members":1,"pendingInvites":2,"used":3,"limit":"4","available":1})", false},
+        DecodeCase{"seatsFraction", decodes<SeatUsage>,
+                   R"({"members":1.5,"pendingInvites":2,"used":3,"limit":4,"available":1})", false},
+        DecodeCase{"notesNoTotal", decodes<MemberNotes>, R"({"items":[{"id":"n","createdAt":1,"ownerEmail":"e"}]})",
+                   true},
+        DecodeCase{
+            "notesFull", decodes<MemberNotes>,
+            R"({"items":[{"id":"n","title":"T","abstract":"A","summaryBullets":["b"],"durationMs":5,"status":"ready","source":"s","meetingPlatform":"zoom","createdAt":1,"ownerName":"O","ownerEmail":"e"}],"total":9})",
+            true},
+        DecodeCase{"notesCreatedAtText", decodes<MemberNotes>,
+                   R"({"items":[{"id":"n","createdAt":"1","ownerEmail":"e"}]})", false},
         DecodeCase{"notesNoOwnerEmail", decodes<MemberNotes>, R"({"items":[{"id":"n","createdAt":1}]})", false},
-        DecodeCase{"notesBadBullet", decodes<MemberNotes>, R"({"items":[{"id":"n","createdAt":1,"ownerEmail":"e","summaryBullets":["a",2]}]})", false},
+        DecodeCase{"notesBadBullet", decodes<MemberNotes>,
+                   R"({"items":[{"id":"n","createdAt":1,"ownerEmail":"e","summaryBullets":["a",2]}]})", false},
         DecodeCase{"notesNullItems", decodes<MemberNotes>, R"({"items":null})", false}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -75,7 +92,8 @@ TEST(WorkspaceRecords, NamesFallBackToTheEmailOnlyWhenAbsentOrEmpty)
         std::optional<QString> name;
         QString shown;
     };
-    for (const Case &c : {Case{std::nullopt, "e@x.org"}, Case{QString(), "e@x.org"}, Case{"   ", "   "}, Case{"Ada", "Ada"}}) {
+    for (const Case &c :
+         {Case{std::nullopt, "e@x.org"}, Case{QString(), "e@x.org"}, Case{"   ", "   "}, Case{"Ada", "Ada"}}) {
         EXPECT_EQ((WorkspaceMember{"u", "e@x.org", c.name, "member"}.displayName()), c.shown);
         MemberNote note;
         note.ownerEmail = "e@x.org";
@@ -119,12 +137,14 @@ TEST(WorkspaceRecords, CardTitleRules)
     const QString longLead = QString(65, u'x');
     for (const Case &c : {
              Case{QStringLiteral("  Weekly sync\t"), std::nullopt, QStringLiteral("Weekly sync")},
-             Case{QStringLiteral("   "), QStringList{QStringLiteral("Pricing \u2014 tiers agreed")}, QStringLiteral("Pricing")},
+             Case{QStringLiteral("   "), QStringList{QStringLiteral("Pricing \u2014 tiers agreed")},
+                  QStringLiteral("Pricing")},
              Case{std::nullopt, QStringList{QStringLiteral("Hiring \u2013 two start")}, QStringLiteral("Hiring")},
              Case{std::nullopt, QStringList{QStringLiteral("no separator here")}, QStringLiteral("no separator here")},
              Case{std::nullopt, QStringList{longLead + QStringLiteral(": rest")}, longLead + QStringLiteral(": rest")},
              Case{std::nullopt, QStringList{QStringLiteral("https: //x")}, QStringLiteral("https: //x")},
-             Case{std::nullopt, QStringList{QString(), QStringLiteral("Second: x")}, QStringLiteral("Untitled recording")},
+             Case{std::nullopt, QStringList{QString(), QStringLiteral("Second: x")},
+                  QStringLiteral("Untitled recording")},
              Case{std::nullopt, std::nullopt, QStringLiteral("Untitled recording")},
          }) {
         NoteSummary s;
@@ -151,8 +171,8 @@ TEST(WorkspaceRequests, MethodPathBodyAndQuery)
          QStringLiteral("/v1/workspaces/members/invite"), QByteArray(R"({"email":"a@b.org","role":"admin"})")},
         {"role", Endpoints::setMemberRole("usr/../x", "member"), HTTPMethod::Patch,
          QStringLiteral("/v1/workspaces/members/usr%2F..%2Fx/role"), QByteArray(R"({"role":"member"})")},
-        {"remove", Endpoints::removeMember("u 1?#"), HTTPMethod::Delete, QStringLiteral("/v1/workspaces/members/u%201%3F%23"),
-         std::nullopt},
+        {"remove", Endpoints::removeMember("u 1?#"), HTTPMethod::Delete,
+         QStringLiteral("/v1/workspaces/members/u%201%3F%23"), std::nullopt},
         {"revoke", Endpoints::revokeInvitation("inv_1"), HTTPMethod::Post,
          QStringLiteral("/v1/workspaces/invitations/inv_1/revoke"), QByteArray("{}")},
     };

@@ -51,7 +51,8 @@ protected:
     /// captures die with the lambda).
     std::unique_ptr<WorkspaceStore> storeFor(const QString &user)
     {
-        return std::make_unique<WorkspaceStore>(APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, [user] { return tokenOf(user); }));
+        return std::make_unique<WorkspaceStore>(
+            APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, [user] { return tokenOf(user); }));
     }
 
     /// A store for `user` whose workspace and roster are loaded.
@@ -63,7 +64,10 @@ protected:
         return store;
     }
 
-    qsizetype count(const QByteArray &method, const QString &path) const { return server.requests(method, path).size(); }
+    qsizetype count(const QByteArray &method, const QString &path) const
+    {
+        return server.requests(method, path).size();
+    }
     qsizetype count() const { return server.requests().size(); }
 
     Standin::StandinServer server;

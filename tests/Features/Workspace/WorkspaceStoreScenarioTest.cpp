@@ -147,10 +147,13 @@ TEST_F(WorkspaceStoreScenario, ARefusedInviteSaysWhy)
     };
     const QList<Case> cases{
         {QStringLiteral("charles@example.com"), std::nullopt, QStringLiteral("They are already in this workspace.")},
-        {QStringLiteral("michael.faraday@example.org"), std::nullopt, QStringLiteral("They already have an invitation.")},
+        {QStringLiteral("michael.faraday@example.org"), std::nullopt,
+         QStringLiteral("They already have an invitation.")},
         {QStringLiteral("not-an-address"), std::nullopt, QStringLiteral("Enter a valid email address.")},
-        {QStringLiteral("x@example.org"), Fault{409, QStringLiteral("weird_code")}, QStringLiteral("Couldn't send invite")},
-        {QStringLiteral("x@example.org"), Fault{422, QStringLiteral("Try again tomorrow.")}, QStringLiteral("Try again tomorrow.")},
+        {QStringLiteral("x@example.org"), Fault{409, QStringLiteral("weird_code")},
+         QStringLiteral("Couldn't send invite")},
+        {QStringLiteral("x@example.org"), Fault{422, QStringLiteral("Try again tomorrow.")},
+         QStringLiteral("Try again tomorrow.")},
         {QStringLiteral("x@example.org"), Fault{500}, QStringLiteral("Couldn't send invite")},
         // A cut answer fails on this side although the service took the
         // invitation, and with it the last seat.
@@ -242,9 +245,11 @@ TEST_F(WorkspaceStoreScenario, AnEmptyIdSendsNothing)
 {
     auto store = loaded(charles);
     const qsizetype before = count();
-    runTask(store->remove(WorkspaceMember{QString(), QStringLiteral("x@example.org"), std::nullopt, QStringLiteral("member")}));
+    runTask(store->remove(
+        WorkspaceMember{QString(), QStringLiteral("x@example.org"), std::nullopt, QStringLiteral("member")}));
     EXPECT_EQ(store->lastError(), QStringLiteral("Couldn't remove member"));
-    runTask(store->revoke(WorkspaceInvitation{QStringLiteral(".."), QStringLiteral("x@example.org"), QStringLiteral("member")}));
+    runTask(store->revoke(
+        WorkspaceInvitation{QStringLiteral(".."), QStringLiteral("x@example.org"), QStringLiteral("member")}));
     EXPECT_EQ(store->lastError(), QStringLiteral("Couldn't revoke invite"));
     EXPECT_EQ(count(), before);
     EXPECT_TRUE(store->busy().isEmpty());

@@ -22,17 +22,15 @@ struct LoadCase {
 
 class WorkspaceLoad : public ::testing::TestWithParam<LoadCase> {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(server.start(), 0);
-    }
+    void SetUp() override { ASSERT_NE(server.start(), 0); }
     Standin::StandinServer server;
     Platform::QtHttpTransport transport;
 };
 
 TEST_P(WorkspaceLoad, NoWorkspaceOnlyWhenTheServiceSaysSo)
 {
-    WorkspaceStore store(APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, []() -> QCoro::Task<std::optional<QString>> { co_return "t"; }));
+    WorkspaceStore store(APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport,
+                                   []() -> QCoro::Task<std::optional<QString>> { co_return "t"; }));
     server.once("GET", "/v1/workspaces/current",
                 Reply::json(QJsonObject{{"orgId", "o1"}, {"name", "Acme"}, {"role", "admin"}}));
     runTask(store.load());
@@ -67,7 +65,8 @@ TEST(WorkspaceReset, CancelsALoadUnderWaySoItsAnswerWritesNothing)
     Standin::StandinServer server;
     ASSERT_NE(server.start(), 0);
     Platform::QtHttpTransport transport;
-    WorkspaceStore store(APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, []() -> QCoro::Task<std::optional<QString>> { co_return "t"; }));
+    WorkspaceStore store(APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport,
+                                   []() -> QCoro::Task<std::optional<QString>> { co_return "t"; }));
     Reply held = Reply::json(QJsonObject{{"orgId", "o1"}, {"name", "Acme"}, {"role", "admin"}});
     held.delayMs = 300;
     server.once("GET", "/v1/workspaces/current", held);

@@ -76,7 +76,11 @@ TEST_F(DictationEndpoints, OperatorRoutesAnswerTheirRecords)
     const auto heard = send(Endpoints::dictationTranscribe<TranscribeResponse>(
         TranscribeBody{QString::fromLatin1(QByteArray(64, '\1').toBase64()), {QStringLiteral("en")}, {}}));
     EXPECT_FALSE(heard.text.isEmpty());
-    EXPECT_EQ(lastBody("POST", QStringLiteral("/v1/operator/dictation-transcribe")).value(QStringLiteral("keyterms")).toArray().size(), 0);
+    EXPECT_EQ(lastBody("POST", QStringLiteral("/v1/operator/dictation-transcribe"))
+                  .value(QStringLiteral("keyterms"))
+                  .toArray()
+                  .size(),
+              0);
 
     const auto polished = send(Endpoints::dictationPolish<PolishResponse>(PolishBody{QStringLiteral("hello there")}));
     EXPECT_EQ(polished.text, QStringLiteral("Hello there."));
@@ -85,7 +89,8 @@ TEST_F(DictationEndpoints, OperatorRoutesAnswerTheirRecords)
 
 TEST_F(DictationEndpoints, HistoryRoundTripsThroughTheService)
 {
-    DeviceRegisterBody device{QStringLiteral("0b1c2d3e-aaaa-bbbb-cccc-000000000001"), QStringLiteral("mac"), QStringLiteral("box")};
+    DeviceRegisterBody device{QStringLiteral("0b1c2d3e-aaaa-bbbb-cccc-000000000001"), QStringLiteral("mac"),
+                              QStringLiteral("box")};
     device.settings = {{QStringLiteral("key"), QStringLiteral("fn")}};
     const auto registered = send(Endpoints::registerDictationDevice<DeviceRegisterResponse>(device));
     EXPECT_EQ(registered.device.installId, device.installId);
@@ -124,7 +129,8 @@ TEST_F(DictationEndpoints, HistoryRoundTripsThroughTheService)
     EXPECT_EQ(week.totals.words, 8);
     ASSERT_TRUE(week.streak);
     EXPECT_EQ(week.streak->current, 1);
-    EXPECT_EQ(week.wordsToday(QDateTime::currentDateTime()), week.wordsByDay().value(DictationStats::isoDay(QDateTime::currentDateTime())));
+    EXPECT_EQ(week.wordsToday(QDateTime::currentDateTime()),
+              week.wordsByDay().value(DictationStats::isoDay(QDateTime::currentDateTime())));
     EXPECT_EQ(send(Endpoints::dictationStats<DictationStats>(QStringLiteral("year"))).range, QStringLiteral("year"));
 
     send(Endpoints::deleteAllDictationSessions());
@@ -149,11 +155,13 @@ TEST_F(DictationEndpoints, DeleteSendsAnIdAsOneSegment)
 
 TEST_F(DictationEndpoints, DictionaryUsageAndLearning)
 {
-    const auto added = send(Endpoints::addDictionaryTerm<DictionaryTerm>(QStringLiteral("Lovelace"), QStringLiteral("Ada")));
+    const auto added =
+        send(Endpoints::addDictionaryTerm<DictionaryTerm>(QStringLiteral("Lovelace"), QStringLiteral("Ada")));
     EXPECT_EQ(added.term, QStringLiteral("Lovelace"));
     EXPECT_EQ(added.starred, false);
     EXPECT_EQ(lastBody("POST", QStringLiteral("/v1/dictation/dictionary")),
-              (QJsonObject{{QStringLiteral("term"), QStringLiteral("Lovelace")}, {QStringLiteral("replacement"), QStringLiteral("Ada")},
+              (QJsonObject{{QStringLiteral("term"), QStringLiteral("Lovelace")},
+                           {QStringLiteral("replacement"), QStringLiteral("Ada")},
                            {QStringLiteral("starred"), false}}));
     EXPECT_EQ(failure(Endpoints::addDictionaryTerm<DictionaryTerm>(QStringLiteral("lovelace"))), APIError::Kind::Server)
         << "a duplicate is 409";
@@ -172,7 +180,10 @@ TEST_F(DictationEndpoints, DictionaryUsageAndLearning)
 
     send(Endpoints::reportDictionaryUsage(TermsBody{{QStringLiteral("w1")}}.toJson()));
     send(Endpoints::reportCommandUsage(TermsBody{{QStringLiteral("send")}}.toJson()));
-    EXPECT_EQ(lastBody("POST", QStringLiteral("/v1/dictation/commands/usage")).value(QStringLiteral("terms")).toArray().first(),
+    EXPECT_EQ(lastBody("POST", QStringLiteral("/v1/dictation/commands/usage"))
+                  .value(QStringLiteral("terms"))
+                  .toArray()
+                  .first(),
               QStringLiteral("send"));
 
     service->setLearnRule([](const QJsonObject &item) -> std::optional<QString> {
@@ -180,7 +191,8 @@ TEST_F(DictationEndpoints, DictionaryUsageAndLearning)
             return QStringLiteral("dismissed");
         return std::nullopt;
     });
-    LearnBody learn{QStringLiteral("install"), QStringLiteral("edit"),
+    LearnBody learn{QStringLiteral("install"),
+                    QStringLiteral("edit"),
                     {LearnItem{QStringLiteral("teh"), QStringLiteral("the"), {}, {}, QStringLiteral("pair")},
                      LearnItem{QStringLiteral("x"), QStringLiteral("nope"), {}, {}, QStringLiteral("word")}}};
     const auto learned = send(Endpoints::learnDictionaryTerms<LearnResponse>(learn));
@@ -192,9 +204,11 @@ TEST_F(DictationEndpoints, DictionaryUsageAndLearning)
 
 TEST_F(DictationEndpoints, EveryRouteWantsTheToken)
 {
-    EXPECT_EQ(failure(Endpoints::dictationSettings<DictationSettingsResponse>(), std::nullopt), APIError::Kind::Unauthorized);
+    EXPECT_EQ(failure(Endpoints::dictationSettings<DictationSettingsResponse>(), std::nullopt),
+              APIError::Kind::Unauthorized);
     EXPECT_EQ(failure(Endpoints::dictionary<DictionaryList>(), QStringLiteral("stale")), APIError::Kind::Unauthorized);
-    EXPECT_EQ(failure(Endpoints::deleteDictationSession(QStringLiteral("x")), std::nullopt), APIError::Kind::Unauthorized);
+    EXPECT_EQ(failure(Endpoints::deleteDictationSession(QStringLiteral("x")), std::nullopt),
+              APIError::Kind::Unauthorized);
     for (const auto &r : server.requests())
         EXPECT_NE(r.header("Authorization"), QByteArray("Bearer tok"));
 }
@@ -210,7 +224,8 @@ TEST_F(DictationEndpoints, ScriptedAnswersComeFirst)
     Reply slow = Reply::json(QJsonObject{{QStringLiteral("text"), QStringLiteral("late")}});
     slow.delayMs = 50;
     server.once("POST", QStringLiteral("/v1/operator/dictation-polish"), slow);
-    EXPECT_EQ(send(Endpoints::dictationPolish<PolishResponse>(PolishBody{QStringLiteral("x")})).text, QStringLiteral("late"));
+    EXPECT_EQ(send(Endpoints::dictationPolish<PolishResponse>(PolishBody{QStringLiteral("x")})).text,
+              QStringLiteral("late"));
     // Afterwards the service answers again.
     EXPECT_TRUE(send(Endpoints::dictionary<DictionaryList>()).items.isEmpty());
 }

@@ -19,7 +19,8 @@ QHash<QString, QString> letters(std::initializer_list<std::pair<const char *, co
     return out;
 }
 
-Selection sel(std::initializer_list<const char *> codes, std::initializer_list<std::pair<const char *, const char *>> scripts = {})
+Selection sel(std::initializer_list<const char *> codes,
+              std::initializer_list<std::pair<const char *, const char *>> scripts = {})
 {
     return Selection{u8List(codes), letters(scripts)};
 }
@@ -47,7 +48,7 @@ TEST(DictationLanguages, TidyKeepsKnownCodesOnceAtMostThreeAndOnlyRealLetterChoi
     } cases[] = {
         {sel({"hi", "xx", "hi", "en", "ur", "ja"}), sel({"hi", "en", "ur"})},
         {sel({}), sel({"en"})},
-        {sel({"EN"}), sel({"en"})},          // codes match exactly
+        {sel({"EN"}), sel({"en"})}, // codes match exactly
         {sel({"hi-latn", "en"}), sel({"hi-latn", "en"})},
         // English and Japanese have one kind of letters; "native" is the default.
         {sel({"ur", "hi", "en"}, {{"en", "latin"}, {"ur", "latin"}, {"hi", "latin"}, {"ja", "latin"}}),
@@ -88,15 +89,18 @@ TEST(DictationLanguages, PreferencesWithAndWithoutHinglish)
         QHash<QString, Pref> expected;
     } cases[] = {
         {englishThenHinglish,
-         {{QStringLiteral("en"), Pref::native}, {QStringLiteral("hi"), Pref::latin},
+         {{QStringLiteral("en"), Pref::native},
+          {QStringLiteral("hi"), Pref::latin},
           {QStringLiteral("hi-latn"), Pref::latin}}},
         {englishThenHindi,
-         {{QStringLiteral("en"), Pref::native}, {QStringLiteral("hi"), Pref::native},
+         {{QStringLiteral("en"), Pref::native},
+          {QStringLiteral("hi"), Pref::native},
           {QStringLiteral("hi-latn"), Pref::latin}}},
         // "hi-latn" chosen itself keeps what its own entry says.
         {sel({"hi-latn", "en"}), {{QStringLiteral("hi-latn"), Pref::native}, {QStringLiteral("en"), Pref::native}}},
         {sel({"ur", "en"}, {{"ur", "latin"}}),
-         {{QStringLiteral("ur"), Pref::latin}, {QStringLiteral("en"), Pref::native},
+         {{QStringLiteral("ur"), Pref::latin},
+          {QStringLiteral("en"), Pref::native},
           {QStringLiteral("hi-latn"), Pref::latin}}},
         {sel({"xx"}), {{QStringLiteral("en"), Pref::native}, {QStringLiteral("hi-latn"), Pref::latin}}},
     };
@@ -155,7 +159,8 @@ TEST(DictationLanguages, WireScriptsAndTheTwoNeedsRules)
         {sel({"ar"}, {{"ar", "latin"}, {"hi", "latin"}}), Map{{QStringLiteral("ar"), QStringLiteral("latin")}}, true,
          false},
         {sel({"ur", "hi", "th"}, {{"hi", "latin"}}),
-         Map{{QStringLiteral("ur"), QStringLiteral("native")}, {QStringLiteral("hi"), QStringLiteral("latin")},
+         Map{{QStringLiteral("ur"), QStringLiteral("native")},
+             {QStringLiteral("hi"), QStringLiteral("latin")},
              {QStringLiteral("th"), QStringLiteral("native")}},
          false, true},
         // Untidy: a fourth language and a code that names nothing add nothing.

@@ -44,40 +44,89 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Settings.
         DecodeCase{"settings empty", [] { return decodes<DictationSettingsResponse>("{}"); }, true},
-        DecodeCase{"settings enabled null", [] { return decodes<DictationSettingsResponse>(R"({"enabled":null})"); }, true},
-        DecodeCase{"settings enabled string", [] { return decodes<DictationSettingsResponse>(R"({"enabled":"yes"})"); }, false},
-        DecodeCase{"settings retention double", [] { return decodes<DictationSettingsResponse>(R"({"retentionDays":1.5})"); }, false},
+        DecodeCase{"settings enabled null", [] { return decodes<DictationSettingsResponse>(R"({"enabled":null})"); },
+                   true},
+        DecodeCase{"settings enabled string", [] { return decodes<DictationSettingsResponse>(R"({"enabled":"yes"})"); },
+                   false},
+        DecodeCase{"settings retention double",
+                   [] { return decodes<DictationSettingsResponse>(R"({"retentionDays":1.5})"); }, false},
         // Speech token.
         DecodeCase{"token only", [] { return decodes<SttToken>(R"({"token":"t"})"); }, true},
         DecodeCase{"token missing", [] { return decodes<SttToken>(R"({"expiresIn":60})"); }, false},
         DecodeCase{"token null", [] { return decodes<SttToken>(R"({"token":null})"); }, false},
-        DecodeCase{"token bad mode", [] { return decodes<SttToken>(R"({"token":"t","modes":[{"key":"a"},{"label":"b"}]})"); }, false},
-        DecodeCase{"token bad pair", [] { return decodes<SttToken>(R"({"token":"t","replacements":[{"from":"a"}]})"); }, false},
-        DecodeCase{"token keyterm number", [] { return decodes<SttToken>(R"({"token":"t","keyterms":["a",1]})"); }, false},
+        DecodeCase{"token bad mode",
+                   [] { return decodes<SttToken>(R"({"token":"t","modes":[{"key":"a"},{"label":"b"}]})"); }, false},
+        DecodeCase{"token bad pair", [] { return decodes<SttToken>(R"({"token":"t","replacements":[{"from":"a"}]})"); },
+                   false},
+        DecodeCase{"token keyterm number", [] { return decodes<SttToken>(R"({"token":"t","keyterms":["a",1]})"); },
+                   false},
         // Second hearing and polish.
         DecodeCase{"transcribe no text", [] { return decodes<TranscribeResponse>(R"({"ms":3})"); }, false},
         DecodeCase{"transcribe null text", [] { return decodes<TranscribeResponse>(R"({"text":null})"); }, false},
-        DecodeCase{"transcribe extra keys", [] { return decodes<TranscribeResponse>(R"({"text":"x","other":[1]})"); }, true},
+        DecodeCase{"transcribe extra keys", [] { return decodes<TranscribeResponse>(R"({"text":"x","other":[1]})"); },
+                   true},
         DecodeCase{"polish empty", [] { return decodes<PolishResponse>("{}"); }, true},
         DecodeCase{"polish markup string", [] { return decodes<PolishResponse>(R"({"markup":"true"})"); }, false},
         // Device, batch, sessions.
-        DecodeCase{"device ok", [] { return decodes<DeviceRegisterResponse>(R"({"device":{"id":"d","installId":"i"},"keepText":false,"enabled":true})"); }, true},
-        DecodeCase{"device no installId", [] { return decodes<DeviceRegisterResponse>(R"({"device":{"id":"d"},"keepText":false,"enabled":true})"); }, false},
-        DecodeCase{"batch no keepText", [] { return decodes<SessionBatchResponse>(R"({"received":1,"stored":1})"); }, false},
-        DecodeCase{"sessions cursor null", [] { return decodes<DictationSessions>(R"({"items":[],"nextCursor":null,"total":null})"); }, true},
+        DecodeCase{"device ok",
+                   [] {
+                       return decodes<DeviceRegisterResponse>(
+                           R"({"device":{"id":"d","installId":"i"},"keepText":false,"enabled":true})");
+                   },
+                   true},
+        DecodeCase{
+            "device no installId",
+            [] { return decodes<DeviceRegisterResponse>(R"({"device":{"id":"d"},"keepText":false,"enabled":true})"); },
+            false},
+        DecodeCase{"batch no keepText", [] { return decodes<SessionBatchResponse>(R"({"received":1,"stored":1})"); },
+                   false},
+        DecodeCase{"sessions cursor null",
+                   [] { return decodes<DictationSessions>(R"({"items":[],"nextCursor":null,"total":null})"); }, true},
         DecodeCase{"sessions no items", [] { return decodes<DictationSessions>(R"({"total":3})"); }, false},
-        DecodeCase{"session without words", [] { return decodes<DictationSessions>(R"({"items":[{"id":"a","startedAt":1,"kind":"inserted"}]})"); }, false},
+        DecodeCase{"session without words",
+                   [] {
+                       return decodes<DictationSessions>(R"({"items":[{"id":"a","startedAt":1,"kind":"inserted"}]})");
+                   },
+                   false},
         // Stats.
-        DecodeCase{"stats no streak", [] { return decodes<DictationStats>(R"({"range":"7d","totals":{"sessions":1,"words":2,"savedMinutes":12,"medianWpm":90},"days":[]})"); }, true},
-        DecodeCase{"stats day without words", [] { return decodes<DictationStats>(R"({"range":"7d","totals":{"sessions":1,"words":2,"savedMinutes":1,"medianWpm":9},"days":[{"date":"2026-01-01","sessions":1}]})"); }, false},
-        DecodeCase{"stats streak half", [] { return decodes<DictationStats>(R"({"range":"7d","totals":{"sessions":1,"words":2,"savedMinutes":1,"medianWpm":9},"days":[],"streak":{"current":1}})"); }, false},
+        DecodeCase{
+            "stats no streak",
+            [] {
+                return decodes<DictationStats>(
+                    R"({"range":"7d","totals":{"sessions":1,"words":2,"savedMinutes":12,"medianWpm":90},"days":[]})");
+            },
+            true},
+        DecodeCase{
+            "stats day without words",
+            [] {
+                return decodes<DictationStats>(
+                    R"({"range":"7d","totals":{"sessions":1,"words":2,"savedMinutes":1,"medianWpm":9},"days":[{"date":"2026-01-01","sessions":1}]})");
+            },
+            false},
+        DecodeCase{
+            "stats streak half",
+            [] {
+                return decodes<DictationStats>(
+                    R"({"range":"7d","totals":{"sessions":1,"words":2,"savedMinutes":1,"medianWpm":9},"days":[],"streak":{"current":1}})");
+            },
+            false},
         // Dictionary and learning.
-        DecodeCase{"term bare", [] { return decodes<DictionaryList>(R"({"items":[{"id":"1","term":"Velto"}]})"); }, true},
-        DecodeCase{"term without id", [] { return decodes<DictionaryList>(R"({"items":[{"id":"1","term":"a"},{"term":"b"}]})"); }, false},
-        DecodeCase{"term starred string", [] { return decodes<DictionaryList>(R"({"items":[{"id":"1","term":"a","starred":"no"}]})"); }, false},
-        DecodeCase{"learn empty lists", [] { return decodes<LearnResponse>(R"({"accepted":[],"rejected":[]})"); }, true},
+        DecodeCase{"term bare", [] { return decodes<DictionaryList>(R"({"items":[{"id":"1","term":"Velto"}]})"); },
+                   true},
+        DecodeCase{"term without id",
+                   [] { return decodes<DictionaryList>(R"({"items":[{"id":"1","term":"a"},{"term":"b"}]})"); }, false},
+        DecodeCase{"term starred string",
+                   [] { return decodes<DictionaryList>(R"({"items":[{"id":"1","term":"a","starred":"no"}]})"); },
+                   false},
+        DecodeCase{"learn empty lists", [] { return decodes<LearnResponse>(R"({"accepted":[],"rejected":[]})"); },
+                   true},
         DecodeCase{"learn no rejected", [] { return decodes<LearnResponse>(R"({"accepted":[]})"); }, false},
-        DecodeCase{"learn accepted without id", [] { return decodes<LearnResponse>(R"({"accepted":[{"typed":"a","kept":"b","action":"pair"}],"rejected":[]})"); }, false}),
+        DecodeCase{"learn accepted without id",
+                   [] {
+                       return decodes<LearnResponse>(
+                           R"({"accepted":[{"typed":"a","kept":"b","action":"pair"}],"rejected":[]})");
+                   },
+                   false}),
     [](const auto &info) {
         std::string n = info.param.name;
         for (char &c : n)
@@ -137,44 +186,60 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EncodeCase{"polish bare", [] { return PolishBody{QStringLiteral("hi")}.toJson(); },
                    R"({"text":"hi","romanize":false,"fixGrammar":false,"directives":[]})"},
-        EncodeCase{"polish full",
+        EncodeCase{
+            "polish full",
+            [] {
+                PolishBody b{QStringLiteral("a/b")};
+                b.modeKey = QStringLiteral("email");
+                b.surface = QStringLiteral("chat_work");
+                b.languages = {QStringLiteral("en")};
+                b.scripts = QMap<QString, QString>{{QStringLiteral("hi"), QStringLiteral("latin")}};
+                b.accepts = QStringList{QStringLiteral("markup")};
+                b.context = PolishContext{QStringLiteral("Mail"), std::nullopt, QStringLiteral("Dear"), QStringList{}};
+                b.spellings = QList<ReplacementPair>{{QStringLiteral("teh"), QStringLiteral("the")}};
+                b.rawDraft = QStringLiteral("raw");
+                b.stt = SttInfo{QStringLiteral("assembly"), std::nullopt, 120, std::nullopt};
+                return b.toJson();
+            },
+            R"({"text":"a/b","romanize":false,"fixGrammar":false,"modeKey":"email","directives":[],"surface":"chat_work","languages":["en"],"scripts":{"hi":"latin"},"accepts":["markup"],"context":{"app":"Mail","before":"Dear","terms":[]},"spellings":[["teh","the"]],"rawDraft":"raw","stt":{"winner":"assembly","assemblyMs":120}})"},
+        EncodeCase{"transcribe no terms",
                    [] {
-                       PolishBody b{QStringLiteral("a/b")};
-                       b.modeKey = QStringLiteral("email");
-                       b.surface = QStringLiteral("chat_work");
-                       b.languages = {QStringLiteral("en")};
-                       b.scripts = QMap<QString, QString>{{QStringLiteral("hi"), QStringLiteral("latin")}};
-                       b.accepts = QStringList{QStringLiteral("markup")};
-                       b.context = PolishContext{QStringLiteral("Mail"), std::nullopt, QStringLiteral("Dear"), QStringList{}};
-                       b.spellings = QList<ReplacementPair>{{QStringLiteral("teh"), QStringLiteral("the")}};
-                       b.rawDraft = QStringLiteral("raw");
-                       b.stt = SttInfo{QStringLiteral("assembly"), std::nullopt, 120, std::nullopt};
-                       return b.toJson();
+                       return TranscribeBody{QStringLiteral("AAA="), {QStringLiteral("en")}, {}}.toJson();
                    },
-                   R"({"text":"a/b","romanize":false,"fixGrammar":false,"modeKey":"email","directives":[],"surface":"chat_work","languages":["en"],"scripts":{"hi":"latin"},"accepts":["markup"],"context":{"app":"Mail","before":"Dear","terms":[]},"spellings":[["teh","the"]],"rawDraft":"raw","stt":{"winner":"assembly","assemblyMs":120}})"},
-        EncodeCase{"transcribe no terms", [] { return TranscribeBody{QStringLiteral("AAA="), {QStringLiteral("en")}, {}}.toJson(); },
                    R"({"audio":"AAA=","languages":["en"],"keyterms":[]})"},
-        EncodeCase{"device bare", [] { return DeviceRegisterBody{QStringLiteral("i"), QStringLiteral("mac"), QStringLiteral("box")}.toJson(); },
-                   R"({"installId":"i","platform":"mac","name":"box","permissions":{},"settings":{}})"},
+        EncodeCase{
+            "device bare",
+            [] {
+                return DeviceRegisterBody{QStringLiteral("i"), QStringLiteral("mac"), QStringLiteral("box")}.toJson();
+            },
+            R"({"installId":"i","platform":"mac","name":"box","permissions":{},"settings":{}})"},
         EncodeCase{"batch empty", [] { return SessionBatchBody{}.toJson(); }, R"({"items":[]})"},
-        EncodeCase{"item without text",
-                   [] {
-                       HistoryLine l{5, QStringLiteral("inserted"), QStringLiteral("k")};
-                       l.app = QStringLiteral("Kate");
-                       l.text = QStringLiteral("secret");
-                       return SessionItem::from(l, false).toJson();
-                   },
-                   R"({"clientKey":"k","startedAt":5,"kind":"inserted","app":"Kate","chars":0,"words":0,"durationMs":0,"captures":0,"correctedChars":0,"editedAfter":false})"},
+        EncodeCase{
+            "item without text",
+            [] {
+                HistoryLine l{5, QStringLiteral("inserted"), QStringLiteral("k")};
+                l.app = QStringLiteral("Kate");
+                l.text = QStringLiteral("secret");
+                return SessionItem::from(l, false).toJson();
+            },
+            R"({"clientKey":"k","startedAt":5,"kind":"inserted","app":"Kate","chars":0,"words":0,"durationMs":0,"captures":0,"correctedChars":0,"editedAfter":false})"},
         EncodeCase{"edits", [] { return EditMarkersBody{{QStringLiteral("a")}}.toJson(); }, R"({"clientKeys":["a"]})"},
-        EncodeCase{"add term", [] { return AddTermBody{QStringLiteral("Velto")}.toJson(); }, R"({"term":"Velto","starred":false})"},
+        EncodeCase{"add term", [] { return AddTermBody{QStringLiteral("Velto")}.toJson(); },
+                   R"({"term":"Velto","starred":false})"},
         EncodeCase{"terms empty", [] { return TermsBody{}.toJson(); }, R"({"terms":[]})"},
-        EncodeCase{"learn",
-                   [] {
-                       return LearnBody{QStringLiteral("i"), QStringLiteral("edit"),
-                                        {LearnItem{QStringLiteral("teh"), QStringLiteral("the"), {}, {QStringLiteral("cat")}, QStringLiteral("pair")}}}
-                           .toJson();
-                   },
-                   R"({"installId":"i","origin":"edit","items":[{"typed":"teh","kept":"the","before":[],"after":["cat"],"hint":"pair"}]})"}),
+        EncodeCase{
+            "learn",
+            [] {
+                return LearnBody{QStringLiteral("i"),
+                                 QStringLiteral("edit"),
+                                 {LearnItem{QStringLiteral("teh"),
+                                            QStringLiteral("the"),
+                                            {},
+                                            {QStringLiteral("cat")},
+                                            QStringLiteral("pair")}}}
+                    .toJson();
+            },
+            R"({"installId":"i","origin":"edit","items":[{"typed":"teh","kept":"the","before":[],"after":["cat"],"hint":"pair"}]})"}),
     [](const auto &info) {
         std::string n = info.param.name;
         for (char &c : n)
@@ -196,8 +261,8 @@ struct StatsCase {
     const char *name;
     QByteArray zone;
     QDateTime now;
-    QString today;   // UTC key of now
-    QString first;   // key of now - 6 days
+    QString today; // UTC key of now
+    QString first; // key of now - 6 days
 };
 
 class DictationStatsViews : public ::testing::TestWithParam<StatsCase> {};
@@ -224,10 +289,10 @@ TEST_P(DictationStatsViews, KeyDaysInUtc)
 
 INSTANTIATE_TEST_SUITE_P(
     Zones, DictationStatsViews,
-    ::testing::Values(
-        StatsCase{"utc", "UTC", QDateTime(QDate(2026, 3, 10), QTime(12, 0), QTimeZone("UTC")), QStringLiteral("2026-03-10"),
-                  QStringLiteral("2026-03-04")},
-        // 00:30 two hours ahead of UTC is still the previous day in UTC.
-        StatsCase{"ahead", "Africa/Cairo", QDateTime(QDate(2026, 3, 10), QTime(0, 30), QTimeZone("Africa/Cairo")),
-                  QStringLiteral("2026-03-09"), QStringLiteral("2026-03-03")}),
+    ::testing::Values(StatsCase{"utc", "UTC", QDateTime(QDate(2026, 3, 10), QTime(12, 0), QTimeZone("UTC")),
+                                QStringLiteral("2026-03-10"), QStringLiteral("2026-03-04")},
+                      // 00:30 two hours ahead of UTC is still the previous day in UTC.
+                      StatsCase{"ahead", "Africa/Cairo",
+                                QDateTime(QDate(2026, 3, 10), QTime(0, 30), QTimeZone("Africa/Cairo")),
+                                QStringLiteral("2026-03-09"), QStringLiteral("2026-03-03")}),
     [](const auto &info) { return std::string(info.param.name); });

@@ -15,7 +15,8 @@ using Style = OutputRule::Style;
 namespace {
 
 const Destination kMail{QStringLiteral("org.gnome.Evolution"), QStringLiteral("Mail"), std::nullopt};
-const Destination kSite{QStringLiteral("org.mozilla.firefox"), QStringLiteral("Firefox"), QStringLiteral("mail.example.com")};
+const Destination kSite{QStringLiteral("org.mozilla.firefox"), QStringLiteral("Firefox"),
+                        QStringLiteral("mail.example.com")};
 
 TEST(OutputRules, HostIsLowerCaseWithoutOneWww)
 {
@@ -27,17 +28,31 @@ TEST(OutputRules, HostIsLowerCaseWithoutOneWww)
 
 TEST(OutputRules, ChoiceTakesSiteThenAppFieldByField)
 {
-    const OutputRule siteStyle{QStringLiteral("site"), QStringLiteral("mail.example.com"), QStringLiteral("mail.example.com"), std::nullopt, Style::asSaid};
-    const OutputRule appLetters{QStringLiteral("app"), QStringLiteral("org.mozilla.firefox"), QStringLiteral("Firefox"), Writing::native, std::nullopt};
-    const OutputRule empty{QStringLiteral("app"), QStringLiteral("org.gnome.Evolution"), QStringLiteral("Mail"), std::nullopt, std::nullopt};
-    const OutputRule siteBoth{QStringLiteral("site"), QStringLiteral("mail.example.com"), QStringLiteral("x"), Writing::latin, Style::polished};
-    struct Case { Destination at; QList<OutputRule> rules; OutputChoice choice; };
+    const OutputRule siteStyle{QStringLiteral("site"), QStringLiteral("mail.example.com"),
+                               QStringLiteral("mail.example.com"), std::nullopt, Style::asSaid};
+    const OutputRule appLetters{QStringLiteral("app"), QStringLiteral("org.mozilla.firefox"), QStringLiteral("Firefox"),
+                                Writing::native, std::nullopt};
+    const OutputRule empty{QStringLiteral("app"), QStringLiteral("org.gnome.Evolution"), QStringLiteral("Mail"),
+                           std::nullopt, std::nullopt};
+    const OutputRule siteBoth{QStringLiteral("site"), QStringLiteral("mail.example.com"), QStringLiteral("x"),
+                              Writing::latin, Style::polished};
+    struct Case {
+        Destination at;
+        QList<OutputRule> rules;
+        OutputChoice choice;
+    };
     const Case cases[] = {
-        {kSite, {appLetters, siteStyle}, {Writing::native, false, QStringLiteral("site:mail.example.com > app:org.mozilla.firefox"), true}},
-        {kSite, {siteBoth, appLetters}, {Writing::latin, true, QStringLiteral("site:mail.example.com > app:org.mozilla.firefox"), true}},
+        {kSite,
+         {appLetters, siteStyle},
+         {Writing::native, false, QStringLiteral("site:mail.example.com > app:org.mozilla.firefox"), true}},
+        {kSite,
+         {siteBoth, appLetters},
+         {Writing::latin, true, QStringLiteral("site:mail.example.com > app:org.mozilla.firefox"), true}},
         {kMail, {siteStyle, empty}, {Writing::latin, true, std::nullopt, false}},
         {kMail, {}, {Writing::latin, true, std::nullopt, false}},
-        {Destination{kMail.appId, {}, QStringLiteral("other.org")}, {siteStyle}, {Writing::latin, true, std::nullopt, false}},
+        {Destination{kMail.appId, {}, QStringLiteral("other.org")},
+         {siteStyle},
+         {Writing::latin, true, std::nullopt, false}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(OutputRules::choice(c.at, c.rules, Writing::latin, true), c.choice) << c.at.ruleKey().toStdString();
@@ -45,12 +60,17 @@ TEST(OutputRules, ChoiceTakesSiteThenAppFieldByField)
 
 TEST(OutputRules, LettersChangedNeedsTheNewLettersInTheKeptText)
 {
-    struct Case { const char *typed; const char *kept; std::optional<const char *> before; std::optional<Writing> letters; };
+    struct Case {
+        const char *typed;
+        const char *kept;
+        std::optional<const char *> before;
+        std::optional<Writing> letters;
+    };
     const Case cases[] = {
         {"नमस्ते दोस्त", "namaste dost", std::nullopt, Writing::latin},
         {"नमस्ते दोस्त", "नमस्ते dost", std::nullopt, std::nullopt},
-        {"नमस्ते दोस्त", "", std::nullopt, std::nullopt},        // deleted: no vote
-        {"नमस्ते दोस्त", " . ", std::nullopt, std::nullopt},     // only punctuation kept
+        {"नमस्ते दोस्त", "", std::nullopt, std::nullopt},    // deleted: no vote
+        {"नमस्ते दोस्त", " . ", std::nullopt, std::nullopt}, // only punctuation kept
         {"namaste dost", "नमस्ते दोस्त", std::nullopt, Writing::native},
         {"namaste dost", "नमस्ते दोस्त", "पहले", std::nullopt},
         {"123 456", "नमस्ते", std::nullopt, std::nullopt},
@@ -88,11 +108,14 @@ TEST(OutputRuleStore, VotesOfferOnceAndEverythingReadsBack)
     OutputRuleStore fresh(&defaults);
     const QList<OutputRule> rules{
         {QStringLiteral("app"), kSite.appId, QStringLiteral("Firefox"), Writing::latin, Style::polished},
-        {QStringLiteral("site"), QStringLiteral("mail.example.com"), QStringLiteral("mail.example.com"), Writing::native, std::nullopt},
-        {QStringLiteral("app"), QStringLiteral("com.example.chat"), QStringLiteral("Chat"), Writing::latin, std::nullopt},
+        {QStringLiteral("site"), QStringLiteral("mail.example.com"), QStringLiteral("mail.example.com"),
+         Writing::native, std::nullopt},
+        {QStringLiteral("app"), QStringLiteral("com.example.chat"), QStringLiteral("Chat"), Writing::latin,
+         std::nullopt},
     };
     EXPECT_EQ(fresh.rules(), rules);
-    EXPECT_EQ(fresh.votes().value(kMail.ruleKey()), (QMap<QString, int>{{QStringLiteral("latin"), 1}, {QStringLiteral("native"), 3}}));
+    EXPECT_EQ(fresh.votes().value(kMail.ruleKey()),
+              (QMap<QString, int>{{QStringLiteral("latin"), 1}, {QStringLiteral("native"), 3}}));
     EXPECT_EQ(defaults.stringListValue(QStringLiteral("dictationRuleAsked")),
               (QStringList{QStringLiteral("app:org.gnome.Evolution"), QStringLiteral("site:mail.example.com")}));
     EXPECT_EQ(fresh.asked(), (QSet<QString>{kMail.ruleKey(), kSite.ruleKey()}));
@@ -105,7 +128,9 @@ TEST(OutputRuleStore, VotesOfferOnceAndEverythingReadsBack)
 
 TEST(OutputRuleStore, OffersDependOnTheRuleAlreadyThere)
 {
-    const std::pair<std::optional<Writing>, bool> cases[] = {{Writing::native, false}, {Writing::latin, true}, {std::nullopt, true}};
+    const std::pair<std::optional<Writing>, bool> cases[] = {{Writing::native, false},
+                                                             {Writing::latin, true},
+                                                             {std::nullopt, true}};
     for (const auto &[letters, offered] : cases) {
         Platform::UserDefaults defaults;
         OutputRuleStore store(&defaults);
@@ -130,7 +155,8 @@ TEST(OutputRuleStore, EditsByIdAndAddingKeepTheirRules)
     EXPECT_EQ(store.rules().first().name, QStringLiteral("AB"));
 
     // A site rule with the same key text is no app rule.
-    store.setRules({{QStringLiteral("site"), QStringLiteral("x.y"), QStringLiteral("x.y"), std::nullopt, std::nullopt}});
+    store.setRules(
+        {{QStringLiteral("site"), QStringLiteral("x.y"), QStringLiteral("x.y"), std::nullopt, std::nullopt}});
     store.addApp(QStringLiteral("x.y"), QStringLiteral("XY"), std::nullopt, std::nullopt);
     EXPECT_EQ(store.rules().size(), 2);
 
@@ -139,19 +165,36 @@ TEST(OutputRuleStore, EditsByIdAndAddingKeepTheirRules)
     store.setStyle(Style::polished, QStringLiteral("app:nope"));
     EXPECT_EQ(defaults.dataValue(QStringLiteral("dictationRules")), QByteArray("[]"));
     store.remove(QStringLiteral("app:nope"));
-    EXPECT_EQ(OutputRule::decode(defaults.dataValue(QStringLiteral("dictationRules")).value_or(QByteArray())), store.rules());
+    EXPECT_EQ(OutputRule::decode(defaults.dataValue(QStringLiteral("dictationRules")).value_or(QByteArray())),
+              store.rules());
 }
 
 TEST(OutputRuleStore, MalformedValuesLoadAsEmpty)
 {
-    struct Case { const char *name; std::function<void(Platform::UserDefaults &)> seed; };
+    struct Case {
+        const char *name;
+        std::function<void(Platform::UserDefaults &)> seed;
+    };
     const Case cases[] = {
         {"rules not json", [](auto &d) { d.set(QStringLiteral("dictationRules"), QByteArray("{oops")); }},
-        {"rule without name", [](auto &d) { d.set(QStringLiteral("dictationRules"), QByteArray(R"([{"place":"app","key":"k"}])")); }},
-        {"unknown letters", [](auto &d) { d.set(QStringLiteral("dictationRules"), QByteArray(R"([{"place":"app","key":"k","name":"n","letters":"greek"}])")); }},
+        {"rule without name",
+         [](auto &d) { d.set(QStringLiteral("dictationRules"), QByteArray(R"([{"place":"app","key":"k"}])")); }},
+        {"unknown letters",
+         [](auto &d) {
+             d.set(QStringLiteral("dictationRules"),
+                   QByteArray(R"([{"place":"app","key":"k","name":"n","letters":"greek"}])"));
+         }},
         {"rules as a string", [](auto &d) { d.set(QStringLiteral("dictationRules"), QStringLiteral("[]")); }},
-        {"votes of the wrong shape", [](auto &d) { d.set(QStringLiteral("dictationRuleVotes"), Platform::StringMap{{QStringLiteral("app:k"), QStringLiteral("[1]")}}); }},
-        {"a fractional count", [](auto &d) { d.set(QStringLiteral("dictationRuleVotes"), Platform::StringMap{{QStringLiteral("app:k"), QStringLiteral(R"({"latin":1.5})")}}); }},
+        {"votes of the wrong shape",
+         [](auto &d) {
+             d.set(QStringLiteral("dictationRuleVotes"),
+                   Platform::StringMap{{QStringLiteral("app:k"), QStringLiteral("[1]")}});
+         }},
+        {"a fractional count",
+         [](auto &d) {
+             d.set(QStringLiteral("dictationRuleVotes"),
+                   Platform::StringMap{{QStringLiteral("app:k"), QStringLiteral(R"({"latin":1.5})")}});
+         }},
         {"asked as a string", [](auto &d) { d.set(QStringLiteral("dictationRuleAsked"), QStringLiteral("app:k")); }},
     };
     for (const Case &c : cases) {

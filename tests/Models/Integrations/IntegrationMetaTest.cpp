@@ -37,7 +37,8 @@ TEST(IntegrationMeta, EveryTableWithItsFallbackRow)
     EXPECT_EQ(IntegrationMeta::problem(std::nullopt), fallback);
     EXPECT_EQ(IntegrationMeta::problem(QString("nope")), fallback);
     EXPECT_EQ(IntegrationMeta::problem(QString("access_denied")), "Connection cancelled.");
-    EXPECT_EQ(IntegrationMeta::problem(QString("invalid_state")), "That connection link expired. Try connecting again.");
+    EXPECT_EQ(IntegrationMeta::problem(QString("invalid_state")),
+              "That connection link expired. Try connecting again.");
     EXPECT_EQ(IntegrationMeta::problem(QString("oauth_not_configured")), "This integration isn't available right now.");
     EXPECT_TRUE(IntegrationMeta::problem(QString("account_email_mismatch")).startsWith("That account doesn't match"));
 
@@ -61,8 +62,8 @@ TEST(IntegrationMeta, EveryTableWithItsFallbackRow)
 TEST(IntegrationCopy, PointsDropBriefingsAndCleanTheWording)
 {
     EXPECT_TRUE(IntegrationCopy::points(std::nullopt).isEmpty());
-    const QStringList in{QString::fromUtf8("Quorlan joins \u2014 on time"), "Your daily BRIEFING", "Meet links\u2014fast",
-                         QString::fromUtf8("Plain")};
+    const QStringList in{QString::fromUtf8("Quorlan joins \u2014 on time"), "Your daily BRIEFING",
+                         "Meet links\u2014fast", QString::fromUtf8("Plain")};
     EXPECT_EQ(IntegrationCopy::points(in),
               (QStringList{"Velto joins, on time", QString::fromUtf8("Meet links, fast"), "Plain"}));
     EXPECT_EQ(IntegrationCopy::points(QStringList{"quorlan stays"}), QStringList{"quorlan stays"});

@@ -67,14 +67,15 @@ INSTANTIATE_TEST_SUITE_P(
                            EXPECT_FALSE(c.features);
                            EXPECT_EQ(c.statusLabel(), "Reconnect");
                        }},
-        ConnectionCase{"featuresRead",
-                       R"({"id":"c","provider":"google","features":{"gmail":{"granted":true,"enabled":false},"drive":{}}})",
-                       [](const Connection &c) {
-                           ASSERT_TRUE(c.features);
-                           EXPECT_EQ(c.features->value("gmail").granted, true);
-                           EXPECT_EQ(c.features->value("gmail").enabled, false);
-                           EXPECT_FALSE(c.features->value("drive").granted);
-                       }},
+        ConnectionCase{
+            "featuresRead",
+            R"({"id":"c","provider":"google","features":{"gmail":{"granted":true,"enabled":false},"drive":{}}})",
+            [](const Connection &c) {
+                ASSERT_TRUE(c.features);
+                EXPECT_EQ(c.features->value("gmail").granted, true);
+                EXPECT_EQ(c.features->value("gmail").enabled, false);
+                EXPECT_FALSE(c.features->value("drive").granted);
+            }},
         ConnectionCase{"configTextsOnly", R"({"id":"c","provider":"p","config":{"calendarId":"cal","n":4,"z":null}})",
                        [](const Connection &c) {
                            ASSERT_TRUE(c.config);
@@ -88,34 +89,38 @@ INSTANTIATE_TEST_SUITE_P(
                            EXPECT_FALSE(c.scopes);
                            EXPECT_EQ(c.statusLabel(), "Disconnected");
                        }},
-        ConnectionCase{"toolNames", R"({"id":"c","provider":"p","status":"weird","tools":[{"id":"only"},{},{"name":"n","id":"i","write":true},{"name":5,"id":"i2","write":"x"}]})",
-                       [](const Connection &c) {
-                           EXPECT_EQ(c.statusLabel(), "Error");
-                           ASSERT_TRUE(c.tools);
-                           ASSERT_EQ(c.tools->size(), 4);
-                           EXPECT_EQ(c.tools->at(0).name, "only");
-                           EXPECT_EQ(c.tools->at(1).name, "tool");
-                           EXPECT_FALSE(c.tools->at(1).write);
-                           EXPECT_EQ(c.tools->at(2).name, "n");
-                           EXPECT_EQ(c.tools->at(2).write, true);
-                           EXPECT_EQ(c.tools->at(3).name, "i2");
-                           EXPECT_FALSE(c.tools->at(3).write);
-                       }},
-        ConnectionCase{"datesInEveryForm",
-                       R"({"id":"c","provider":"p","createdAt":1700000000000,"expiresAt":"2025-03-02T10:00:00.5+01:00"})",
-                       [](const Connection &c) {
-                           ASSERT_TRUE(c.createdAt);
-                           EXPECT_EQ(c.createdAt->date(), QDateTime(QDate(2023, 11, 14), QTime(22, 13, 20), Qt::UTC));
-                           ASSERT_TRUE(c.expiresAt);
-                           EXPECT_EQ(c.expiresAt->date(), QDateTime(QDate(2025, 3, 2), QTime(9, 0), Qt::UTC));
-                       }},
+        ConnectionCase{
+            "toolNames",
+            R"({"id":"c","provider":"p","status":"weird","tools":[{"id":"only"},{},{"name":"n","id":"i","write":true},{"name":5,"id":"i2","write":"x"}]})",
+            [](const Connection &c) {
+                EXPECT_EQ(c.statusLabel(), "Error");
+                ASSERT_TRUE(c.tools);
+                ASSERT_EQ(c.tools->size(), 4);
+                EXPECT_EQ(c.tools->at(0).name, "only");
+                EXPECT_EQ(c.tools->at(1).name, "tool");
+                EXPECT_FALSE(c.tools->at(1).write);
+                EXPECT_EQ(c.tools->at(2).name, "n");
+                EXPECT_EQ(c.tools->at(2).write, true);
+                EXPECT_EQ(c.tools->at(3).name, "i2");
+                EXPECT_FALSE(c.tools->at(3).write);
+            }},
+        ConnectionCase{
+            "datesInEveryForm",
+            R"({"id":"c","provider":"p","createdAt":1700000000000,"expiresAt":"2025-03-02T10:00:00.5+01:00"})",
+            [](const Connection &c) {
+                ASSERT_TRUE(c.createdAt);
+                EXPECT_EQ(c.createdAt->date(), QDateTime(QDate(2023, 11, 14), QTime(22, 13, 20), Qt::UTC));
+                ASSERT_TRUE(c.expiresAt);
+                EXPECT_EQ(c.expiresAt->date(), QDateTime(QDate(2025, 3, 2), QTime(9, 0), Qt::UTC));
+            }},
         ConnectionCase{"datesThatAreNoTime", R"({"id":"c","provider":"p","createdAt":"soon","expiresAt":null})",
                        [](const Connection &c) {
                            ASSERT_TRUE(c.createdAt);
                            EXPECT_FALSE(c.createdAt->isValid());
                            EXPECT_FALSE(c.expiresAt);
                        }},
-        ConnectionCase{"datesWithoutZoneOrFraction", R"({"id":"c","provider":"p","createdAt":"2025-03-02T10:00:00","expiresAt":true})",
+        ConnectionCase{"datesWithoutZoneOrFraction",
+                       R"({"id":"c","provider":"p","createdAt":"2025-03-02T10:00:00","expiresAt":true})",
                        [](const Connection &c) {
                            ASSERT_TRUE(c.createdAt);
                            EXPECT_EQ(c.createdAt->date(), QDateTime(QDate(2025, 3, 2), QTime(10, 0), Qt::UTC));
@@ -141,30 +146,55 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, WholeAnswers,
     ::testing::Values(
         FailCase{"catalogEntryWithoutAuthKind",
-                 [] { return readJson<Catalog>(R"({"items":[{"provider":"a","name":"A","category":"C","blurb":"b"}]})").has_value(); },
+                 [] {
+                     return readJson<Catalog>(R"({"items":[{"provider":"a","name":"A","category":"C","blurb":"b"}]})")
+                         .has_value();
+                 },
                  false},
-        FailCase{"catalogEntryWithoutOptionals",
-                 [] { return readJson<Catalog>(R"({"items":[{"provider":"a","name":"A","category":"C","blurb":"b","authKind":"oauth"}]})").has_value(); },
-                 true},
-        FailCase{"catalogFeaturesOfTheWrongType",
-                 [] { return readJson<Catalog>(R"({"items":[{"provider":"a","name":"A","category":"C","blurb":"b","authKind":"oauth","features":"x"}]})").has_value(); },
-                 false},
-        FailCase{"connectionWithoutProvider", [] { return readJson<Connections>(R"({"items":[{"id":"c"}]})").has_value(); }, false},
-        FailCase{"connectionIdNumber", [] { return readJson<Connections>(R"({"items":[{"id":1,"provider":"p"}]})").has_value(); }, false},
+        FailCase{
+            "catalogEntryWithoutOptionals",
+            [] {
+                return readJson<Catalog>(
+                           R"({"items":[{"provider":"a","name":"A","category":"C","blurb":"b","authKind":"oauth"}]})")
+                    .has_value();
+            },
+            true},
+        FailCase{
+            "catalogFeaturesOfTheWrongType",
+            [] {
+                return readJson<Catalog>(
+                           R"({"items":[{"provider":"a","name":"A","category":"C","blurb":"b","authKind":"oauth","features":"x"}]})")
+                    .has_value();
+            },
+            false},
+        FailCase{"connectionWithoutProvider",
+                 [] { return readJson<Connections>(R"({"items":[{"id":"c"}]})").has_value(); }, false},
+        FailCase{"connectionIdNumber",
+                 [] { return readJson<Connections>(R"({"items":[{"id":1,"provider":"p"}]})").has_value(); }, false},
         FailCase{"connectionsNull", [] { return readJson<Connections>(R"({"items":null})").has_value(); }, false},
         FailCase{"emptyConnectorStatus", [] { return readJson<ConnectorStatus>("{}").has_value(); }, true},
         FailCase{"identityWithoutConnector",
-                 [] { return readJson<ConnectorStatus>(R"({"identities":[{"id":"i","connector":"slack"},{"id":"j"}]})").has_value(); },
+                 [] {
+                     return readJson<ConnectorStatus>(R"({"identities":[{"id":"i","connector":"slack"},{"id":"j"}]})")
+                         .has_value();
+                 },
                  false},
         FailCase{"identityTeamNameNumber",
-                 [] { return readJson<ConnectorStatus>(R"({"identities":[{"id":"i","connector":"slack","teamName":3}]})").has_value(); },
+                 [] {
+                     return readJson<ConnectorStatus>(R"({"identities":[{"id":"i","connector":"slack","teamName":3}]})")
+                         .has_value();
+                 },
                  false},
         FailCase{"autoJoinText", [] { return readJson<MeetingSettings>(R"({"autoJoin":"yes"})").has_value(); }, false},
-        FailCase{"authorizeUrlNull", [] { return readJson<ConnectStart>(R"({"authorizeUrl":null})").has_value(); }, true},
-        FailCase{"needsConsentText", [] { return readJson<GoogleFeatureAnswer>(R"({"needsConsent":"true"})").has_value(); }, false},
+        FailCase{"authorizeUrlNull", [] { return readJson<ConnectStart>(R"({"authorizeUrl":null})").has_value(); },
+                 true},
+        FailCase{"needsConsentText",
+                 [] { return readJson<GoogleFeatureAnswer>(R"({"needsConsent":"true"})").has_value(); }, false},
         FailCase{"jiraCountFraction", [] { return readJson<JiraPush>(R"({"count":1.5})").has_value(); }, false},
-        FailCase{"resourceWithoutId", [] { return readJson<Resources>(R"({"items":[{"name":"x"}]})").has_value(); }, false},
-        FailCase{"noteActionWithoutId", [] { return readJson<NoteActions>(R"({"items":[{"status":"success"}]})").has_value(); }, false}),
+        FailCase{"resourceWithoutId", [] { return readJson<Resources>(R"({"items":[{"name":"x"}]})").has_value(); },
+                 false},
+        FailCase{"noteActionWithoutId",
+                 [] { return readJson<NoteActions>(R"({"items":[{"status":"success"}]})").has_value(); }, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ResourceOption, LabelAndSubtitleFallBackInOrder)
@@ -205,10 +235,14 @@ TEST(NoteAction, LenientFieldsAndFallbackReference)
 
 TEST(NoteAction, StatusLabelComparesExactly)
 {
-    const QList<std::pair<QString, QString>> table{{"success", "Sent"},     {"failed", "Failed"},
-                                                   {"error", "Failed"},     {"running", "Sending"},
-                                                   {"needs_confirmation", "Confirm"}, {"pending", "Queued"},
-                                                   {"Success", "Queued"},   {"", "Queued"}};
+    const QList<std::pair<QString, QString>> table{{"success", "Sent"},
+                                                   {"failed", "Failed"},
+                                                   {"error", "Failed"},
+                                                   {"running", "Sending"},
+                                                   {"needs_confirmation", "Confirm"},
+                                                   {"pending", "Queued"},
+                                                   {"Success", "Queued"},
+                                                   {"", "Queued"}};
     for (const auto &[status, label] : table) {
         NoteAction a;
         a.status = status;
@@ -218,8 +252,11 @@ TEST(NoteAction, StatusLabelComparesExactly)
 
 TEST(Connection, StatusLabelComparesExactly)
 {
-    const QList<std::pair<QString, QString>> table{
-        {"active", "Connected"}, {"expired", "Reconnect"}, {"revoked", "Disconnected"}, {"Active", "Error"}, {"", "Error"}};
+    const QList<std::pair<QString, QString>> table{{"active", "Connected"},
+                                                   {"expired", "Reconnect"},
+                                                   {"revoked", "Disconnected"},
+                                                   {"Active", "Error"},
+                                                   {"", "Error"}};
     for (const auto &[status, label] : table) {
         Connection c;
         c.status = status;

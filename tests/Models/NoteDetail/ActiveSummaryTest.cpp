@@ -14,12 +14,12 @@ std::optional<ActiveSummary> read(const char *json)
 
 TEST(ActiveSummary, ReadsItsFieldsAndToleratesTheBadgeAndBlocks)
 {
-    const std::optional<ActiveSummary> s =
-        read("{'id': 'v1', 'shape': {'ref': 7, 'icon': 'users'}, 'markdown': '# M', 'createdAt': 1736900000000,"
-             " 'content': {'sections': [{'title': 'Risks', 'blocks': [{'kind': 'table', 'columns': ['Risk'],"
-             " 'rows': [['x {{t:5000}}', ' y '], ['z']], 'rowStarts': []}, {'kind': 'quote', 'text': 'q', 'speaker': 'Ann',"
-             " 'startMs': 3}, {'kind': 'odd', 'text': 'b'}, {}]}, {'key': 'action_items', 'format': 'action_items',"
-             " 'empty': true}]}}");
+    const std::optional<ActiveSummary> s = read(
+        "{'id': 'v1', 'shape': {'ref': 7, 'icon': 'users'}, 'markdown': '# M', 'createdAt': 1736900000000,"
+        " 'content': {'sections': [{'title': 'Risks', 'blocks': [{'kind': 'table', 'columns': ['Risk'],"
+        " 'rows': [['x {{t:5000}}', ' y '], ['z']], 'rowStarts': []}, {'kind': 'quote', 'text': 'q', 'speaker': 'Ann',"
+        " 'startMs': 3}, {'kind': 'odd', 'text': 'b'}, {}]}, {'key': 'action_items', 'format': 'action_items',"
+        " 'empty': true}]}}");
     ASSERT_TRUE(s);
     EXPECT_EQ(s->id, u"v1");
     EXPECT_EQ(s->shape, (ShapeBadge{QString(), QStringLiteral("Summary"), QStringLiteral("users"), std::nullopt}));

@@ -25,10 +25,10 @@ TEST(NoteDetailDecode, OnlyIdAndStatusLeaveEverythingElseAbsent)
     const NoteDetail &n = r.note;
     EXPECT_EQ(n.id, u"n1");
     EXPECT_EQ(n.status, u"ready");
-    EXPECT_FALSE(n.title || n.durationMs || n.abstract || n.summarySkippedReason || n.summaryDegraded
-                 || n.failureReason || n.summaryBullets || n.summaryBulletStarts || n.createdAt || n.source
-                 || n.meetingPlatform || n.meetingType || n.language || n.audioKey || n.hasVideo || n.access
-                 || n.ownerName || n.ownerEmail || n.workspaceVisible);
+    EXPECT_FALSE(n.title || n.durationMs || n.abstract || n.summarySkippedReason || n.summaryDegraded || n.failureReason
+                 || n.summaryBullets || n.summaryBulletStarts || n.createdAt || n.source || n.meetingPlatform
+                 || n.meetingType || n.language || n.audioKey || n.hasVideo || n.access || n.ownerName || n.ownerEmail
+                 || n.workspaceVisible);
     EXPECT_FALSE(n.summarySections.has() || n.actionItems.has() || n.decisions.has() || n.questions.has()
                  || n.transcriptJson.has() || n.tags.has() || n.topics.has() || n.entities.has()
                  || n.activeSummary.has());
@@ -64,12 +64,15 @@ INSTANTIATE_TEST_SUITE_P(
         StrictCase{"degradedText", "{'note': {'id': 'a', 'status': 'ready', 'summaryDegraded': 'true'}}", false},
         StrictCase{"bulletsWithNumber", "{'note': {'id': 'a', 'status': 'ready', 'summaryBullets': ['x', 1]}}", false},
         StrictCase{"bulletsAsJsonText", "{'note': {'id': 'a', 'status': 'ready', 'summaryBullets': '[]'}}", false},
-        StrictCase{"startsWithNull", "{'note': {'id': 'a', 'status': 'ready', 'summaryBulletStarts': [1, null]}}", true},
+        StrictCase{"startsWithNull", "{'note': {'id': 'a', 'status': 'ready', 'summaryBulletStarts': [1, null]}}",
+                   true},
         StrictCase{"startsWithText", "{'note': {'id': 'a', 'status': 'ready', 'summaryBulletStarts': ['1']}}", false},
-        StrictCase{"startsWithFraction", "{'note': {'id': 'a', 'status': 'ready', 'summaryBulletStarts': [1.5]}}", false},
+        StrictCase{"startsWithFraction", "{'note': {'id': 'a', 'status': 'ready', 'summaryBulletStarts': [1.5]}}",
+                   false},
         StrictCase{"accessNumber", "{'note': {'id': 'a', 'status': 'ready', 'access': 1}}", false},
         StrictCase{"visibleText", "{'note': {'id': 'a', 'status': 'ready', 'workspaceVisible': 'yes'}}", false},
-        StrictCase{"speakerNameNumber", "{'note': {'id': 'a', 'status': 'ready'}, 'speakers': [{'speakerName': 3}]}", false},
+        StrictCase{"speakerNameNumber", "{'note': {'id': 'a', 'status': 'ready'}, 'speakers': [{'speakerName': 3}]}",
+                   false},
         StrictCase{"speakersNotList", "{'note': {'id': 'a', 'status': 'ready'}, 'speakers': {}}", false},
         StrictCase{"speakersEmptyObject", "{'note': {'id': 'a', 'status': 'ready'}, 'speakers': [{}]}", true},
         StrictCase{"attendeeNumber", "{'note': {'id': 'a', 'status': 'ready'}, 'meetingAttendees': ['a', 1]}", false},
@@ -101,9 +104,9 @@ TEST(NoteDetailDecode, CreatedAtIsKeptAsSentAndNeverFailsTheNote)
 
 struct LenientCase {
     const char *name;
-    const char *note;   // extra keys of the note
-    bool present;       // the part decodes
-    qsizetype count;    // elements when it is a list
+    const char *note; // extra keys of the note
+    bool present;     // the part decodes
+    qsizetype count;  // elements when it is a list
 };
 
 class LenientFields : public ::testing::TestWithParam<LenientCase> {};
@@ -167,33 +170,42 @@ INSTANTIATE_TEST_SUITE_P(
         LenientCase{"decisionWithoutText", "{'decisions': [{'context': 'c'}]}", false, 0},
         LenientCase{"sectionWithoutBullets", "{'summarySections': [{'heading': 'h'}]}", false, 0},
         LenientCase{"sectionWithoutHeading", "{'summarySections': [{'bullets': []}]}", false, 0},
-        LenientCase{"sectionBadStart", "{'summarySections': [{'heading': 'h', 'bullets': [], 'bullet_starts': ['x']}]}", false, 0},
-        LenientCase{"sectionsAsText", "{'summarySections': '[{\\'heading\\': \\'h\\', \\'bullets\\': [\\'b\\']}]'}", true, 1},
+        LenientCase{"sectionBadStart", "{'summarySections': [{'heading': 'h', 'bullets': [], 'bullet_starts': ['x']}]}",
+                    false, 0},
+        LenientCase{"sectionsAsText", "{'summarySections': '[{\\'heading\\': \\'h\\', \\'bullets\\': [\\'b\\']}]'}",
+                    true, 1},
         LenientCase{"questionsAsText", "{'questions': '[\\'why\\', \\'when\\']'}", true, 2},
         LenientCase{"questionsWithNumber", "{'questions': ['why', 2]}", false, 0},
         LenientCase{"tagsAsText", "{'tags': '[\\'x\\']'}", true, 1},
         LenientCase{"tagsPlainText", "{'tags': 'x'}", false, 0},
         LenientCase{"topicsInPlace", "{'topics': ['a', '']}", true, 2},
-        LenientCase{"entitiesAsText", "{'entities': '{\\'people\\': [{\\'name\\': \\'Ann\\', \\'role\\': \\'PM\\'}]}'}", true, 1},
+        LenientCase{"entitiesAsText", "{'entities': '{\\'people\\': [{\\'name\\': \\'Ann\\', \\'role\\': \\'PM\\'}]}'}",
+                    true, 1},
         LenientCase{"personWithoutName", "{'entities': {'people': [{'name': 'A'}, {'role': 'PM'}]}}", false, 0},
         LenientCase{"entitiesEmpty", "{'entities': {}}", true, 0},
-        LenientCase{"transcriptAsText", "{'transcriptJson': '{\\'utterances\\': [{\\'speaker\\': \\'A\\', \\'text\\': \\'hi\\'}]}'}", true, 1},
-        LenientCase{"transcriptTurnTextNumber", "{'transcriptJson': {'utterances': [{'text': 'ok'}, {'text': 5}]}}", false, 0},
+        LenientCase{"transcriptAsText",
+                    "{'transcriptJson': '{\\'utterances\\': [{\\'speaker\\': \\'A\\', \\'text\\': \\'hi\\'}]}'}", true,
+                    1},
+        LenientCase{"transcriptTurnTextNumber", "{'transcriptJson': {'utterances': [{'text': 'ok'}, {'text': 5}]}}",
+                    false, 0},
         LenientCase{"transcriptLanguageNumber", "{'transcriptJson': {'language': 1}}", false, 0},
         LenientCase{"summaryInPlace", "{'activeSummary': {'id': 's', 'shape': {}}}", true, 1},
-        LenientCase{"summaryAsText", "{'activeSummary': '{\\'id\\': \\'s\\', \\'shape\\': {\\'ref\\': \\'brief\\'}}'}", true, 1},
+        LenientCase{"summaryAsText", "{'activeSummary': '{\\'id\\': \\'s\\', \\'shape\\': {\\'ref\\': \\'brief\\'}}'}",
+                    true, 1},
         LenientCase{"summaryWithoutShape", "{'activeSummary': {'id': 's'}}", false, 0},
-        LenientCase{"summaryBadContent", "{'activeSummary': {'id': 's', 'shape': {}, 'content': {'sections': 1}}}", false, 0}),
+        LenientCase{"summaryBadContent", "{'activeSummary': {'id': 's', 'shape': {}, 'content': {'sections': 1}}}",
+                    false, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(NoteDetailDecode, SnakeCaseKeysOfTheParts)
 {
-    const NoteDetail n = noteWith("{'actionItems': [{'text': 't', 'assignee': 'me', 'status': 'done', 'due_hint': 'soon',"
-                                  " 'due_date': '2024-03-15', 'start_ms': 5, 'dueHint': 'ignored', 'startMs': 9}],"
-                                  " 'decisions': [{'text': 'd', 'context': 'c', 'start_ms': 7, 'startMs': 1}],"
-                                  " 'summarySections': [{'heading': 'h', 'bullets': ['a', 'b'], 'bullet_starts': [3, null],"
-                                  " 'bulletStarts': [1, 1]}]}");
-    const ActionItem expectedItem{QStringLiteral("t"), QStringLiteral("me"), QStringLiteral("soon"),
+    const NoteDetail n =
+        noteWith("{'actionItems': [{'text': 't', 'assignee': 'me', 'status': 'done', 'due_hint': 'soon',"
+                 " 'due_date': '2024-03-15', 'start_ms': 5, 'dueHint': 'ignored', 'startMs': 9}],"
+                 " 'decisions': [{'text': 'd', 'context': 'c', 'start_ms': 7, 'startMs': 1}],"
+                 " 'summarySections': [{'heading': 'h', 'bullets': ['a', 'b'], 'bullet_starts': [3, null],"
+                 " 'bulletStarts': [1, 1]}]}");
+    const ActionItem expectedItem{QStringLiteral("t"),          QStringLiteral("me"),   QStringLiteral("soon"),
                                   QStringLiteral("2024-03-15"), QStringLiteral("done"), 5};
     ASSERT_EQ(n.actionItemList().size(), 1);
     EXPECT_EQ(n.actionItemList().first(), expectedItem);
@@ -229,7 +241,8 @@ TEST_P(TurnFields, AcceptTheirTolerantForms)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TurnFields,
-    ::testing::Values(TurnCase{"{'speaker': 'B', 'text': 'hi', 'start': 1200}", QStringLiteral("B"), QStringLiteral("hi"), 1200},
+    ::testing::Values(TurnCase{"{'speaker': 'B', 'text': 'hi', 'start': 1200}", QStringLiteral("B"),
+                               QStringLiteral("hi"), 1200},
                       TurnCase{"{'speaker': 2, 'text': 'x'}", QStringLiteral("2"), QStringLiteral("x"), std::nullopt},
                       TurnCase{"{'speaker': true}", QString(), QString(), std::nullopt},
                       TurnCase{"{'speaker': 1.5}", QString(), QString(), std::nullopt},
@@ -292,14 +305,16 @@ TEST(NoteDetailDecode, EverySeededNoteDecodes)
     for (const char *status : {"uploading", "uploaded", "transcribing", "extracting", "embedding", "relating", "ready",
                                "failed", "archived"})
         EXPECT_TRUE(statuses.contains(QString::fromLatin1(status))) << status;
-    for (const char *reason : {"upload_incomplete", "no_speech", "transcript_empty", "extraction_degraded", "gpu_timeout", ""})
+    for (const char *reason :
+         {"upload_incomplete", "no_speech", "transcript_empty", "extraction_degraded", "gpu_timeout", ""})
         EXPECT_TRUE(reasons.contains(QString::fromLatin1(reason))) << reason;
 }
 
 TEST(NoteDetailDecode, SeededPartsSentAsTextMatchThoseSentInPlace)
 {
     const QMap<QString, QJsonObject> seeded = Standin::seededNoteDetails();
-    const NoteDetailResponse ada2 = NoteDetailResponse::decode(QJsonDocument(seeded.value(QStringLiteral("note_ada_2"))).toJson());
+    const NoteDetailResponse ada2 =
+        NoteDetailResponse::decode(QJsonDocument(seeded.value(QStringLiteral("note_ada_2"))).toJson());
     const NoteDetail &n = ada2.note;
     EXPECT_EQ(n.sectionList().size(), 1);
     EXPECT_EQ(n.actionItemList().size(), 1);
@@ -309,7 +324,8 @@ TEST(NoteDetailDecode, SeededPartsSentAsTextMatchThoseSentInPlace)
     EXPECT_EQ(n.transcript()->turns().size(), 4);
     EXPECT_EQ(n.transcript()->turns().first().speaker, u"0");
     ASSERT_TRUE(n.entities.has());
-    EXPECT_EQ(n.entities.value->people->first(), (NoteEntities::Person{QStringLiteral("Charles Babbage"), QStringLiteral("Host")}));
+    EXPECT_EQ(n.entities.value->people->first(),
+              (NoteEntities::Person{QStringLiteral("Charles Babbage"), QStringLiteral("Host")}));
     ASSERT_TRUE(n.activeSummary.has());
     EXPECT_EQ(n.activeSummary.value->shape.ref, u"brief");
     EXPECT_EQ(n.createdAt, QJsonValue(QStringLiteral("2025-01-13T20:26:40Z")));

@@ -34,8 +34,10 @@ TEST(NoteDetailValues, ReadOnlyLabel)
     const Case cases[] = {
         {"{}", std::nullopt},
         {"{'access': 'owner', 'ownerName': 'X'}", std::nullopt},
-        {"{'access': 'workspace_admin', 'ownerName': '', 'ownerEmail': null}", QStringLiteral("Workspace note \u00b7 someone")},
-        {"{'access': 'workspace_admin', 'ownerName': 'Ann', 'ownerEmail': 'a@x'}", QStringLiteral("Workspace note \u00b7 Ann")},
+        {"{'access': 'workspace_admin', 'ownerName': '', 'ownerEmail': null}",
+         QStringLiteral("Workspace note \u00b7 someone")},
+        {"{'access': 'workspace_admin', 'ownerName': 'Ann', 'ownerEmail': 'a@x'}",
+         QStringLiteral("Workspace note \u00b7 Ann")},
         {"{'access': 'viewer', 'ownerEmail': ''}", QStringLiteral("Shared by ")},
         {"{'access': 'editor', 'ownerName': '', 'ownerEmail': 'b@x'}", QStringLiteral("Shared by b@x")},
         {"{'access': 'Owner', 'ownerName': ' '}", QStringLiteral("Shared by  ")},
@@ -130,7 +132,8 @@ TEST(NoteDetailValues, PrettyAttendeeSharpS)
 TEST(NoteDetailValues, SpeakerName)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"You", "You"}, {"A", "Ada Lovelace"}, {"B", "Speaker B"}, {"C", "Speaker C"}, {"", "Speaker"}, {"you", "Speaker you"},
+        {"You", "You"},     {"A", "Ada Lovelace"}, {"B", "Speaker B"},
+        {"C", "Speaker C"}, {"", "Speaker"},       {"you", "Speaker you"},
     };
     for (const auto &[label, expected] : cases)
         EXPECT_EQ(NoteDetail::speakerName(QString::fromUtf8(label), kSpeakers), QString::fromUtf8(expected)) << label;
@@ -138,8 +141,9 @@ TEST(NoteDetailValues, SpeakerName)
 
 TEST(NoteDetailValues, PeopleCountTurnsByResolvedName)
 {
-    const NoteDetail n = noteWith("{'transcriptJson': {'utterances': [{'speaker': 'A'}, {'speaker': 'B'}, {'speaker': 'A'},"
-                                  " {'speaker': 'You'}, {'speaker': 'X'}, {'speaker': 'A'}]}}");
+    const NoteDetail n =
+        noteWith("{'transcriptJson': {'utterances': [{'speaker': 'A'}, {'speaker': 'B'}, {'speaker': 'A'},"
+                 " {'speaker': 'You'}, {'speaker': 'X'}, {'speaker': 'A'}]}}");
     const QList<NoteSpeaker> twoNames{{QStringLiteral("A"), std::nullopt, QStringLiteral("Sam")},
                                       {QStringLiteral("X"), std::nullopt, QStringLiteral("Sam")}};
     const QList<Speaking> expected{{QStringLiteral("Sam"), 4, false},
@@ -184,7 +188,8 @@ TEST(NoteDetailValues, ParticipantsOfTheSeededNote)
 
 TEST(NoteDetailValues, LabelsFallBackToTopics)
 {
-    EXPECT_EQ(noteWith("{'tags': ['', 'a', ' '], 'topics': ['t']}").labels(), (QStringList{QStringLiteral("a"), QStringLiteral(" ")}));
+    EXPECT_EQ(noteWith("{'tags': ['', 'a', ' '], 'topics': ['t']}").labels(),
+              (QStringList{QStringLiteral("a"), QStringLiteral(" ")}));
     EXPECT_EQ(noteWith("{'tags': ['', ''], 'topics': ['', 't']}").labels(), QStringList{QStringLiteral("t")});
     EXPECT_EQ(noteWith("{'tags': 'broken', 'topics': '[\\'t\\']'}").labels(), QStringList{QStringLiteral("t")});
     EXPECT_TRUE(noteWith("{}").labels().isEmpty());
@@ -213,7 +218,8 @@ TEST(NoteDetailValues, FailureText)
         {"{'status': 'failed', 'failureReason': 'upload_incomplete'}", QStringLiteral("The upload did not finish")},
         {"{'status': 'failed', 'failureReason': 'no_speech'}", QStringLiteral("No speech was heard")},
         {"{'status': 'failed', 'failureReason': 'transcript_empty'}", QStringLiteral("No speech was heard")},
-        {"{'status': 'failed', 'failureReason': 'extraction_degraded'}", QStringLiteral("The notes could not be written")},
+        {"{'status': 'failed', 'failureReason': 'extraction_degraded'}",
+         QStringLiteral("The notes could not be written")},
         {"{'status': 'failed', 'failureReason': 'gpu_timeout'}", QStringLiteral("Processing failed (gpu_timeout)")},
         {"{'status': 'failed', 'failureReason': ''}", QStringLiteral("Processing failed ()")},
     };
@@ -224,8 +230,9 @@ TEST(NoteDetailValues, FailureText)
 TEST(NoteDetailValues, IsMine)
 {
     const std::pair<std::optional<QString>, bool> cases[] = {
-        {QStringLiteral("You"), true}, {QStringLiteral("ME"), true},  {QStringLiteral("me"), true},
-        {QStringLiteral(" you"), false}, {QStringLiteral("your"), false}, {QString(), false}, {std::nullopt, false},
+        {QStringLiteral("You"), true},   {QStringLiteral("ME"), true},    {QStringLiteral("me"), true},
+        {QStringLiteral(" you"), false}, {QStringLiteral("your"), false}, {QString(), false},
+        {std::nullopt, false},
     };
     for (const auto &[assignee, mine] : cases) {
         ActionItem item;
@@ -272,24 +279,23 @@ TEST_P(DueLabels, AcrossTheWeeksEdges)
     EXPECT_EQ(item.dueIsToday(berlin(c.locale)), c.today);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DueLabels,
-    ::testing::Values(DueCase{"2024-03-15", "Friday", "en_US", QStringLiteral("Today"), true},
-                      DueCase{"2024-03-16", nullptr, "en_US", QStringLiteral("Tomorrow"), false},
-                      DueCase{"2024-03-17", nullptr, "en_US", QStringLiteral("Sun"), false},
-                      DueCase{"2024-03-21", nullptr, "en_US", QStringLiteral("Thu"), false},
-                      DueCase{"2024-03-22", nullptr, "en_US", QStringLiteral("Mar 22"), false},
-                      DueCase{"2024-03-14", nullptr, "en_US", QStringLiteral("Mar 14"), false},
-                      DueCase{"2023-12-31", nullptr, "en_US", QStringLiteral("Dec 31"), false},
-                      DueCase{"2024-03-22", nullptr, "en_GB", QStringLiteral("22 Mar"), false},
-                      DueCase{"2024-03-17", nullptr, "de_DE", QStringLiteral("So."), false},
-                      DueCase{"2024-03-22", nullptr, "de_DE", QStringLiteral("22. März"), false},
-                      DueCase{"2024-13-01", "soon", "en_US", QStringLiteral("soon"), false},
-                      DueCase{"2024-02-30", nullptr, "en_US", std::nullopt, false},
-                      DueCase{"15.03.2024", "Friday", "en_US", QStringLiteral("Friday"), false},
-                      DueCase{nullptr, "next week", "en_US", QStringLiteral("next week"), false},
-                      DueCase{nullptr, "", "en_US", std::nullopt, false},
-                      DueCase{nullptr, nullptr, "en_US", std::nullopt, false}));
+INSTANTIATE_TEST_SUITE_P(Cases, DueLabels,
+                         ::testing::Values(DueCase{"2024-03-15", "Friday", "en_US", QStringLiteral("Today"), true},
+                                           DueCase{"2024-03-16", nullptr, "en_US", QStringLiteral("Tomorrow"), false},
+                                           DueCase{"2024-03-17", nullptr, "en_US", QStringLiteral("Sun"), false},
+                                           DueCase{"2024-03-21", nullptr, "en_US", QStringLiteral("Thu"), false},
+                                           DueCase{"2024-03-22", nullptr, "en_US", QStringLiteral("Mar 22"), false},
+                                           DueCase{"2024-03-14", nullptr, "en_US", QStringLiteral("Mar 14"), false},
+                                           DueCase{"2023-12-31", nullptr, "en_US", QStringLiteral("Dec 31"), false},
+                                           DueCase{"2024-03-22", nullptr, "en_GB", QStringLiteral("22 Mar"), false},
+                                           DueCase{"2024-03-17", nullptr, "de_DE", QStringLiteral("So."), false},
+                                           DueCase{"2024-03-22", nullptr, "de_DE", QStringLiteral("22. März"), false},
+                                           DueCase{"2024-13-01", "soon", "en_US", QStringLiteral("soon"), false},
+                                           DueCase{"2024-02-30", nullptr, "en_US", std::nullopt, false},
+                                           DueCase{"15.03.2024", "Friday", "en_US", QStringLiteral("Friday"), false},
+                                           DueCase{nullptr, "next week", "en_US", QStringLiteral("next week"), false},
+                                           DueCase{nullptr, "", "en_US", std::nullopt, false},
+                                           DueCase{nullptr, nullptr, "en_US", std::nullopt, false}));
 
 TEST(DueLabel, TodayFollowsTheTimeZoneAndHoldsLateInTheDay)
 {
@@ -335,8 +341,10 @@ QString flags(int count)
 INSTANTIATE_TEST_SUITE_P(
     Cases, Takeaways,
     ::testing::Values(
-        TakeawayCase{QStringLiteral("Budget \u2014 approved for Q3"), QStringLiteral("Budget"), QStringLiteral("approved for Q3")},
-        TakeawayCase{QStringLiteral("Hiring: two \u2013 maybe three"), QStringLiteral("Hiring"), QStringLiteral("two \u2013 maybe three")},
+        TakeawayCase{QStringLiteral("Budget \u2014 approved for Q3"), QStringLiteral("Budget"),
+                     QStringLiteral("approved for Q3")},
+        TakeawayCase{QStringLiteral("Hiring: two \u2013 maybe three"), QStringLiteral("Hiring"),
+                     QStringLiteral("two \u2013 maybe three")},
         TakeawayCase{QStringLiteral("Plan \u2013 ship: soon"), QStringLiteral("Plan"), QStringLiteral("ship: soon")},
         TakeawayCase{QStringLiteral("  Lead  :   rest "), QStringLiteral("Lead"), QStringLiteral("rest")},
         TakeawayCase{QStringLiteral("No separator here"), QStringLiteral("No separator here"), std::nullopt},
@@ -351,9 +359,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ClockFromMs, Formats)
 {
     const std::pair<qint64, const char *> cases[] = {
-        {0, "0:00"},        {999, "0:00"},          {65000, "1:05"},       {3599999, "59:59"},
-        {3600000, "1:00:00"}, {3723000, "1:02:03"}, {-1, "0:00"},          {-3600000, "0:00"},
-        {36000000, "10:00:00"}, {360000000, "100:00:00"},
+        {0, "0:00"},          {999, "0:00"}, {65000, "1:05"},    {3599999, "59:59"},     {3600000, "1:00:00"},
+        {3723000, "1:02:03"}, {-1, "0:00"},  {-3600000, "0:00"}, {36000000, "10:00:00"}, {360000000, "100:00:00"},
     };
     for (const auto &[ms, text] : cases)
         EXPECT_EQ(clockFromMs(ms), QString::fromLatin1(text)) << ms;
@@ -380,7 +387,8 @@ TEST(TextUnits, NamesThatTurnTextAreIsolated)
         {QString(), QString()},
         {QStringLiteral("\u202Eevil"), QStringLiteral("\u2068\u202Eevil\u2069")},
         {QStringLiteral("\u05e9\u05dc\u05d5\u05dd"), QStringLiteral("\u2068\u05e9\u05dc\u05d5\u05dd\u2069")},
-        {QStringLiteral("\u0645\u0631\u062d\u0628\u0627 1"), QStringLiteral("\u2068\u0645\u0631\u062d\u0628\u0627 1\u2069")},
+        {QStringLiteral("\u0645\u0631\u062d\u0628\u0627 1"),
+         QStringLiteral("\u2068\u0645\u0631\u062d\u0628\u0627 1\u2069")},
         {QStringLiteral("a\u202Bb"), QStringLiteral("\u2068a\u202Bb\u2069")},
         // An isolate of its own would end the one around it early, or keep
         // it open past the name.

@@ -46,15 +46,20 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, UploadInfoReading,
     ::testing::Values(
         ReadingCase{"empty", "{}", UploadInfo{}},
-        ReadingCase{"onlyStateAndAttempts", R"({"state":"uploading","attempts":2})",
-                    with([](UploadInfo &i) { i.state = State::uploading; i.attempts = 2; })},
+        ReadingCase{"onlyStateAndAttempts", R"({"state":"uploading","attempts":2})", with([](UploadInfo &i) {
+                        i.state = State::uploading;
+                        i.attempts = 2;
+                    })},
         ReadingCase{"unknownState", R"({"state":"paused","noteId":"n1"})",
                     with([](UploadInfo &i) { i.noteId = QStringLiteral("n1"); })},
         ReadingCase{"unknownWaitAndFailure", R"({"state":"failed","waitingFor":"wifi","failure":"gone"})",
                     with([](UploadInfo &i) { i.state = State::failed; })},
-        ReadingCase{"countAsText", R"({"bytesSent":"12","bytesTotal":40,"putDone":true})",
-                    with([](UploadInfo &i) { i.bytesTotal = 40; i.putDone = true; })},
-        ReadingCase{"fractionalCount", R"({"attempts":1.5,"bytesTotal":7})", with([](UploadInfo &i) { i.bytesTotal = 7; })},
+        ReadingCase{"countAsText", R"({"bytesSent":"12","bytesTotal":40,"putDone":true})", with([](UploadInfo &i) {
+                        i.bytesTotal = 40;
+                        i.putDone = true;
+                    })},
+        ReadingCase{"fractionalCount", R"({"attempts":1.5,"bytesTotal":7})",
+                    with([](UploadInfo &i) { i.bytesTotal = 7; })},
         ReadingCase{"negativeCounts", R"({"bytesSent":-753,"bytesTotal":100,"attempts":-1})",
                     with([](UploadInfo &i) { i.bytesTotal = 100; })},
         ReadingCase{"nulls", R"({"state":null,"noteId":null,"putDone":null,"lastError":null})", UploadInfo{}},

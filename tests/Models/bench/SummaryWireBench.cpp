@@ -17,11 +17,16 @@ QString summaryText(qsizetype size)
     QString text;
     for (int s = 0; text.size() < size; ++s) {
         text += QStringLiteral("## section_%1 | Section %1\n").arg(s);
-        text += QStringLiteral("A paragraph line that opens the section {{t:%1}}\nand a second line of it.\n").arg(s * 1000);
+        text += QStringLiteral("A paragraph line that opens the section {{t:%1}}\nand a second line of it.\n")
+                    .arg(s * 1000);
         for (int b = 0; b < 6; ++b)
-            text += QStringLiteral("- **Point** %1 of section %2, with a few more words {{t:%3}}\n").arg(b).arg(s).arg(b * 500);
+            text += QStringLiteral("- **Point** %1 of section %2, with a few more words {{t:%3}}\n")
+                        .arg(b)
+                        .arg(s)
+                        .arg(b * 500);
         text += QStringLiteral("- \u201cA quoted line said in the meeting\u201d | Ann {{t:42000}}\n");
-        text += QStringLiteral("| **Owner** | **Task** |\n|---|---|\n| Ann | Write it up {{t:9000}} |\n| Bo | Check it |\n\n");
+        text += QStringLiteral(
+            "| **Owner** | **Task** |\n|---|---|\n| Ann | Write it up {{t:9000}} |\n| Bo | Check it |\n\n");
     }
     return text.left(size);
 }
@@ -85,9 +90,24 @@ void OneGrowingSection(benchmark::State &state)
         }
     }
 }
-BENCHMARK(OneGrowingSection<0, false>)->Name("OneSectionOfBullets")->Arg(400)->Arg(1600)->Arg(6400)->Unit(benchmark::kMillisecond);
-BENCHMARK(OneGrowingSection<0, true>)->Name("OneSectionOfBulletsKeptWhileAppending")->Arg(400)->Arg(1600)->Arg(6400)->Unit(benchmark::kMillisecond);
-BENCHMARK(OneGrowingSection<1, false>)->Name("OneParagraph")->Arg(400)->Arg(1600)->Arg(6400)->Unit(benchmark::kMillisecond);
+BENCHMARK(OneGrowingSection<0, false>)
+    ->Name("OneSectionOfBullets")
+    ->Arg(400)
+    ->Arg(1600)
+    ->Arg(6400)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(OneGrowingSection<0, true>)
+    ->Name("OneSectionOfBulletsKeptWhileAppending")
+    ->Arg(400)
+    ->Arg(1600)
+    ->Arg(6400)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(OneGrowingSection<1, false>)
+    ->Name("OneParagraph")
+    ->Arg(400)
+    ->Arg(1600)
+    ->Arg(6400)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(OneGrowingSection<2, false>)->Name("OneTable")->Arg(400)->Arg(1600)->Arg(6400)->Unit(benchmark::kMillisecond);
 
 /// One reading of a whole summary of about 30 KB.

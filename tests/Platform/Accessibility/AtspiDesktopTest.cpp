@@ -46,11 +46,10 @@ protected:
     FocusTarget readUntil(Pred pred)
     {
         FocusTarget last;
-        Testing::waitUntil(
-            [&] {
-                last = Testing::runTask(probe->read());
-                return pred(last);
-            });
+        Testing::waitUntil([&] {
+            last = Testing::runTask(probe->read());
+            return pred(last);
+        });
         return last;
     }
 
@@ -74,7 +73,8 @@ TEST_F(AtspiDesktopTest, ReadsQtAndGtkFields)
     ASSERT_TRUE(qt->command(QStringLiteral("select multi 4 4")));
     const qint32 qtPid = qint32(qt->pid());
     FocusTarget t = readUntil([&](const FocusTarget &t) {
-        return t.app.pid == qtPid && t.role == QLatin1String("AXTextArea") && t.before == QStringLiteral("ab\U0001F600");
+        return t.app.pid == qtPid && t.role == QLatin1String("AXTextArea")
+               && t.before == QStringLiteral("ab\U0001F600");
     });
     EXPECT_EQ(t.app.pid, qtPid);
     EXPECT_EQ(t.app.appId, QStringLiteral("com.apple.TextEdit")) << t.app.appId.toStdString(); // "gedit"
@@ -136,9 +136,7 @@ TEST_F(AtspiDesktopTest, WakeSwitchesThePrivateBusAndRestPutsItBack)
     // The bus launcher answers a switch within a quarter of a second or the
     // call gives up waiting, and it applies the switch on its own time
     // (through its settings): read back until it shows, not once.
-    const auto shows = [&](bool on) {
-        return Testing::waitUntil([&] { return switches.isEnabled() == on; });
-    };
+    const auto shows = [&](bool on) { return Testing::waitUntil([&] { return switches.isEnabled() == on; }); };
     switches.setEnabled(false);
     ASSERT_TRUE(shows(false));
     wake->wake(qint32(gtk->pid()), /*electron=*/false);

@@ -37,8 +37,8 @@ public:
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
     {
         const QVariant value = message.interface() == QLatin1String("org.freedesktop.DBus.Properties")
-            ? QVariant::fromValue(QDBusVariant(answer))
-            : answer;
+                                   ? QVariant::fromValue(QDBusVariant(answer))
+                                   : answer;
         connection.send(message.createReply(value));
         return true;
     }
@@ -81,7 +81,8 @@ TEST(AtspiWrongTypes, OnlyTheTypeAskedForAnswers)
             {"parent", "(so)", [](AtspiReader &r, const ElementRef &e) { return r.parent(e).has_value(); }},
             {"a DOM id", "a{ss}",
              [](AtspiReader &r, const ElementRef &e) { return r.text(e, Attribute::domIdentifier).has_value(); }},
-            {"a title", "s", [](AtspiReader &r, const ElementRef &e) { return r.text(e, Attribute::title).has_value(); }},
+            {"a title", "s",
+             [](AtspiReader &r, const ElementRef &e) { return r.text(e, Attribute::title).has_value(); }},
             {"the extents", "(iiii)", [](AtspiReader &r, const ElementRef &e) { return r.extents(e).has_value(); }},
             {"the focus", "", [](AtspiReader &r, const ElementRef &e) { return r.focusedElementOf(e).has_value(); }},
         };

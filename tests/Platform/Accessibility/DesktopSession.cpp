@@ -134,12 +134,14 @@ DesktopSession::DesktopSession(Options options) : m_display(std::make_unique<Xvf
         file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                    "<busconfig>\n  <type>session</type>\n  <keep_umask/>\n"
-                   "  <listen>unix:dir=" + m_runtime.path().toUtf8() + "</listen>\n"
-                   "  <auth>EXTERNAL</auth>\n"
-                   "  <policy context=\"default\">\n"
-                   "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                   "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n"
-                   "</busconfig>\n");
+                   "  <listen>unix:dir="
+                   + m_runtime.path().toUtf8()
+                   + "</listen>\n"
+                     "  <auth>EXTERNAL</auth>\n"
+                     "  <policy context=\"default\">\n"
+                     "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                     "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n"
+                     "</busconfig>\n");
         file.close();
         args.prepend(QStringLiteral("--config-file=") + config);
     }
@@ -166,7 +168,10 @@ DesktopSession::~DesktopSession()
     }
 }
 
-QByteArray DesktopSession::display() const { return m_display->name(); }
+QByteArray DesktopSession::display() const
+{
+    return m_display->name();
+}
 
 QProcessEnvironment DesktopSession::environment() const
 {
@@ -205,8 +210,8 @@ std::unique_ptr<FixtureApp> DesktopSession::startGtkFixture(QString *why) const
 {
     // The system's interpreter: GTK's bindings are Debian packages.
     const QString python = QFileInfo::exists(QStringLiteral("/usr/bin/python3"))
-        ? QStringLiteral("/usr/bin/python3")
-        : QStandardPaths::findExecutable(QStringLiteral("python3"));
+                               ? QStringLiteral("/usr/bin/python3")
+                               : QStandardPaths::findExecutable(QStringLiteral("python3"));
     const QString script = besideUs(QStringLiteral("gtk_entry_fixture.py"));
     if (python.isEmpty() || script.isEmpty()) {
         *why = QStringLiteral("python3 or the GTK fixture is missing");

@@ -80,9 +80,10 @@ public:
             for (auto it = b.begin(); !it.atEnd(); ++it) {
                 const QTextCharFormat f = it.fragment().charFormat();
                 if (f.isImageFormat()) {
-                    const QVariant image = document()->resource(QTextDocument::ImageResource,
-                                                                QUrl(f.toImageFormat().name()));
-                    n += image.canConvert<QImage>() && !image.value<QImage>().isNull() ? int(it.fragment().length()) : 0;
+                    const QVariant image =
+                        document()->resource(QTextDocument::ImageResource, QUrl(f.toImageFormat().name()));
+                    n += image.canConvert<QImage>() && !image.value<QImage>().isNull() ? int(it.fragment().length())
+                                                                                       : 0;
                 }
             }
         return n;
@@ -105,7 +106,8 @@ int columns(QApplication &app)
     auto *grid = new QGridLayout(&window);
     const QStringList left{QStringLiteral("Quarterly plan"), QStringLiteral("Ship the beta"),
                            QStringLiteral("Hire two engineers")};
-    const QStringList right{QStringLiteral("Owner: Ada"), QStringLiteral("Due: Friday"), QStringLiteral("Budget: open")};
+    const QStringList right{QStringLiteral("Owner: Ada"), QStringLiteral("Due: Friday"),
+                            QStringLiteral("Budget: open")};
     // Column by column, so the accessibility tree lists them that way.
     for (int row = 0; row < 3; ++row)
         grid->addWidget(new QLabel(left[row], &window), row, 0);

@@ -33,9 +33,7 @@ TEST(OwnReader, ReadsOwnFieldsInUtf16Units)
 
     Platform::Accessibility::AtspiDesktop desktop;
     const Frontmost own{desktop.ownPid(), QStringLiteral("com.velto.Velto"), QStringLiteral("Velto"), std::nullopt};
-    auto read = [&] {
-        return FocusReading::inspect(desktop.ownReader(), own, AppClass::velto, FocusTarget{}, {});
-    };
+    auto read = [&] { return FocusReading::inspect(desktop.ownReader(), own, AppClass::velto, FocusTarget{}, {}); };
 
     line->setText(QStringLiteral("ab\U0001F600cd"));
     line->setFocus();

@@ -79,12 +79,9 @@ TEST(PortalAppearance, ReadsAndFollowsTheDesktopsMotionPreference)
         bool reduce;
     };
     const Case cases[] = {
-        {"reduced motion", 1u, std::nullopt, true},
-        {"no preference", 0u, std::nullopt, false},
-        {"animations off", std::nullopt, false, true},
-        {"animations on", std::nullopt, true, false},
-        {"no preference, animations off", 0u, false, true},
-        {"an unknown level", 7u, true, false},
+        {"reduced motion", 1u, std::nullopt, true},         {"no preference", 0u, std::nullopt, false},
+        {"animations off", std::nullopt, false, true},      {"animations on", std::nullopt, true, false},
+        {"no preference, animations off", 0u, false, true}, {"an unknown level", 7u, true, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -43,10 +43,19 @@ protected:
 
 TEST(AppIds, OnlyPlainApplicationIdsReachAFileLookup)
 {
-    const struct { const char *id; bool ok; } cases[] = {
-        {"org.gnome.Nautilus", true}, {"firefox-esr", true}, {"../../etc/passwd", false},
-        {"a/b", false},               {"", false},           {"..", false},
-        {".hidden", false},           {"name with space", false}, {"x\ny", false},
+    const struct {
+        const char *id;
+        bool ok;
+    } cases[] = {
+        {"org.gnome.Nautilus", true},
+        {"firefox-esr", true},
+        {"../../etc/passwd", false},
+        {"a/b", false},
+        {"", false},
+        {"..", false},
+        {".hidden", false},
+        {"name with space", false},
+        {"x\ny", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(isSafeAppId(QString::fromLatin1(c.id)), c.ok) << c.id;

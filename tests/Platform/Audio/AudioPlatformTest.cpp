@@ -39,7 +39,8 @@ TEST(InputTransport, SourcePropertiesMapToTransports)
         return m;
     };
     const Row rows[] = {
-        {p({{"device.api", "alsa"}, {"device.bus", "pci"}, {"device.form_factor", "internal"}}), InputTransport::builtIn},
+        {p({{"device.api", "alsa"}, {"device.bus", "pci"}, {"device.form_factor", "internal"}}),
+         InputTransport::builtIn},
         {p({{"device.api", "alsa"}, {"device.form_factor", "internal"}}), InputTransport::builtIn},
         {p({{"device.api", "alsa"}, {"device.bus", "usb"}, {"device.form_factor", "webcam"}}), InputTransport::usb},
         {p({{"device.api", "alsa"}, {"device.bus", "firewire"}}), InputTransport::usb},
@@ -69,7 +70,8 @@ TEST(InputDevice, SourceWithoutNameOrDescriptionGetsFallbacks)
     EXPECT_EQ(inputDeviceFromSource({}, {}, 7, 44100, usb),
               (InputDevice{QStringLiteral("device-7"), QStringLiteral("Microphone"), 44100, InputTransport::usb}));
     EXPECT_EQ(inputDeviceFromSource(QStringLiteral("alsa_input.usb-Mic"), QStringLiteral("USB Mic"), 7, 48000, usb),
-              (InputDevice{QStringLiteral("alsa_input.usb-Mic"), QStringLiteral("USB Mic"), 48000, InputTransport::usb}));
+              (InputDevice{QStringLiteral("alsa_input.usb-Mic"), QStringLiteral("USB Mic"), 48000,
+                           InputTransport::usb}));
 }
 
 TEST(PulseInputReader, WithoutAServerThereIsNoInput)
@@ -128,8 +130,8 @@ TEST_F(PulseBackend, EngineHandsSixteenKilohertzBuffersToItsTapAndReportsNewInpu
     }
 
     QSignalSpy changed(&engine, &CaptureEngine::configurationChanged);
-    ASSERT_TRUE(server.pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                              QStringLiteral("sink_name=second")}));
+    ASSERT_TRUE(server.pactl(
+        {QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=second")}));
     EXPECT_TRUE(waitUntil([&] { return changed.count() > 0; }));
 
     engine.removeTap();
@@ -323,8 +325,8 @@ TEST(LogindSleepWatch, PrepareForSleepTrueMeansGoingToSleep)
         VELTO_SYSTEM_SERVICE_UNAVAILABLE("dbus-daemon is not installed");
     ChildProcess bus;
     ASSERT_TRUE(bus.start(QStringLiteral("dbus-daemon"),
-                          {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")}, {},
-                          std::nullopt, true));
+                          {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")},
+                          {}, std::nullopt, true));
     const QString address = QString::fromUtf8(bus.readLine(5000)).trimmed();
     ASSERT_FALSE(address.isEmpty());
     {
@@ -339,8 +341,9 @@ TEST(LogindSleepWatch, PrepareForSleepTrueMeansGoingToSleep)
         // has seen the other two.
         QTimer marker;
         marker.setInterval(std::chrono::hours(1));
-        ASSERT_TRUE(watched.connect(QString(), QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.velto.Test"),
-                                    QStringLiteral("Marker"), &marker, SLOT(start())));
+        ASSERT_TRUE(watched.connect(QString(), QStringLiteral("/org/freedesktop/login1"),
+                                    QStringLiteral("org.velto.Test"), QStringLiteral("Marker"), &marker,
+                                    SLOT(start())));
         for (bool going : {false, true}) {
             auto signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
                                                      QStringLiteral("org.freedesktop.login1.Manager"),
@@ -348,8 +351,8 @@ TEST(LogindSleepWatch, PrepareForSleepTrueMeansGoingToSleep)
             signal << going;
             logind.send(signal);
         }
-        logind.send(QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.velto.Test"),
-                                               QStringLiteral("Marker")));
+        logind.send(QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                               QStringLiteral("org.velto.Test"), QStringLiteral("Marker")));
         ASSERT_TRUE(waitUntil([&] { return marker.isActive(); }));
         EXPECT_EQ(sleeping.count(), 1);
     }

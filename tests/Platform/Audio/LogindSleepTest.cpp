@@ -69,9 +69,10 @@ protected:
     {
         if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
             VELTO_SYSTEM_SERVICE_UNAVAILABLE("dbus-daemon is not installed");
-        ASSERT_TRUE(bus.start(QStringLiteral("dbus-daemon"),
-                              {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")},
-                              {}, std::nullopt, true));
+        ASSERT_TRUE(
+            bus.start(QStringLiteral("dbus-daemon"),
+                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")}, {},
+                      std::nullopt, true));
         address = QString::fromUtf8(bus.readLine(5000)).trimmed();
         ASSERT_FALSE(address.isEmpty());
     }
@@ -92,8 +93,8 @@ TEST_F(LogindOnPrivateBus, LogindSleepAndWakeReachTheWatchAndTheInhibitorIsHeldU
     auto watched = QDBusConnection::connectToBus(address, QStringLiteral("velto-sleep-watch"));
     auto logindBus = QDBusConnection::connectToBus(address, QStringLiteral("velto-sleep-logind"));
     FakeLogind logind;
-    ASSERT_TRUE(logindBus.registerObject(QStringLiteral("/org/freedesktop/login1"), &logind,
-                                         QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(
+        logindBus.registerObject(QStringLiteral("/org/freedesktop/login1"), &logind, QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(logindBus.registerService(QStringLiteral("org.freedesktop.login1")));
 
     LogindSleepWatch watch(watched);
@@ -103,8 +104,7 @@ TEST_F(LogindOnPrivateBus, LogindSleepAndWakeReachTheWatchAndTheInhibitorIsHeldU
 
     watch.holdSleep();
     ASSERT_TRUE(waitUntil([&] { return watch.holdingSleep(); }));
-    ASSERT_EQ(logind.calls,
-              QStringList{"sleep|Velto|Closing the recording's audio before sleep|delay"});
+    ASSERT_EQ(logind.calls, QStringList{"sleep|Velto|Closing the recording's audio before sleep|delay"});
     EXPECT_FALSE(logind.released());
     watch.holdSleep();
     EXPECT_EQ(logind.calls.size(), 1) << "one hold at a time";

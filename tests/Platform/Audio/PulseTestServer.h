@@ -45,9 +45,9 @@ public:
                                          {QStringLiteral("XDG_CONFIG_HOME"), m_dir.path()},
                                          {QStringLiteral("PULSE_SERVER"), QString()}};
         if (!m_daemon.start(QStringLiteral("pulseaudio"),
-                            {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                             QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-level=error"),
-                             QStringLiteral("-L"),
+                            {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
+                             QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
+                             QStringLiteral("--log-level=error"), QStringLiteral("-L"),
                              // A fixed rate: a null sink left to the daemon's default
                              // switches between 44.1 and 48 kHz with the first stream
                              // that reaches it idle, so the microphone's rate would

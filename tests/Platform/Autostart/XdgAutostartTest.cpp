@@ -23,7 +23,10 @@ struct ExecCase {
     const char *exec; ///< as written in the file
 };
 
-void PrintTo(const ExecCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const ExecCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class AutostartExec : public ::testing::TestWithParam<ExecCase> {};
 

@@ -50,7 +50,10 @@ QByteArray dataOf(const QList<ClipboardFlavor> &flavors, const QString &type)
     return {};
 }
 
-bool tiffWritable() { return QImageWriter::supportedImageFormats().contains("tiff"); }
+bool tiffWritable()
+{
+    return QImageWriter::supportedImageFormats().contains("tiff");
+}
 
 } // namespace
 

@@ -22,7 +22,7 @@ struct RtfRun {
     bool sameLook(const RtfRun &o) const
     {
         return bold == o.bold && italic == o.italic && strike == o.strike && font == o.font
-            && halfPoints == o.halfPoints && leftIndent == o.leftIndent && firstIndent == o.firstIndent;
+               && halfPoints == o.halfPoints && leftIndent == o.leftIndent && firstIndent == o.firstIndent;
     }
 };
 

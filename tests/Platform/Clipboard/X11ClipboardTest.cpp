@@ -30,8 +30,8 @@ TEST(X11Clipboard, PutsAnotherClientsCopyBackAfterOurWrite)
     env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(Testing::clipboardDisplay->name()));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    Testing::FixtureApp other(QCoreApplication::applicationDirPath() + QStringLiteral("/../Accessibility/velto_focus_fixture"),
-                              {}, env);
+    Testing::FixtureApp other(
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../Accessibility/velto_focus_fixture"), {}, env);
     if (!other.ok())
         VELTO_SYSTEM_SERVICE_UNAVAILABLE("the fixture application did not start on the display");
 
@@ -44,8 +44,9 @@ TEST(X11Clipboard, PutsAnotherClientsCopyBackAfterOurWrite)
     const Platform::ClipboardSnapshot theirs = clipboard.snapshot();
     ASSERT_FALSE(theirs.isEmpty());
 
-    const int ours = clipboard.writeStaged({QStringLiteral("dictated"), QStringLiteral("<p>dictated</p>"), std::nullopt},
-                                           QStringLiteral("org.velto.Velto"));
+    const int ours =
+        clipboard.writeStaged({QStringLiteral("dictated"), QStringLiteral("<p>dictated</p>"), std::nullopt},
+                              QStringLiteral("org.velto.Velto"));
     EXPECT_TRUE(clipboard.ownsContents());
     EXPECT_EQ(clipboard.fetches(), 0);
     // The other client pastes: it fetches our text.
@@ -64,8 +65,8 @@ TEST(X11Clipboard, LeavesANewerCopyAlone)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(Testing::clipboardDisplay->name()));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    Testing::FixtureApp other(QCoreApplication::applicationDirPath() + QStringLiteral("/../Accessibility/velto_focus_fixture"),
-                              {}, env);
+    Testing::FixtureApp other(
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../Accessibility/velto_focus_fixture"), {}, env);
     if (!other.ok())
         VELTO_SYSTEM_SERVICE_UNAVAILABLE("the fixture application did not start on the display");
 

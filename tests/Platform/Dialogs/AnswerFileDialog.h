@@ -31,7 +31,8 @@ inline void whenFileDialogOpens(std::function<void(QFileDialog *)> answer)
 /// Drops the answers no dialog took: each holds what its test waited with.
 inline void stopAnsweringFileDialogs()
 {
-    const auto waiting = qApp->findChildren<QTimer *>(QString::fromLatin1(kFileDialogAnswer), Qt::FindDirectChildrenOnly);
+    const auto waiting =
+        qApp->findChildren<QTimer *>(QString::fromLatin1(kFileDialogAnswer), Qt::FindDirectChildrenOnly);
     qDeleteAll(waiting);
 }
 

@@ -182,7 +182,8 @@ TEST_F(PortalChooser, SavingAsksThePortalInTheStartFolderAndAddsTheExtension)
     EXPECT_EQ(portal->options.value(QStringLiteral("current_name")).toString(), u"Weekly sync.md");
     EXPECT_EQ(portal->options.value(QStringLiteral("current_folder")).toByteArray(),
               QFile::encodeName(folder.path()) + QByteArray(1, '\0'));
-    EXPECT_EQ(readFilters(portal->options.value(QStringLiteral("filters"))), QStringList{QStringLiteral("Markdown=0:*.md")});
+    EXPECT_EQ(readFilters(portal->options.value(QStringLiteral("filters"))),
+              QStringList{QStringLiteral("Markdown=0:*.md")});
     EXPECT_TRUE(portal->options.value(QStringLiteral("modal")).toBool());
 }
 
@@ -241,7 +242,8 @@ TEST_F(PortalChooser, AnAnswerOfAnotherTypeChoosesNothing)
         }
         if (qstrcmp(shape.signature, "as") != 0) {
             portal->results = QVariantMap{{QStringLiteral("uris"), shape.value}};
-            EXPECT_FALSE(FileOpenDialog(options()).pickFiles(QStringLiteral("Files"), {})) << "uris " << shape.signature;
+            EXPECT_FALSE(FileOpenDialog(options()).pickFiles(QStringLiteral("Files"), {}))
+                << "uris " << shape.signature;
         }
     }
     // A string is not a list of one.

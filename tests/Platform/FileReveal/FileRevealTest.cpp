@@ -17,7 +17,6 @@
 
 using namespace Velto::Platform;
 
-
 namespace {
 
 class FakeFileManager : public QObject {

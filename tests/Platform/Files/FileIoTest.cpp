@@ -93,7 +93,8 @@ TEST(SerialExecutor, RunsJobsInOrderOffTheCallingThread)
     for (int i = 0; i < 50; ++i)
         futures << executor.submit([&order, i] { order << i; });
     const Qt::HANDLE caller = QThread::currentThreadId();
-    const Qt::HANDLE worker = Velto::Testing::runTask(awaited(executor.submit([] { return QThread::currentThreadId(); })));
+    const Qt::HANDLE worker =
+        Velto::Testing::runTask(awaited(executor.submit([] { return QThread::currentThreadId(); })));
     EXPECT_NE(worker, caller);
     QList<int> expected;
     for (int i = 0; i < 50; ++i)

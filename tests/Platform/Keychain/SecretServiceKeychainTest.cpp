@@ -87,8 +87,9 @@ TEST(SecretServiceKeychain, AKeyringWithoutAnOpenCollectionKeepsNothingAndNeverP
     if (xvfb.isEmpty())
         VELTO_SYSTEM_SERVICE_UNAVAILABLE("Xvfb is not installed");
     QProcess display;
-    display.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                         QStringLiteral("640x480x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    display.start(xvfb,
+                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                   QStringLiteral("640x480x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     if (!display.waitForStarted(3000) || !Velto::Testing::waitUntil([&] { return display.canReadLine(); }))
         VELTO_SYSTEM_SERVICE_UNAVAILABLE("Xvfb did not start");
     const QByteArray number = display.readLine().trimmed();

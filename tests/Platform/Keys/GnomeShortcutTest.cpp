@@ -47,7 +47,8 @@ protected:
                                                QStringLiteral(VELTO_TEST_GNOME_SCHEMAS)}),
                   0);
         GError *error = nullptr;
-        source = g_settings_schema_source_new_from_directory(schemas.path().toUtf8().constData(), nullptr, FALSE, &error);
+        source =
+            g_settings_schema_source_new_from_directory(schemas.path().toUtf8().constData(), nullptr, FALSE, &error);
         ASSERT_TRUE(source) << (error ? error->message : "");
         reset(open(kMediaKeys));
         for (const QString &path : {kUsersPath, kOtherPath, GnomeShortcut::entryPath()})
@@ -172,8 +173,8 @@ TEST_F(GnomeShortcutTest, AddsOnAKeyNeitherGnomeNorTheUserUsesBesideTheUsersShor
 
     // GNOME splits the command back into the same two arguments.
     gchar **argv = nullptr;
-    ASSERT_TRUE(g_shell_parse_argv(entry(GnomeShortcut::entryPath(), "command").toUtf8().constData(), nullptr, &argv,
-                                   nullptr));
+    ASSERT_TRUE(
+        g_shell_parse_argv(entry(GnomeShortcut::entryPath(), "command").toUtf8().constData(), nullptr, &argv, nullptr));
     QStringList parsed;
     for (gchar **a = argv; *a; ++a)
         parsed << QString::fromUtf8(*a);
@@ -296,11 +297,13 @@ TEST(GnomeCommandLine, GnomeStartsTheCommandGivenWhateverItsArgumentsHold)
     }
     const QList<QStringList> cases{
         {QStringLiteral("--dictate")},
-        {QStringLiteral("two words"), QStringLiteral("it's"), QStringLiteral("\"quoted\""), QStringLiteral("back\\slash")},
-        {QStringLiteral("$(touch pwned)"), QStringLiteral("`touch pwned`"), QStringLiteral("$HOME"), QStringLiteral("a;b|c&")},
+        {QStringLiteral("two words"), QStringLiteral("it's"), QStringLiteral("\"quoted\""),
+         QStringLiteral("back\\slash")},
+        {QStringLiteral("$(touch pwned)"), QStringLiteral("`touch pwned`"), QStringLiteral("$HOME"),
+         QStringLiteral("a;b|c&")},
         {QStringLiteral("line\nbreak"), QStringLiteral("tab\there"), QString()},
-        {QStringLiteral("%f"), QStringLiteral("%U"), QStringLiteral("%c"), QStringLiteral("%k"), QStringLiteral("50%off"),
-         QStringLiteral("%%"), QStringLiteral("%"), QStringLiteral("ends%")},
+        {QStringLiteral("%f"), QStringLiteral("%U"), QStringLiteral("%c"), QStringLiteral("%k"),
+         QStringLiteral("50%off"), QStringLiteral("%%"), QStringLiteral("%"), QStringLiteral("ends%")},
     };
     for (const QStringList &arguments : cases) {
         const QStringList command = QStringList{program} + arguments;
@@ -308,8 +311,8 @@ TEST(GnomeCommandLine, GnomeStartsTheCommandGivenWhateverItsArgumentsHold)
         SCOPED_TRACE(line.toStdString());
         QFile::remove(written);
         GError *error = nullptr;
-        GAppInfo *info = g_app_info_create_from_commandline(line.toUtf8().constData(), nullptr, G_APP_INFO_CREATE_NONE,
-                                                            &error);
+        GAppInfo *info =
+            g_app_info_create_from_commandline(line.toUtf8().constData(), nullptr, G_APP_INFO_CREATE_NONE, &error);
         ASSERT_TRUE(info) << (error ? error->message : "");
         const bool launched = g_app_info_launch(info, nullptr, nullptr, &error);
         g_object_unref(info);

@@ -22,8 +22,7 @@ TEST(KeyPoster, ChordsReleaseEveryModifierTheyPressed)
         bool ok;
         QList<Stroke> strokes;
     } cases[] = {
-        {"all there", {}, true,
-         {{ctrl, true}, {shift, true}, {a, true}, {a, false}, {shift, false}, {ctrl, false}}},
+        {"all there", {}, true, {{ctrl, true}, {shift, true}, {a, true}, {a, false}, {shift, false}, {ctrl, false}}},
         {"no key", {a}, false, {{ctrl, true}, {shift, true}, {shift, false}, {ctrl, false}}},
         {"no second modifier", {shift}, false, {{ctrl, true}, {ctrl, false}}},
         {"no first modifier", {ctrl}, false, {}},

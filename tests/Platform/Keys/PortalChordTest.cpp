@@ -104,7 +104,8 @@ public:
         // Calls already handed to its thread (a session's Close) are
         // delivered there before it goes.
         if (thread() != QThread::currentThread())
-            QMetaObject::invokeMethod(this, [] {}, Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [] {}, Qt::BlockingQueuedConnection);
     }
 
     QStringList calls;
@@ -165,7 +166,8 @@ public:
         for (auto it = bound.cbegin(); it != bound.cend(); ++it) {
             const QKeySequence keys = QKeySequence::fromString(triggers.value(it.key()), QKeySequence::NativeText);
             if (!keys.isEmpty() && !holders.contains(keys[0].toCombined()))
-                holders.insert(keys[0].toCombined(), {component, it.key(), component, it.value().value("description").toString()});
+                holders.insert(keys[0].toCombined(),
+                               {component, it.key(), component, it.value().value("description").toString()});
         }
     }
 
@@ -200,23 +202,24 @@ public:
         }
         if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties")) {
             const bool version = offersShortcuts && message.arguments().value(0).toString() == shortcuts
-                && message.arguments().value(1).toString() == QLatin1String("version");
+                                 && message.arguments().value(1).toString() == QLatin1String("version");
             if (silent) {
                 QMutexLocker lock(&m_heldMutex);
                 message.setDelayedReply(true);
                 m_held << message;
                 return true;
             }
-            connection.send(version ? message.createReply(QVariant::fromValue(QDBusVariant(1u)))
-                                    : message.createErrorReply(QDBusError::InvalidArgs,
-                                                               QStringLiteral("No such interface")));
+            connection.send(
+                version ? message.createReply(QVariant::fromValue(QDBusVariant(1u)))
+                        : message.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("No such interface")));
             return true;
         }
         calls << message.member();
         const QVariantMap options = qdbus_cast<QVariantMap>(message.arguments().last());
         QString sender = message.service();
         sender.remove(0, 1).replace(u'.', u'_');
-        const QString request = path + QStringLiteral("/request/") + sender + u'/' + options.value("handle_token").toString();
+        const QString request =
+            path + QStringLiteral("/request/") + sender + u'/' + options.value("handle_token").toString();
         connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
         QVariantMap results;
         uint response = 0;
@@ -283,7 +286,8 @@ public:
     void emitSignal(bool activated, const QVariant &sessionArgument, const QVariant &id)
     {
         QDBusMessage signal =
-            QDBusMessage::createSignal(path, shortcuts, activated ? QStringLiteral("Activated") : QStringLiteral("Deactivated"));
+            QDBusMessage::createSignal(path, shortcuts,
+                                       activated ? QStringLiteral("Activated") : QStringLiteral("Deactivated"));
         signal << sessionArgument << id << qulonglong(0) << QVariantMap();
         m_bus.send(signal);
     }
@@ -313,8 +317,8 @@ private:
 };
 
 const QList<PortalHotKeys::Offer> spotterOffers{{1, "toggle", "Show or hide Spotter"},
-                                                 {2, "listen", "Start or stop listening"},
-                                                 {3, "ask", "Ask about the screen"}};
+                                                {2, "listen", "Start or stop listening"},
+                                                {3, "ask", "Ask about the screen"}};
 
 class PortalChordTest : public ::testing::Test {
 protected:
@@ -414,7 +418,8 @@ TEST_F(PortalChordTest, APortalWithoutGlobalShortcutsBindsNothing)
     auto keys = source.createHotKeys(spotterOffers, {});
     ASSERT_TRUE(keys);
     EXPECT_TRUE(keys->grab(1, 42, 0x100)) << "not known yet";
-    ASSERT_TRUE(waitUntil([&] { return chord->binding().state != ChordBinding::State::waiting && !keys->grab(1, 42, 0x100); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return chord->binding().state != ChordBinding::State::waiting && !keys->grab(1, 42, 0x100); }));
     EXPECT_EQ(chord->binding(), (ChordBinding{ChordBinding::State::unavailable, {}}));
     EXPECT_EQ(keys->desktopLabel(1), QString()) << "no key shown: the desktop bound none";
     EXPECT_TRUE(portal.calls.isEmpty()) << portal.calls.join(u',').toStdString();
@@ -550,8 +555,7 @@ TEST_F(PortalChordTest, AnAnswerThatNamesNoTriggerLeavesTheChordUnboundUntilTheU
     portal.changeTriggers({{"dictate", "Ctrl+Alt+D"}});
     // The named trigger waits for kglobalaccel to say the key is the
     // session's, an answer of its own that may come a moment later.
-    ASSERT_TRUE(
-        waitUntil([&] { return changes > 0 && chord->binding().state != ChordBinding::State::waiting; }));
+    ASSERT_TRUE(waitUntil([&] { return changes > 0 && chord->binding().state != ChordBinding::State::waiting; }));
     EXPECT_EQ(chord->binding(), (ChordBinding{ChordBinding::State::bound, "Ctrl+Alt+D"}));
 }
 
@@ -567,7 +571,6 @@ TEST_F(PortalChordTest, ARefusedBindingStaysUnbound)
     EXPECT_EQ(portal.calls.size(), 2);
     EXPECT_FALSE(chord->bound());
 }
-
 
 TEST_F(PortalChordTest, HotKeysBindEveryActionOnceWithTheStoredCombinationsAndCountOnlyHeldOnes)
 {
@@ -649,7 +652,8 @@ TEST_F(PortalChordTest, AnswersOfAnotherTypeBindNothing)
         for (const Velto::Testing::DBusShape &shape : Velto::Testing::dbusShapes()) {
             if (shape.signature == std::string_view("a(sa{sv})"))
                 continue;
-            SCOPED_TRACE(std::string(shape.signature) + (withSession ? " in CreateSession's answer" : " in BindShortcuts'"));
+            SCOPED_TRACE(std::string(shape.signature)
+                         + (withSession ? " in CreateSession's answer" : " in BindShortcuts'"));
             portal.bindsOnCreate = withSession;
             portal.shortcutsAnswer = shape.value;
             auto chord = PortalChord::create(*clientBus, [](bool) {});
@@ -757,9 +761,13 @@ TEST_F(PortalChordTest, AKeyIsBoundOnceTheDesktopDeliversIt)
     };
     const QList<Case> cases{
         {"kglobalaccel gives the key to this session", true, {}, {ChordBinding::State::bound, "Alt+Space"}},
-        {"another session of Velto's keeps the key", true, {"velto_session_0", "dictate", "velto_session_0", "Dictate"},
+        {"another session of Velto's keeps the key",
+         true,
+         {"velto_session_0", "dictate", "velto_session_0", "Dictate"},
          {ChordBinding::State::unbound, {}}},
-        {"another program holds the key", true, {"kwin", "Walk Through Windows", "KWin", "Walk"},
+        {"another program holds the key",
+         true,
+         {"kwin", "Walk Through Windows", "KWin", "Walk"},
          {ChordBinding::State::unbound, {}}},
         {"no kglobalaccel: the portal's word alone", false, {}, {ChordBinding::State::waiting, "Alt+Space"}},
     };
@@ -798,7 +806,10 @@ TEST_F(PortalChordTest, AHotKeyIsNamedOnceTheDesktopDeliversIt)
     };
     const QList<Case> cases{
         {"kglobalaccel gives the key to this session", true, {}, "Ctrl+Alt+K"},
-        {"another session of Velto's keeps the key", true, {"velto_session_0", "toggle", "velto_session_0", "Show"}, ""},
+        {"another session of Velto's keeps the key",
+         true,
+         {"velto_session_0", "toggle", "velto_session_0", "Show"},
+         ""},
         {"another program holds the key", true, {"kwin", "Walk Through Windows", "KWin", "Walk"}, ""},
         {"no kglobalaccel: the portal's word alone", false, {}, ""},
     };
@@ -819,7 +830,8 @@ TEST_F(PortalChordTest, AHotKeyIsNamedOnceTheDesktopDeliversIt)
         // comes, is the last word before a press.
         ASSERT_TRUE(waitUntil([&] { return keys->session()->bound(); }));
         if (c.kglobalaccel) {
-            ASSERT_TRUE(waitUntil([&] { return keys->session()->delivery("toggle") != PortalShortcuts::Delivery::unknown; }));
+            ASSERT_TRUE(
+                waitUntil([&] { return keys->session()->delivery("toggle") != PortalShortcuts::Delivery::unknown; }));
         }
         EXPECT_EQ(keys->desktopLabel(1), std::optional<QString>(c.beforePress));
         EXPECT_EQ(keys->desktopLabel(4), std::nullopt); // not offered

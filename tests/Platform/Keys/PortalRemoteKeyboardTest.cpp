@@ -54,18 +54,18 @@ public:
     QList<QPair<int, uint>> keys; ///< keysym, state
     QStringList closed;
     int sessions = 0;
-    uint version = 2; ///< the RemoteDesktop interface's; 0: no backend implements it
-    bool closesOnRefusal = false;   ///< a refused Start closes its session too, as GNOME's does
-    bool holdKeys = false;          ///< keep the answers to keys until answerKey
-    QList<QDBusMessage> heldKeys;   ///< keys not answered yet
+    uint version = 2;             ///< the RemoteDesktop interface's; 0: no backend implements it
+    bool closesOnRefusal = false; ///< a refused Start closes its session too, as GNOME's does
+    bool holdKeys = false;        ///< keep the answers to keys until answerKey
+    QList<QDBusMessage> heldKeys; ///< keys not answered yet
     /// Instead of the session path: another value, or none at all (invalid).
     std::optional<QVariant> sessionHandle;
     /// Instead of "token-N" as Start's restore token.
     std::optional<QString> restoreToken;
-    bool oddResponse = false;       ///< CreateSession's Response is (us), not (ua{sv})
-    bool secondResponse = false;    ///< CreateSession's request answers twice, the second with another session
-    QStringList selectedSessions;   ///< the session each SelectDevices named
-    QStringList startParents;       ///< the parent window each Start named
+    bool oddResponse = false;     ///< CreateSession's Response is (us), not (ua{sv})
+    bool secondResponse = false;  ///< CreateSession's request answers twice, the second with another session
+    QStringList selectedSessions; ///< the session each SelectDevices named
+    QStringList startParents;     ///< the parent window each Start named
 
     /// Answers the oldest held key, with an error when `fails`.
     void answerKey(const QDBusConnection &connection, bool fails = false)
@@ -83,8 +83,9 @@ public:
         if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties")) {
             // The portal exports RemoteDesktop only when a backend implements it.
             const bool offered = version != 0 && message.member() == QLatin1String("Get")
-                && message.arguments().value(0).toString() == QLatin1String("org.freedesktop.portal.RemoteDesktop")
-                && message.arguments().value(1).toString() == QLatin1String("version");
+                                 && message.arguments().value(0).toString()
+                                        == QLatin1String("org.freedesktop.portal.RemoteDesktop")
+                                 && message.arguments().value(1).toString() == QLatin1String("version");
             connection.send(offered ? message.createReply(QVariant::fromValue(QDBusVariant(version)))
                                     : message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
                                                                QStringLiteral("No such interface")));
@@ -144,7 +145,8 @@ public:
         if (secondResponse && message.member() == QLatin1String("CreateSession")) {
             QDBusMessage again = QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"),
                                                             QStringLiteral("Response"));
-            again << 0u << QVariantMap{{"session_handle", QStringLiteral("/org/freedesktop/portal/desktop/session/forged")}};
+            again << 0u
+                  << QVariantMap{{"session_handle", QStringLiteral("/org/freedesktop/portal/desktop/session/forged")}};
             connection.send(again);
         }
         if (response != 0 && closesOnRefusal && message.member() == QLatin1String("Start")) {
@@ -182,8 +184,10 @@ protected:
         if (!bus.waitForReadyRead(5000))
             VELTO_SYSTEM_SERVICE_UNAVAILABLE("dbus-daemon did not start");
         const QString address = QString::fromUtf8(bus.readLine()).trimmed();
-        portalBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, QStringLiteral("rd-portal")));
-        clientBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, QStringLiteral("rd-client")));
+        portalBus =
+            std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, QStringLiteral("rd-portal")));
+        clientBus =
+            std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, QStringLiteral("rd-client")));
         ASSERT_TRUE(portalBus->isConnected() && clientBus->isConnected());
     }
 
@@ -271,7 +275,8 @@ TEST_F(PortalRemoteKeyboardTest, AsksForTheKeyboardOnlyKeepsTheRestoreTokenAndTy
     EXPECT_TRUE(poster.chord({PostKey::sym(Keysym::controlL)}, PostKey::sym(Keysym::v)));
     EXPECT_FALSE(poster.post(PostKey::code(38), true)) << "key codes are the desktop's to know";
     ASSERT_TRUE(waitUntil([&] { return portal.keys.size() == 6; }));
-    EXPECT_EQ(portal.keys, (QList<QPair<int, uint>>{{0x68, 1}, {0x68, 0}, {0xffe3, 1}, {0x76, 1}, {0x76, 0}, {0xffe3, 0}}));
+    EXPECT_EQ(portal.keys,
+              (QList<QPair<int, uint>>{{0x68, 1}, {0x68, 0}, {0xffe3, 1}, {0x76, 1}, {0x76, 0}, {0xffe3, 0}}));
 
     // The next run hands the token back, so the desktop need not ask again.
     PortalRemoteKeyboard again(*clientBus, tokens());
@@ -475,7 +480,8 @@ TEST_F(PortalRemoteKeyboardTest, AnswersOfAnotherShapeOpenNoSessionAndAreNotKept
     };
     for (const Velto::Testing::SessionHandleShape &shape :
          Velto::Testing::sessionHandleShapes(QStringLiteral("/org/freedesktop/portal/desktop/session/o1")))
-        cases.append({shape.name, [value = shape.value](FakeRemoteDesktop &p) { p.sessionHandle = value; }, shape.names});
+        cases.append(
+            {shape.name, [value = shape.value](FakeRemoteDesktop &p) { p.sessionHandle = value; }, shape.names});
     serve();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -526,8 +532,8 @@ TEST_F(PortalRemoteKeyboardTest, ADeclinedKeyboardIsAskedAgainWithoutARestart)
     ASSERT_EQ(keyboard.refusal(), RemoteKeyboard::Refusal::declined);
     // The session's end that follows the refusal leaves it one: nothing
     // asks again unbidden.
-    EXPECT_FALSE(waitUntil([&] { return keyboard.state() != RemoteKeyboard::State::failed; },
-                           std::chrono::milliseconds(300)));
+    EXPECT_FALSE(
+        waitUntil([&] { return keyboard.state() != RemoteKeyboard::State::failed; }, std::chrono::milliseconds(300)));
     keyboard.start({});
     EXPECT_EQ(keyboard.state(), RemoteKeyboard::State::starting);
     EXPECT_EQ(keyboard.refusal(), RemoteKeyboard::Refusal::none);

@@ -21,7 +21,6 @@ using Velto::Testing::xkB;
 
 namespace {
 
-
 TEST(X11KeyPoster, PostsKeysAndChordsIntoTheFocusedWindowRecordingEachFirst)
 {
     Testing::XvfbDisplay xvfb;

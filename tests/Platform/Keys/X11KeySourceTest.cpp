@@ -170,11 +170,11 @@ TEST_F(X11KeySourceTest, ARecordedKeyMatchesOnceAndOnlyWithinItsLifetime)
         qint64 ageMs;
         QList<int> expected;
     } cases[] = {
-        {"fresh: the first press is taken as posted, the rest is the user's", 0,
+        {"fresh: the first press is taken as posted, the rest is the user's",
+         0,
          {-letterB, letterB, -letterB, letterA, -letterA}},
         {"just under a second old", PostedKeys::lifetimeMs - 1, {-letterB, letterB, -letterB, letterA, -letterA}},
-        {"a second old: forgotten", PostedKeys::lifetimeMs,
-         {letterB, -letterB, letterB, -letterB, letterA, -letterA}},
+        {"a second old: forgotten", PostedKeys::lifetimeMs, {letterB, -letterB, letterB, -letterB, letterA, -letterA}},
     };
     for (const auto &c : cases) {
         events.clear();
@@ -249,10 +249,10 @@ TEST_F(X11KeySourceTest, HotKeysFireUnderLocksAndLeaveOutWhatAnotherClientHolds)
     ASSERT_TRUE(mine && theirs);
     QList<int> presses;
     mine->setPressed([&](int id) { presses << id; });
-    ASSERT_TRUE(mine->grab(1, 42, 0x100));   // Super+backslash
+    ASSERT_TRUE(mine->grab(1, 42, 0x100));    // Super+backslash
     EXPECT_FALSE(theirs->grab(9, 42, 0x100)); // already held: refused, nothing thrown
-    ASSERT_TRUE(mine->grab(2, 42, 0x300));   // Super+Shift+backslash is another combination
-    EXPECT_FALSE(mine->grab(3, 52, 0x100));  // no key has that code
+    ASSERT_TRUE(mine->grab(2, 42, 0x300));    // Super+Shift+backslash is another combination
+    EXPECT_FALSE(mine->grab(3, 52, 0x100));   // no key has that code
 
     const auto chord = [&](QList<quint32> held) {
         for (quint32 k : held)

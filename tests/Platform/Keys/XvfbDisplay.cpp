@@ -30,9 +30,8 @@ XvfbDisplay::XvfbDisplay(const QByteArray &screen)
     // leaves (a setxkbmap run, a probe), refusing the next client for a moment
     // and forgetting the layout it was given.
     m_process.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
-                           QStringLiteral("-nolisten"),
-                           QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                           QString::fromLatin1(screen)});
+                           QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
+                           QStringLiteral("0"), QString::fromLatin1(screen)});
     if (!m_process.waitForStarted(5000))
         return;
     QByteArray out;
@@ -99,7 +98,7 @@ bool XvfbDisplay::setLayout(const QString &layout) const
     QProcess setxkbmap;
     setxkbmap.start(QStringLiteral("setxkbmap"), {QStringLiteral("-display"), QString::fromLatin1(m_name), layout});
     return setxkbmap.waitForFinished(10000) && setxkbmap.exitStatus() == QProcess::NormalExit
-        && setxkbmap.exitCode() == 0;
+           && setxkbmap.exitCode() == 0;
 }
 
 struct XClient::Private {

@@ -45,8 +45,7 @@ TEST(Cld2LanguageRecognizer, NamesTheCandidateAPlainSentenceIsWrittenIn)
     };
     for (const auto &c : cases) {
         EXPECT_EQ(recognizer.dominantLanguage(u8(c.text), c.candidates), c.language) << c.text;
-        EXPECT_EQ(recognizer.hypotheses(u8(c.text), c.candidates, 1), (QList<Hypothesis>{{c.language, 1.0}}))
-            << c.text;
+        EXPECT_EQ(recognizer.hypotheses(u8(c.text), c.candidates, 1), (QList<Hypothesis>{{c.language, 1.0}})) << c.text;
     }
 }
 
@@ -68,7 +67,8 @@ TEST(Cld2LanguageRecognizer, KeepsOnlyTheCandidatesAndRenormalisesThem)
 
     // Without German among the candidates Spanish has the whole share.
     const QStringList noGerman{Identifier::english, Identifier::spanish};
-    EXPECT_EQ(recognizer.hypotheses(u8(spanishAndGerman), noGerman, 3), (QList<Hypothesis>{{Identifier::spanish, 1.0}}));
+    EXPECT_EQ(recognizer.hypotheses(u8(spanishAndGerman), noGerman, 3),
+              (QList<Hypothesis>{{Identifier::spanish, 1.0}}));
     // Catalan is no candidate: its share is dropped, not given to anyone.
     EXPECT_EQ(recognizer.hypotheses(u8(catalanAndSpanish), latin, 3), (QList<Hypothesis>{{Identifier::spanish, 1.0}}));
     EXPECT_EQ(recognizer.dominantLanguage(u8(catalanAndSpanish), latin), Identifier::spanish);

@@ -34,12 +34,14 @@ protected:
         preferGStreamerMedia();
         ASSERT_NE(server.start(), 0);
         service = Standin::installNotes(server, book, Standin::bearerOwner("t", kOwner));
-        const QJsonObject item{{"id", "rec"}, {"title", "Seeded"}, {"status", "ready"}, {"createdAt", qint64(1700000000000)}};
+        const QJsonObject item{
+            {"id", "rec"}, {"title", "Seeded"}, {"status", "ready"}, {"createdAt", qint64(1700000000000)}};
         book->put(kOwner, item, Standin::NotesService::detailFor(item));
     }
     APIClient api()
     {
-        return APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
+        return APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport,
+                         []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
     }
     QUrl signedAddress()
     {
@@ -119,9 +121,10 @@ TEST_F(RealPlaybackTest, PlaysTheSeededRecordingThroughTheSoundServer)
     // Run to the end: it stops there and holds the end. The wait is for the
     // end itself: on a busy machine the pipeline may report a moment of
     // pause while it starts again after the seek.
-    ASSERT_TRUE(waitUntil([&] {
-        return !player.playing() && player.positionMs() >= player.durationMs() - AudioPlayer::restartMarginMs;
-    }, 30s)) << "at " << player.positionMs() << " of " << player.durationMs() << " ms";
+    ASSERT_TRUE(waitUntil(
+        [&] { return !player.playing() && player.positionMs() >= player.durationMs() - AudioPlayer::restartMarginMs; },
+        30s))
+        << "at " << player.positionMs() << " of " << player.durationMs() << " ms";
     player.togglePlay();
     ASSERT_TRUE(waitUntil([&] { return player.playing(); }));
     EXPECT_LT(player.positionMs(), 800) << "going on from the end starts again";

@@ -53,13 +53,19 @@ TEST(FreedesktopNotifications, PostsOverTheBusAndReportsTheClick)
 
     FreedesktopNotifications notifications(QDBusConnection::connectToBus(bus.address, QStringLiteral("client")));
     notifications.appActive = [] { return true; };
-    notifications.willPresent = [](const QVariantMap &info) { return info.value(QStringLiteral("noteId")).toString() != QStringLiteral("hidden"); };
+    notifications.willPresent = [](const QVariantMap &info) {
+        return info.value(QStringLiteral("noteId")).toString() != QStringLiteral("hidden");
+    };
     EXPECT_TRUE(notifications.available());
     EXPECT_EQ(Velto::Testing::runTask(notifications.authorizationStatus()), NotificationAuthorization::authorized);
 
-    notifications.add({QStringLiteral("note-ready-hidden"), QStringLiteral("t"), QStringLiteral("b"),
+    notifications.add({QStringLiteral("note-ready-hidden"),
+                       QStringLiteral("t"),
+                       QStringLiteral("b"),
                        {{QStringLiteral("noteId"), QStringLiteral("hidden")}}});
-    notifications.add({QStringLiteral("note-ready-n1"), QStringLiteral("Your note is ready"), QStringLiteral("Sync · Zoom"),
+    notifications.add({QStringLiteral("note-ready-n1"),
+                       QStringLiteral("Your note is ready"),
+                       QStringLiteral("Sync · Zoom"),
                        {{QStringLiteral("noteId"), QStringLiteral("n1")}}});
     ASSERT_TRUE(Velto::Testing::waitUntil([&] { return server.calls.size() == 1; }));
     EXPECT_EQ(server.calls[0][3].toString(), QStringLiteral("Your note is ready"));
@@ -74,8 +80,8 @@ TEST(FreedesktopNotifications, PostsOverTheBusAndReportsTheClick)
     });
     // The click names the notification by the id the server returned: wait
     // until the client has taken every reply (each post's watcher is gone).
-    ASSERT_TRUE(Velto::Testing::waitUntil(
-        [&] { return notifications.findChildren<QDBusPendingCallWatcher *>().isEmpty(); }));
+    ASSERT_TRUE(
+        Velto::Testing::waitUntil([&] { return notifications.findChildren<QDBusPendingCallWatcher *>().isEmpty(); }));
     const auto invoked = [&](const QVariant &id, const QVariant &action) {
         QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
                                                          QStringLiteral("org.freedesktop.Notifications"),

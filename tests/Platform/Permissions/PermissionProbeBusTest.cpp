@@ -57,10 +57,11 @@ TEST(PermissionProbeBus, ASwitchChangeOfAnotherTypeChangesNothing)
     {
         Platform::SystemPermissionProbe probe(nullptr, nullptr, nullptr, own);
         LauncherMarker marker;
-        ASSERT_TRUE(own.connect(kLauncherService, kLauncherObject, QStringLiteral("velto.test"), QStringLiteral("Marker"),
-                                &marker, SLOT(onMarker())));
+        ASSERT_TRUE(own.connect(kLauncherService, kLauncherObject, QStringLiteral("velto.test"),
+                                QStringLiteral("Marker"), &marker, SLOT(onMarker())));
         const auto changed = [&](const QVariant &properties) {
-            QDBusMessage signal = QDBusMessage::createSignal(kLauncherObject, QStringLiteral("org.freedesktop.DBus.Properties"),
+            QDBusMessage signal = QDBusMessage::createSignal(kLauncherObject,
+                                                             QStringLiteral("org.freedesktop.DBus.Properties"),
                                                              QStringLiteral("PropertiesChanged"));
             signal << QStringLiteral("org.a11y.Status") << properties << QStringList();
             launcher.send(signal);
@@ -71,7 +72,8 @@ TEST(PermissionProbeBus, ASwitchChangeOfAnotherTypeChangesNothing)
             if (qstrcmp(shape.signature, "b") != 0)
                 changed(QVariantMap{{QStringLiteral("IsEnabled"), shape.value}});
         }
-        launcher.send(QDBusMessage::createSignal(kLauncherObject, QStringLiteral("velto.test"), QStringLiteral("Marker")));
+        launcher.send(
+            QDBusMessage::createSignal(kLauncherObject, QStringLiteral("velto.test"), QStringLiteral("Marker")));
         ASSERT_TRUE(waitUntil([&] { return marker.seen; }));
         EXPECT_FALSE(probe.accessibilityBusOn());
 

@@ -136,7 +136,7 @@ TEST(SystemPermissionProbe, TheInWindowKeyReachesDictationFromRealKeyEvents)
     Settings settings(&defaults, &autostart);
     settings.setDictationKey(DictationKey::rightAlt);
     Platform::Sim::FakeKeySource source;
-    source.allowed = false; // hold mode off, and no chord of the desktop's:
+    source.allowed = false;   // hold mode off, and no chord of the desktop's:
     source.chordFails = true; // only the window sees the key
     KeySensor sensor(source, clock);
     sensor.arm(DictationKey::rightAlt);

@@ -60,10 +60,10 @@ TEST(ProcessTree, TheParentIsReadAfterTheLastParenthesis)
     const Case cases[] = {
         {"42 (bash) S 7 42 42 0", 7},
         {"42 (Web Content) S 8 42 42 0", 8},
-        {"42 (a) b (c) S 9 1 1", 9},     // parentheses inside the name
-        {"42 ()) R 10 1 1", 10},           // a name that is one ")"
-        {"42 (x) S", std::nullopt},        // cut short
-        {"42 no name S 3", std::nullopt},  // no closing parenthesis
+        {"42 (a) b (c) S 9 1 1", 9},      // parentheses inside the name
+        {"42 ()) R 10 1 1", 10},          // a name that is one ")"
+        {"42 (x) S", std::nullopt},       // cut short
+        {"42 no name S 3", std::nullopt}, // no closing parenthesis
         {"", std::nullopt},
         {"42 (x) S -3 1 1", std::nullopt}, // nonsense
     };
@@ -195,8 +195,8 @@ TEST(ProcessTree, AProcessThatJustBeganIsReadAgainSoALauncherThatExecsIsSeenAsIt
     const double tick = double(::sysconf(_SC_CLK_TCK));
     // Began at 100 s of uptime; the machine is at 101 s: one second old.
     proc.process(60, 1, "sh", QStringLiteral("/usr/bin/dash"));
-    proc.rawStat(60, "60 (sh) S 1 1 1 0 -1 4194560 0 0 0 0 0 0 0 0 20 0 1 0 " +
-                         QByteArray::number(qint64(100 * tick)) + " 0 0\n");
+    proc.rawStat(60, "60 (sh) S 1 1 1 0 -1 4194560 0 0 0 0 0 0 0 0 20 0 1 0 " + QByteArray::number(qint64(100 * tick))
+                         + " 0 0\n");
     writeFile(proc.root() + QStringLiteral("/uptime"), "101.00 400.00\n");
     const ProcessTree tree(proc.root());
     EXPECT_EQ(tree.runningApps(), QList<RunningApp>{});

@@ -346,8 +346,8 @@ TEST_F(InstanceChannelTest, ALinkTooLongForTheChannelIsRefusedNotCutOff)
     EXPECT_EQ(urls.count(), 0);
 
     // The longest line that fits still goes through.
-    const QString fits = QStringLiteral("velto://auth?state=S&code=")
-                         + QString(InstanceChannel::kMaxMessage - 6 - 26, u'b');
+    const QString fits =
+        QStringLiteral("velto://auth?state=S&code=") + QString(InstanceChannel::kMaxMessage - 6 - 26, u'b');
     EXPECT_TRUE(forwardFromAnotherProcess({QStringLiteral("velto"), fits}, name));
     ASSERT_TRUE(Velto::Testing::waitUntil([&] { return urls.count() == 1; }));
     EXPECT_EQ(urls.at(0).at(0).toUrl(), QUrl(fits));

@@ -79,7 +79,7 @@ bool primary(QColor c)
 {
     const QColor p = Design::Theme::primary();
     return std::abs(c.red() - p.red()) < 30 && std::abs(c.green() - p.green()) < 30
-        && std::abs(c.blue() - p.blue()) < 30;
+           && std::abs(c.blue() - p.blue()) < 30;
 }
 
 class CircleX11 : public ::testing::Test {
@@ -205,7 +205,8 @@ TEST_F(CircleX11, CircleIsInkedFoundAndShotWithoutTheInk)
     QFile lines(log.file());
     ASSERT_TRUE(lines.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(lines.readAll());
-    EXPECT_TRUE(text.trimmed().endsWith(QStringLiteral("capture 1: %1x%2 pt at 1.0x").arg(crop.width()).arg(crop.height())))
+    EXPECT_TRUE(
+        text.trimmed().endsWith(QStringLiteral("capture 1: %1x%2 pt at 1.0x").arg(crop.width()).arg(crop.height())))
         << text.toStdString();
     trail.stop();
 }

@@ -17,8 +17,8 @@ TEST(Screens, MouseInRectangleIsUnflipped)
         bool inside;
     };
     const Case cases[] = {
-        {{0, 25}, true},    {{99.9, 25}, true}, {{100, 25}, false}, {{-0.1, 25}, false},
-        {{50, 50}, true},   {{50, 0}, false},   {{50, 0.1}, true},  {{50, 50.1}, false},
+        {{0, 25}, true},  {{99.9, 25}, true}, {{100, 25}, false}, {{-0.1, 25}, false},
+        {{50, 50}, true}, {{50, 0}, false},   {{50, 0.1}, true},  {{50, 50.1}, false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ScreenSource::contains(frame, c.p), c.inside) << c.p.x() << "," << c.p.y();

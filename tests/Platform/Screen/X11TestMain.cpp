@@ -47,7 +47,8 @@ int main(int argc, char **argv)
                 g_setup.failure = "xcompmgr is not installed";
             } else {
                 // -n: plain compositing, no shadows that would tint the pictures.
-                compositor.start(xcompmgr, {QStringLiteral("-n"), QStringLiteral("-d"), QString::fromLatin1(xvfb->name())});
+                compositor.start(xcompmgr,
+                                 {QStringLiteral("-n"), QStringLiteral("-d"), QString::fromLatin1(xvfb->name())});
                 g_setup.compositor = compositor.waitForStarted(5000);
                 if (!g_setup.compositor)
                     g_setup.failure = "xcompmgr did not start";

@@ -35,7 +35,10 @@ QList<float> floats(const QByteArray &pcm)
     return out;
 }
 
-QList<float> silence(double seconds) { return QList<float>(qsizetype(seconds * 16000), 0.0f); }
+QList<float> silence(double seconds)
+{
+    return QList<float>(qsizetype(seconds * 16000), 0.0f);
+}
 
 MoonshineRecognizer::Options inFolder(const QString &folder)
 {
@@ -78,13 +81,16 @@ protected:
                 shared = runTask(MoonshineRecognizer(withBase()).build(QStringLiteral("en-US")));
             decoder = shared.get();
         }
-        QObject::connect(decoder, &SpeechDecoder::result, &context,
-                         [this](quint64 u, const SpeechResult &r) { results.append({u, r}); });
+        QObject::connect(decoder, &SpeechDecoder::result, &context, [this](quint64 u, const SpeechResult &r) {
+            results.append({u, r});
+        });
         QObject::connect(decoder, &SpeechDecoder::ended, &context, [this](quint64 u) { ended.append(u); });
-        QObject::connect(decoder, &SpeechDecoder::failed, &context,
-                         [this](quint64 u, const QString &e) { failed.append({u, e}); });
-        QObject::connect(decoder, &SpeechDecoder::unfinished, &context,
-                         [this](quint64 u, int n) { unfinished.append({u, n}); });
+        QObject::connect(decoder, &SpeechDecoder::failed, &context, [this](quint64 u, const QString &e) {
+            failed.append({u, e});
+        });
+        QObject::connect(decoder, &SpeechDecoder::unfinished, &context, [this](quint64 u, int n) {
+            unfinished.append({u, n});
+        });
     }
     void feed(const std::vector<float> &audio) { feed(QList<float>(audio.begin(), audio.end())); }
     void feed(const QList<float> &audio)
@@ -267,7 +273,10 @@ std::vector<float> threeSentences()
 }
 
 /// Lower-case words without their marks.
-QStringList words(const QString &text) { return plainWords(text).split(u' ', Qt::SkipEmptyParts); }
+QStringList words(const QString &text)
+{
+    return plainWords(text).split(u' ', Qt::SkipEmptyParts);
+}
 
 /// Word edits from `ref` to `hyp`.
 int edits(const QStringList &ref, const QStringList &hyp)

@@ -36,7 +36,7 @@ QByteArray wave(int rate, int channels, const QList<qint16> &samples, quint32 da
     for (qint16 s : samples)
         data += u16(quint16(s));
     QByteArray out = "RIFF" + u32(0) + "WAVE" + "fmt " + u32(16) + u16(1) + u16(quint16(channels)) + u32(quint32(rate))
-                   + u32(quint32(rate * channels * 2)) + u16(quint16(channels * 2)) + u16(16);
+                     + u32(quint32(rate * channels * 2)) + u16(quint16(channels * 2)) + u16(16);
     if (extraChunk)
         out += "LIST" + u32(3) + "abc" + '\0'; // odd size, padded
     out += "data" + u32(dataSize ? dataSize : quint32(data.size())) + data;

@@ -51,16 +51,20 @@ TEST(PulseToneOutput, TheSealIsHeardOnTheDefaultSinksMonitorAndTheSinkStopsAfter
     for (int i = 0; i < 3; ++i) {
         sounds.play(WidgetSounds::Tone::seal);
         ASSERT_TRUE(output.isRunning()) << "the sink started";
-        ASSERT_TRUE(waitUntil([&] {
-            drain();
-            return !output.isPlaying();
-        }, std::chrono::seconds(5)));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                drain();
+                return !output.isPlaying();
+            },
+            std::chrono::seconds(5)));
     }
     const qsizetype before = audio.size();
-    ASSERT_TRUE(waitUntil([&] {
-        drain();
-        return audio.size() >= before + 3200 * 5;
-    }, std::chrono::seconds(5)));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            drain();
+            return audio.size() >= before + 3200 * 5;
+        },
+        std::chrono::seconds(5)));
     runTask(mic.closeTail(0));
     mic.cool();
 

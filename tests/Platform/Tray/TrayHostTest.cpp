@@ -39,10 +39,9 @@ public:
     void setHost(bool host)
     {
         m_host = host;
-        m_bus.send(QDBusMessage::createSignal(QStringLiteral("/StatusNotifierWatcher"),
-                                              QStringLiteral("org.kde.StatusNotifierWatcher"),
-                                              host ? QStringLiteral("StatusNotifierHostRegistered")
-                                                   : QStringLiteral("StatusNotifierHostUnregistered")));
+        m_bus.send(QDBusMessage::createSignal(
+            QStringLiteral("/StatusNotifierWatcher"), QStringLiteral("org.kde.StatusNotifierWatcher"),
+            host ? QStringLiteral("StatusNotifierHostRegistered") : QStringLiteral("StatusNotifierHostUnregistered")));
     }
 
 private:
@@ -65,8 +64,8 @@ public:
         if (!atom)
             return false;
         m_window = xcb_generate_id(m_c);
-        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
         xcb_set_selection_owner(m_c, m_window, atom->atom, XCB_CURRENT_TIME);
         std::free(atom);
         xcb_flush(m_c);

@@ -12,14 +12,16 @@
 
 #include <sys/stat.h>
 
-
 using namespace Velto::Platform;
 
 namespace {
 
 using Entry = Velto::Testing::TarEntry;
 
-void makeTar(const QString &path, const QList<Entry> &entries) { ASSERT_TRUE(Velto::Testing::writeTar(path, entries)); }
+void makeTar(const QString &path, const QList<Entry> &entries)
+{
+    ASSERT_TRUE(Velto::Testing::writeTar(path, entries));
+}
 
 QStringList filesUnder(const QString &root)
 {
@@ -39,20 +41,21 @@ TEST(ArchiveUnpack, UnpacksFilesFoldersAndInwardLinksKeepingModes)
     QTemporaryDir dir;
     const QString archive = dir.filePath("update.tar.gz");
     makeTar(archive, {{"Velto/", Entry::folder, {}, 0755},
-                       {"Velto/app.json", Entry::file, R"({"version":"2.5"})"},
-                       {"Velto/bin/velto", Entry::file, "#!/bin/sh\n", 0755},
-                       {"Velto/bin/current", Entry::symlink, "velto", 0777},
-                       {"Velto/lib/libx.so.1", Entry::file, "x"},
-                       {"Velto/lib/libx.so", Entry::hardlink, "Velto/lib/libx.so.1"}});
+                      {"Velto/app.json", Entry::file, R"({"version":"2.5"})"},
+                      {"Velto/bin/velto", Entry::file, "#!/bin/sh\n", 0755},
+                      {"Velto/bin/current", Entry::symlink, "velto", 0777},
+                      {"Velto/lib/libx.so.1", Entry::file, "x"},
+                      {"Velto/lib/libx.so", Entry::hardlink, "Velto/lib/libx.so.1"}});
     const QString into = dir.filePath("new");
     ASSERT_TRUE(QDir().mkpath(into));
     unpackArchive(archive, into);
-    EXPECT_EQ(filesUnder(into), (QStringList{"Velto", "Velto/app.json", "Velto/bin", "Velto/bin/current",
-                                             "Velto/bin/velto", "Velto/lib", "Velto/lib/libx.so",
-                                             "Velto/lib/libx.so.1"}));
+    EXPECT_EQ(filesUnder(into),
+              (QStringList{"Velto", "Velto/app.json", "Velto/bin", "Velto/bin/current", "Velto/bin/velto", "Velto/lib",
+                           "Velto/lib/libx.so", "Velto/lib/libx.so.1"}));
     EXPECT_TRUE(QFileInfo(into + "/Velto/bin/velto").isExecutable());
     EXPECT_FALSE(QFileInfo(into + "/Velto/app.json").isExecutable());
-    EXPECT_EQ(QFileInfo(into + "/Velto/bin/current").symLinkTarget(), QFileInfo(into + "/Velto/bin/velto").canonicalFilePath());
+    EXPECT_EQ(QFileInfo(into + "/Velto/bin/current").symLinkTarget(),
+              QFileInfo(into + "/Velto/bin/velto").canonicalFilePath());
 }
 
 TEST(ArchiveUnpack, RefusesEntriesThatReachOutsideAndWritesNothingThere)
@@ -66,13 +69,17 @@ TEST(ArchiveUnpack, RefusesEntriesThatReachOutsideAndWritesNothingThere)
         {"outward symlink", {{"Velto/out", Entry::symlink, "../../escaped"}}},
         {"absolute symlink", {{"Velto/out", Entry::symlink, "/etc"}}},
         {"outward hard link", {{"Velto/out", Entry::hardlink, "../escaped"}}},
-        {"through a link", {{"Velto/", Entry::folder}, {"Velto/in", Entry::symlink, "."}, {"Velto/in/f", Entry::file, "x"}}},
+        {"through a link",
+         {{"Velto/", Entry::folder}, {"Velto/in", Entry::symlink, "."}, {"Velto/in/f", Entry::file, "x"}}},
         {"a pipe", {{"Velto/fifo", Entry::fifo}}},
         // Each target reads as inside; followed, the second leads out.
-        {"chain of links", {{"Velto/", Entry::folder}, {"Velto/up", Entry::symlink, ".."},
-                            {"Velto/out", Entry::symlink, "up/.."}}},
-        {"longer chain", {{"Velto/a/b/", Entry::folder}, {"Velto/a/b/top", Entry::symlink, "../.."},
-                          {"Velto/a/hop", Entry::symlink, "b/top/.."}, {"Velto/a/out", Entry::symlink, "hop/.."}}},
+        {"chain of links",
+         {{"Velto/", Entry::folder}, {"Velto/up", Entry::symlink, ".."}, {"Velto/out", Entry::symlink, "up/.."}}},
+        {"longer chain",
+         {{"Velto/a/b/", Entry::folder},
+          {"Velto/a/b/top", Entry::symlink, "../.."},
+          {"Velto/a/hop", Entry::symlink, "b/top/.."},
+          {"Velto/a/out", Entry::symlink, "hop/.."}}},
         {"link going nowhere", {{"Velto/", Entry::folder}, {"Velto/loop", Entry::symlink, "loop"}}},
         {"top-level link", {{"Velto", Entry::symlink, "."}}},
         {"top-level link to another folder", {{"other/", Entry::folder}, {"Velto", Entry::symlink, "other"}}},
@@ -151,7 +158,8 @@ TEST(ArchiveUnpack, BoundsWhatOneArchiveUnpacksTo)
     const QString into = dir.filePath("new");
     ASSERT_TRUE(QDir().mkpath(into));
     const QString zeros = dir.filePath("zeros.tar.gz");
-    makeTar(zeros, {{"Velto/", Entry::folder}, {"Velto/small", Entry::file, "x"},
+    makeTar(zeros, {{"Velto/", Entry::folder},
+                    {"Velto/small", Entry::file, "x"},
                     {"Velto/zeros", Entry::file, QByteArray(8 << 20, '\0')}});
     EXPECT_LT(QFileInfo(zeros).size(), 64 * 1024) << "the fixture is a small download";
     UnpackLimits limits;
@@ -160,7 +168,8 @@ TEST(ArchiveUnpack, BoundsWhatOneArchiveUnpacksTo)
         unpackArchive(zeros, into, limits);
         FAIL() << "unpacked past its bound";
     } catch (const UnpackError &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("The archive would unpack to more than 1 MB."))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("The archive would unpack to more than 1 MB.")))
+            << e.message().toStdString();
     }
     EXPECT_EQ(filesUnder(into), QStringList());
     limits.maxBytes = 9 << 20;
@@ -201,10 +210,10 @@ TEST(ArchiveUnpack, ALaterEntryReplacesAnEarlierFileButNeverWritesThroughIt)
     }
     const QString archive = dir.filePath("update.tar.gz");
     makeTar(archive, {{"Velto/", Entry::folder},
-                       {"Velto/a", Entry::file, "first"},
-                       {"Velto/a", Entry::file, "second"},
-                       {"Velto/b", Entry::symlink, "a"},
-                       {"Velto/b", Entry::file, "replaced the link"}});
+                      {"Velto/a", Entry::file, "first"},
+                      {"Velto/a", Entry::file, "second"},
+                      {"Velto/b", Entry::symlink, "a"},
+                      {"Velto/b", Entry::file, "replaced the link"}});
     const QString into = dir.filePath("new");
     ASSERT_TRUE(QDir().mkpath(into));
     unpackArchive(archive, into);

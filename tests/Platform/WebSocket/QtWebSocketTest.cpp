@@ -99,8 +99,18 @@ TEST_F(QtWebSocketTest, EndingsAreClassified)
         QString code;
     };
     const QList<Case> cases{
-        {"close frame", "good", {SpeechPeer::Step::onConnect({SpeechPeer::Action::close(1008)})}, Kind::Dropped, 1008, "1008"},
-        {"abrupt drop", "good", {SpeechPeer::Step::onConnect({SpeechPeer::Action::drop(50)})}, Kind::Offline, 0, "offline"},
+        {"close frame",
+         "good",
+         {SpeechPeer::Step::onConnect({SpeechPeer::Action::close(1008)})},
+         Kind::Dropped,
+         1008,
+         "1008"},
+        {"abrupt drop",
+         "good",
+         {SpeechPeer::Step::onConnect({SpeechPeer::Action::drop(50)})},
+         Kind::Offline,
+         0,
+         "offline"},
         {"refused handshake", "expired", {}, Kind::Dropped, 0, "401"},
     };
     for (const Case &c : cases) {
@@ -166,7 +176,8 @@ TEST(QtWebSocketLimit, AMessagePastTheLimitEndsTheSocket)
         QObject::connect(&socket, &WebSocket::textReceived, [&](const QString &t) { texts << t.size(); });
         QObject::connect(&socket, &WebSocket::failed, [&](const WebSocketError &e) { errors << e; });
         socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server.serverPort())));
-        ASSERT_TRUE(Testing::waitUntil([&] { return !texts.isEmpty() || !errors.isEmpty(); }, std::chrono::seconds(20)));
+        ASSERT_TRUE(
+            Testing::waitUntil([&] { return !texts.isEmpty() || !errors.isEmpty(); }, std::chrono::seconds(20)));
         if (c.arrives) {
             EXPECT_EQ(texts, QList<qsizetype>{qsizetype(c.size)});
             EXPECT_TRUE(errors.isEmpty());

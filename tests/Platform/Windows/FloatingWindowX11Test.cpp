@@ -52,13 +52,13 @@ constexpr std::chrono::seconds patience(20);
 
 constexpr unsigned long beneathPixel = 0x3c8c28; // what lies under the panels
 const QColor beneath(0x3c, 0x8c, 0x28);
-const QColor content(0xc0, 0x30, 0x60);  // the panels' card
-const QColor opaqueFill(28, 28, 32);     // the look's background
+const QColor content(0xc0, 0x30, 0x60); // the panels' card
+const QColor opaqueFill(28, 28, 32);    // the look's background
 
 bool near(const QColor &a, const QColor &b)
 {
     return std::abs(a.red() - b.red()) < 12 && std::abs(a.green() - b.green()) < 12
-        && std::abs(a.blue() - b.blue()) < 12;
+           && std::abs(a.blue() - b.blue()) < 12;
 }
 
 std::string text(const QColor &c)
@@ -375,10 +375,10 @@ protected:
         EXPECT_EQ(desk->onScreen(kind.window->winId()), frame.topLeft());
         // The shadow margin and the cut corner show what is beneath, never
         // black; the surface's edge shows the card.
-        for (const QPoint at : {frame.topLeft() + QPoint(6, 6), frame.topLeft() + QPoint(25, 25),
-                                frame.bottomRight() - QPoint(6, 6)})
-            EXPECT_TRUE(near(desk->pixel(at.x(), at.y()), beneath)) << at.x() << "," << at.y() << " "
-                                                                    << text(desk->pixel(at.x(), at.y()));
+        for (const QPoint at :
+             {frame.topLeft() + QPoint(6, 6), frame.topLeft() + QPoint(25, 25), frame.bottomRight() - QPoint(6, 6)})
+            EXPECT_TRUE(near(desk->pixel(at.x(), at.y()), beneath))
+                << at.x() << "," << at.y() << " " << text(desk->pixel(at.x(), at.y()));
         const QPoint edge = frame.topLeft() + QPoint(frame.width() / 2, 26);
         EXPECT_TRUE(near(desk->pixel(edge.x(), edge.y()), content)) << text(desk->pixel(edge.x(), edge.y()));
 
@@ -453,7 +453,8 @@ TEST_P(FloatingWindowX11, AnEdgePanelTakesTheKeyboardWithoutAFrame)
             item->setParentItem(window.contentItem());
             item->setParent(&window);
             item->setSize(QSizeF(window.width(), window.height()));
-            QObject::connect(&window, &QWindow::widthChanged, item, [item, &window] { item->setWidth(window.width()); });
+            QObject::connect(&window, &QWindow::widthChanged, item,
+                             [item, &window] { item->setWidth(window.width()); });
             QObject::connect(&window, &QWindow::heightChanged, item,
                              [item, &window] { item->setHeight(window.height()); });
         },
@@ -516,8 +517,8 @@ TEST_P(FloatingWindowX11, AWindowHiddenRightAfterItShowsStaysOffTheScreen)
                                             std::chrono::milliseconds(1500)))
                 << "the window is on the screen after it was hidden";
             const QPoint middle = frame.center();
-            EXPECT_TRUE(Testing::waitUntil([&] { return near(desk->pixel(middle.x(), middle.y()), beneath); },
-                                           patience))
+            EXPECT_TRUE(
+                Testing::waitUntil([&] { return near(desk->pixel(middle.x(), middle.y()), beneath); }, patience))
                 << text(desk->pixel(middle.x(), middle.y()));
             // Shown once in full in between, so each round starts from a
             // window that came and went.
@@ -586,8 +587,7 @@ TEST_P(FloatingWindowX11, TheColumnIsBareAtRestAndTakesTypingOnlyOnceItsFieldIsC
     EXPECT_TRUE(column->isKey());
     for (const KeySym key : {XK_h, XK_i})
         desk->type(key);
-    EXPECT_TRUE(Testing::waitUntil([&] { return item->property("note").toString() == QStringLiteral("hi"); },
-                                   patience))
+    EXPECT_TRUE(Testing::waitUntil([&] { return item->property("note").toString() == QStringLiteral("hi"); }, patience))
         << "the field has \"" << item->property("note").toString().toStdString() << "\"";
 
     // The user goes on in the other window: the column gives the keyboard
@@ -638,10 +638,13 @@ TEST_P(FloatingWindowX11, PanelsFollowACompositorStartedOrStopped)
     EXPECT_TRUE(window->opaque());
     EXPECT_EQ(window->color(), opaqueFill);
     const QPoint margin = frame.topLeft() + QPoint(6, 6);
-    EXPECT_TRUE(Testing::waitUntil([&] {
-        return near(desk->pixel(middle.x(), middle.y()), content) && near(desk->pixel(margin.x(), margin.y()), beneath);
-    }, patience)) << text(desk->pixel(middle.x(), middle.y())) << " " << text(desk->pixel(margin.x(), margin.y()));
-
+    EXPECT_TRUE(Testing::waitUntil(
+        [&] {
+            return near(desk->pixel(middle.x(), middle.y()), content)
+                   && near(desk->pixel(margin.x(), margin.y()), beneath);
+        },
+        patience))
+        << text(desk->pixel(middle.x(), middle.y())) << " " << text(desk->pixel(margin.x(), margin.y()));
 }
 
 // Not framed, the window manager does not stack it: a window that opens and
@@ -664,7 +667,8 @@ TEST_P(FloatingWindowX11, APanelStaysAboveAWindowRaisedAfterIt)
     main.show();
     main.raise();
     main.requestActivate();
-    ASSERT_TRUE(Testing::waitUntil([&] { return main.isActive() && near(desk->pixel(150, 450), Qt::white); }, patience));
+    ASSERT_TRUE(
+        Testing::waitUntil([&] { return main.isActive() && near(desk->pixel(150, 450), Qt::white); }, patience));
     EXPECT_TRUE(near(desk->pixel(middle.x(), middle.y()), content)) << text(desk->pixel(middle.x(), middle.y()));
 }
 

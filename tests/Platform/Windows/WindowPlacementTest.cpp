@@ -199,7 +199,8 @@ TEST(WindowingChoice, ProgramsVeltoStartsDoNotInheritItsPlatform)
     const bool wasSet = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
     const auto childSees = [] {
         QProcess child;
-        child.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo \"${QT_QPA_PLATFORM-unset}\"")});
+        child.start(QStringLiteral("/bin/sh"),
+                    {QStringLiteral("-c"), QStringLiteral("echo \"${QT_QPA_PLATFORM-unset}\"")});
         EXPECT_TRUE(child.waitForFinished(30000));
         return QString::fromUtf8(child.readAllStandardOutput()).trimmed();
     };

@@ -61,7 +61,8 @@ const int registered = [] {
             const std::string name = std::string(rawValue(state)) + (size == OrbSize::px64 ? "/64" : "/20");
             benchmark::RegisterBenchmark(("frame/" + name).c_str(), frame, state, size)->Unit(benchmark::kMicrosecond);
             benchmark::RegisterBenchmark(("paint/" + name).c_str(), paint, state, size)->Unit(benchmark::kMicrosecond);
-            benchmark::RegisterBenchmark(("render/" + name).c_str(), render, state, size)->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("render/" + name).c_str(), render, state, size)
+                ->Unit(benchmark::kMicrosecond);
         }
     return 0;
 }();

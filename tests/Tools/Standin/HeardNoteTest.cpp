@@ -40,7 +40,8 @@ TEST_P(HeardNoteRules, ASentenceThatAsksOrPromisesIsAnActionItem)
 
 INSTANTIATE_TEST_SUITE_P(
     Sentences, HeardNoteRules,
-    ::testing::Values(Case{"You", "Please send the report by Friday.", "Send the report by Friday", "Speaker A", "Friday"},
+    ::testing::Values(Case{"You", "Please send the report by Friday.", "Send the report by Friday", "Speaker A",
+                           "Friday"},
                       Case{"A", "Can you review the draft tomorrow?", "Review the draft tomorrow", "You", "Tomorrow"},
                       Case{"A", "I'll book the room.", "Book the room", "Speaker A", ""},
                       Case{"You", "Okay, I will call Mary on Monday.", "Call Mary on Monday", "You", "Monday"},
@@ -52,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HeardNote, TheTranscriptAndOverviewFollowTheTurns)
 {
     const QList<HeardTurn> turns{{"You", "Hello there. Shall we start? The agenda is short.", 500, 4000},
-                                {"A", "Yes.", 4500, 5000}};
+                                 {"A", "Yes.", 4500, 5000}};
     const QJsonObject note = heardNote(turns);
     EXPECT_EQ(note["abstract"].toString(), "Hello there. Shall we start?");
     EXPECT_EQ(heardNote({{"A", "we moved it, please send the report", 0, 100}})["abstract"].toString(),

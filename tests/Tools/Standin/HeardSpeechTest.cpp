@@ -78,11 +78,14 @@ protected:
     /// the turn as a key-up does.
     CloudResult release()
     {
-        EXPECT_TRUE(waitUntil([&] {
-            while (auto t = live->tryNext())
-                heardLive = heardLive || !t->isEmpty();
-            return heardLive;
-        }, 60s)) << "live words while speaking";
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                while (auto t = live->tryNext())
+                    heardLive = heardLive || !t->isEmpty();
+                return heardLive;
+            },
+            60s))
+            << "live words while speaking";
         mic->finish();
         return runTask(stream->endTurn(), 20s);
     }
@@ -121,9 +124,10 @@ TEST_F(HeardSpeechTest, TheCloudPassGetsTheWordsSaid)
     // Until the peer has heard the phrase through: the app gives a turn's end
     // two seconds, which a loaded machine's recogniser can spend on the audio
     // it has not reached yet.
-    ASSERT_TRUE(waitUntil([&] {
-        return turns(false).size() > 0 && turns(false).last()["transcript"].toString().contains("friday");
-    }, 60s)) << "the partials reach the phrase's last word";
+    ASSERT_TRUE(waitUntil(
+        [&] { return turns(false).size() > 0 && turns(false).last()["transcript"].toString().contains("friday"); },
+        60s))
+        << "the partials reach the phrase's last word";
     const CloudResult result = release();
 
     ASSERT_TRUE(result.is<CloudResult::Final>());

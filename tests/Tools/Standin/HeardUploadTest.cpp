@@ -49,8 +49,8 @@ protected:
     /// on the other, each starting at its offset in seconds.
     QString recording(const std::vector<float> &you, double youAt, const std::vector<float> &others, double othersAt)
     {
-        const size_t length = size_t(std::max(youAt * 16000 + double(you.size()), othersAt * 16000 + double(others.size())))
-                              + 16000;
+        const size_t length =
+            size_t(std::max(youAt * 16000 + double(you.size()), othersAt * 16000 + double(others.size()))) + 16000;
         std::vector<float> left(length, 0.0f), right(length, 0.0f);
         std::copy(you.begin(), you.end(), left.begin() + qsizetype(youAt * 16000));
         std::copy(others.begin(), others.end(), right.begin() + qsizetype(othersAt * 16000));
@@ -104,13 +104,16 @@ protected:
         EXPECT_EQ(status, 200);
         call("POST", server.baseUrl().resolved(QUrl("/v1/notes/" + id + "/uploaded")), "{}");
         QJsonObject note;
-        EXPECT_TRUE(waitUntil([&] {
-            note = json("GET", "/v1/notes/" + id)["note"].toObject();
-            const QString s = note["status"].toString();
-            if (statuses->isEmpty() || statuses->last() != s)
-                *statuses << s;
-            return s == "ready" || s == "failed";
-        }, 120s)) << statuses->join(',').toStdString();
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                note = json("GET", "/v1/notes/" + id)["note"].toObject();
+                const QString s = note["status"].toString();
+                if (statuses->isEmpty() || statuses->last() != s)
+                    *statuses << s;
+                return s == "ready" || s == "failed";
+            },
+            120s))
+            << statuses->join(',').toStdString();
         return note;
     }
 
@@ -174,7 +177,8 @@ TEST_F(HeardUploadTest, InARecordingUploadedAsOneTrackNobodyIsYou)
     const QJsonArray turns = note["transcriptJson"]["utterances"].toArray();
     ASSERT_FALSE(turns.isEmpty());
     for (const QJsonValue &turn : turns)
-        EXPECT_EQ(turn["speaker"], Standin::RecordingTranscriber::othersLabel) << "one track can't say whose words they are";
+        EXPECT_EQ(turn["speaker"], Standin::RecordingTranscriber::othersLabel)
+            << "one track can't say whose words they are";
     EXPECT_FALSE(note["transcriptJson"]["text"].toString().contains("You:"));
 }
 

@@ -51,7 +51,7 @@ TEST(SelfTestSeed, EachSocketWithSpeechIsTheNextSentenceAndSilenceTakesNone)
 {
     SelfTestSeed seed;
     EXPECT_EQ(dictate(seed, 0, 3000), "The onboarding words show up in this box.");
-    EXPECT_EQ(dictate(seed, 1, 0), ""); // a dead microphone hears nothing
+    EXPECT_EQ(dictate(seed, 1, 0), "");  // a dead microphone hears nothing
     EXPECT_EQ(dictate(seed, 2, 40), ""); // nor does a hiss below speech level
     // The second hearing of speech is that socket's sentence; of silence, nothing.
     QByteArray speech, silence;

@@ -39,8 +39,8 @@ QString symbolOf(const CommandItem &item)
 void putTile(QVariantMap &map, const CommandItem &item)
 {
     if (const CommandNote *n = item.note()) {
-        map[QStringLiteral("tileKind")] =
-            n->tile.kind == TileSource::Kind::app ? QStringLiteral("app") : QStringLiteral("platform");
+        map[QStringLiteral("tileKind")] = n->tile.kind == TileSource::Kind::app ? QStringLiteral("app")
+                                                                                : QStringLiteral("platform");
         map[QStringLiteral("tilePlatform")] = rawValue(n->tile.platform);
         map[QStringLiteral("tileApp")] = n->tile.appId;
     } else {
@@ -58,11 +58,20 @@ QString startLabel(const DictationSession &s, const DateLabels::Context &dates)
 
 } // namespace
 
-CommandPaletteModel::CommandPaletteModel(QObject *parent) : QObject(parent) { m_hints.setRows(hints()); }
+CommandPaletteModel::CommandPaletteModel(QObject *parent) : QObject(parent)
+{
+    m_hints.setRows(hints());
+}
 
-QObject *CommandPaletteModel::storeObject() const { return m_store; }
+QObject *CommandPaletteModel::storeObject() const
+{
+    return m_store;
+}
 
-void CommandPaletteModel::setStoreObject(QObject *store) { setStore(qobject_cast<CommandStore *>(store)); }
+void CommandPaletteModel::setStoreObject(QObject *store)
+{
+    setStore(qobject_cast<CommandStore *>(store));
+}
 
 void CommandPaletteModel::setStore(CommandStore *store)
 {
@@ -107,7 +116,10 @@ QList<CommandPaletteModel::Hint> CommandPaletteModel::hints()
             {CommandKeys::copy(), QStringLiteral("Copy")}};
 }
 
-int CommandPaletteModel::bodyHeight(int availableHeight) const { return CommandText::bodyHeight(availableHeight); }
+int CommandPaletteModel::bodyHeight(int availableHeight) const
+{
+    return CommandText::bodyHeight(availableHeight);
+}
 
 void CommandPaletteModel::rebuild()
 {
@@ -244,9 +256,9 @@ QVariantMap CommandPaletteModel::previewOf(const CommandItem &item, const QStrin
         const NotesStore *notes = m_store->deps().notes;
         const std::optional<NoteDetail> detail = notes ? notes->detail(n->id) : std::nullopt;
         const bool loading = notes && notes->isDetailLoading(n->id);
-        const std::optional<QString> error =
-            notes && notes->detailErrors().contains(n->id) ? std::optional(notes->detailErrors().value(n->id))
-                                                            : std::nullopt;
+        const std::optional<QString> error = notes && notes->detailErrors().contains(n->id)
+                                                 ? std::optional(notes->detailErrors().value(n->id))
+                                                 : std::nullopt;
         const CommandText::Summary summary = CommandText::summary(*n, detail, loading, error);
         static const char *const kinds[] = {"lines", "text", "fetching", "error", "status", "nothing"};
         p[QStringLiteral("summaryKind")] = QString::fromLatin1(kinds[int(summary.kind)]);
@@ -266,15 +278,15 @@ QVariantMap CommandPaletteModel::previewOf(const CommandItem &item, const QStrin
             p[QStringLiteral("matchRuns")] = runsOf(matched->text, words);
         }
         const bool play = matched && matched->ms;
-        p[QStringLiteral("secondLabel")] =
-            play ? QStringLiteral("Play from ") + clockFromMs(*matched->ms) : QStringLiteral("Copy summary");
+        p[QStringLiteral("secondLabel")] = play ? QStringLiteral("Play from ") + clockFromMs(*matched->ms)
+                                                : QStringLiteral("Copy summary");
         p[QStringLiteral("secondMs")] = play ? double(*matched->ms) : -1.0;
     } else if (const DictationSession *d = item.dictation()) {
         p[QStringLiteral("kind")] = QStringLiteral("dictation");
         p[QStringLiteral("title")] = QStringLiteral("Dictation");
         const CommandText::TypedInto typed = CommandText::typedInto(*d);
-        p[QStringLiteral("meta")] = QStringList{typed.lead + typed.app, startLabel(*d, dates),
-                                                QStringLiteral("%1 words").arg(d->words)};
+        p[QStringLiteral("meta")] =
+            QStringList{typed.lead + typed.app, startLabel(*d, dates), QStringLiteral("%1 words").arg(d->words)};
         const bool kept = !d->text.isEmpty();
         const QString body = kept ? d->text : QStringLiteral("%1 words. The text was not kept.").arg(d->words);
         p[QStringLiteral("body")] = body;

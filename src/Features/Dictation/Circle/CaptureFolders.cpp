@@ -22,7 +22,8 @@ QString standardized(const QString &path)
 qint64 directBytes(const QString &folder)
 {
     qint64 total = 0;
-    const auto entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const auto entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &e : entries) {
         if (e.isFile() && !e.isSymLink())
             total += e.size();

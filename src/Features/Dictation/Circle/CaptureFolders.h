@@ -15,8 +15,8 @@ namespace CaptureFolders {
 /// One capture folder as found.
 struct Folder {
     QString path;
-    QDateTime modified;  ///< invalid (sorts as the oldest) when unreadable
-    qint64 bytes = 0;    ///< sizes of its direct entries
+    QDateTime modified; ///< invalid (sorts as the oldest) when unreadable
+    qint64 bytes = 0;   ///< sizes of its direct entries
     bool operator==(const Folder &) const = default;
 };
 

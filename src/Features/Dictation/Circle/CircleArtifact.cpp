@@ -20,7 +20,8 @@ bool isBreak(char32_t c)
 
 QList<Anchor> sortedByIndex(QList<Anchor> anchors)
 {
-    std::stable_sort(anchors.begin(), anchors.end(), [](const Anchor &a, const Anchor &b) { return a.index < b.index; });
+    std::stable_sort(anchors.begin(), anchors.end(),
+                     [](const Anchor &a, const Anchor &b) { return a.index < b.index; });
     return anchors;
 }
 
@@ -160,8 +161,8 @@ QString contextMarkdown(const QString &text, const QList<Anchor> &anchors, const
                         const QDateTime &startedAt, const std::optional<QString> &appName)
 {
     const QLocale posix(QLocale::C);
-    QString title = QStringLiteral("# Dictation, ")
-        + posix.toString(startedAt.toLocalTime(), QStringLiteral("d MMM yyyy HH:mm"));
+    QString title =
+        QStringLiteral("# Dictation, ") + posix.toString(startedAt.toLocalTime(), QStringLiteral("d MMM yyyy HH:mm"));
     if (appName)
         title += QStringLiteral(" (") + *appName + u')';
     QStringList lines{title, QString()};
@@ -176,8 +177,8 @@ QString contextMarkdown(const QString &text, const QList<Anchor> &anchors, const
         lines.append(QStringLiteral("## ") + glyph(int(c.index)) + u' ' + elapsed(c.elapsedMs));
         lines.append(QStringLiteral("![capture ") + QString::number(c.index) + QStringLiteral("](")
                      + QFileInfo(c.file.path()).fileName() + u')');
-        const auto anchor = std::find_if(anchors.begin(), anchors.end(),
-                                         [&](const Anchor &a) { return a.index == c.index; });
+        const auto anchor =
+            std::find_if(anchors.begin(), anchors.end(), [&](const Anchor &a) { return a.index == c.index; });
         if (anchor != anchors.end() && !anchor->quote.isEmpty())
             lines.append(QStringLiteral("> ") + anchor->quote);
     }

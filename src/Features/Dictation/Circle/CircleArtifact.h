@@ -18,17 +18,17 @@ namespace CircleArtifact {
 
 /// One picture's place in the words.
 struct Anchor {
-    int index = 0;       ///< the capture number, as in its file name
-    int wordIndex = -1;  ///< the word it follows; out of range means the last
-    QString quote;       ///< the words around its mark, or empty
+    int index = 0;      ///< the capture number, as in its file name
+    int wordIndex = -1; ///< the word it follows; out of range means the last
+    QString quote;      ///< the words around its mark, or empty
     bool operator==(const Anchor &) const = default;
 };
 
 /// The words of `text`: split at white space and line breaks, empty pieces dropped.
 QStringList splitWords(const QString &text);
 /// For each capture, the word being spoken when it was circled (−1: the last).
-QList<int> wordIndices(const QString &text, const QList<CaptureRecord> &captures,
-                       const QList<WordTiming> &words, qint64 durationMs);
+QList<int> wordIndices(const QString &text, const QList<CaptureRecord> &captures, const QList<WordTiming> &words,
+                       qint64 durationMs);
 /// ① … ⑳, ㉑ … ㉚, else "(n)".
 QString glyph(int number);
 /// The words joined by single spaces with each capture's mark after its word.

@@ -11,11 +11,11 @@ namespace Velto::Circle {
 
 /// One loop drawn with the pointer. Global points, y up.
 struct CircleHit {
-    QPointF center;          ///< middle of the bounding box of the loop's points
-    double radius = 0;       ///< mean distance of the points from `center`
-    QRectF bbox;             ///< bounding box of the points
-    QList<QPointF> samples;  ///< the loop's points, oldest first
-    qint64 tMs = 0;          ///< time of the newest point
+    QPointF center;         ///< middle of the bounding box of the loop's points
+    double radius = 0;      ///< mean distance of the points from `center`
+    QRectF bbox;            ///< bounding box of the points
+    QList<QPointF> samples; ///< the loop's points, oldest first
+    qint64 tMs = 0;         ///< time of the newest point
     bool operator==(const CircleHit &) const = default;
 };
 

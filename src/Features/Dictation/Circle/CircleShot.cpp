@@ -55,8 +55,8 @@ QRectF CircleShot::boxOnDisplay(const QRectF &bbox, const Display &display)
 QRect CircleShot::crop(const QRectF &box, qreal radius, const Display &display)
 {
     const qreal m = margin(radius);
-    const QRectF grown = box.adjusted(-m, -m, m, m)
-                             .intersected(QRectF(0, 0, display.frame.width(), display.frame.height()));
+    const QRectF grown =
+        box.adjusted(-m, -m, m, m).intersected(QRectF(0, 0, display.frame.width(), display.frame.height()));
     if (grown.isEmpty())
         return {};
     const int left = int(std::floor(grown.left())), top = int(std::floor(grown.top()));

@@ -26,8 +26,8 @@ class CircleShot : public QObject {
 public:
     /// The screen a picture is taken from.
     struct Display {
-        int displayId = 0;  ///< the screen's place in the platform's list
-        QRectF frame;       ///< global points, y up
+        int displayId = 0; ///< the screen's place in the platform's list
+        QRectF frame;      ///< global points, y up
         qreal scale = 1;
         bool operator==(const Display &) const = default;
     };

@@ -193,19 +193,19 @@ void InkView::paint(QPainter &painter, qint64 nowMs) const
             painter.setBrush(Qt::NoBrush);
             // A soft dark edge keeps the white trace visible on light pages.
             for (const auto &[width, alpha] : {std::pair{8.5, 0.08}, std::pair{6.5, 0.12}, std::pair{4.5, 0.2}}) {
-                painter.setPen(QPen(QColor(0, 0, 0, int(255 * alpha)), width, Qt::SolidLine, Qt::RoundCap,
-                                    Qt::RoundJoin));
+                painter.setPen(
+                    QPen(QColor(0, 0, 0, int(255 * alpha)), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
                 painter.drawPath(path);
             }
-            painter.setPen(QPen(QColor(255, 255, 255, int(255 * 0.95)), 2.5, Qt::SolidLine, Qt::RoundCap,
-                                Qt::RoundJoin));
+            painter.setPen(
+                QPen(QColor(255, 255, 255, int(255 * 0.95)), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             painter.drawPath(path);
             break;
         }
         case Layer::Kind::ring: {
             const QPointF c = toWindow(l->position);
             const QTransform t = flip * QTransform::fromTranslate(-c.x(), -c.y()) * QTransform::fromScale(s, s)
-                * QTransform::fromTranslate(c.x(), c.y());
+                                 * QTransform::fromTranslate(c.x(), c.y());
             painter.setBrush(Qt::NoBrush);
             painter.setPen(QPen(Design::Theme::primary(), 2));
             painter.drawPath(t.map(l->path));

@@ -38,16 +38,16 @@ public:
     struct Layer {
         enum class Kind { stroke, ring, badge };
         Kind kind = Kind::stroke;
-        QPainterPath path;  ///< stroke and ring: view points
-        QPointF position;   ///< badge: centre; ring: centre the scale runs about
-        qreal side = 0;     ///< badge: side in points
-        int number = 0;     ///< badge: the circle's number
-        QImage image;       ///< badge: the rendered badge
-        qreal opacity = 1;  ///< the value after any fade
+        QPainterPath path; ///< stroke and ring: view points
+        QPointF position;  ///< badge: centre; ring: centre the scale runs about
+        qreal side = 0;    ///< badge: side in points
+        int number = 0;    ///< badge: the circle's number
+        QImage image;      ///< badge: the rendered badge
+        qreal opacity = 1; ///< the value after any fade
         std::optional<Animation> fade;
         std::optional<Animation> scale;
         std::optional<Animation> resize; ///< badge side
-        bool attached = true; ///< still on the view
+        bool attached = true;            ///< still on the view
     };
     using LayerPtr = std::shared_ptr<Layer>;
 

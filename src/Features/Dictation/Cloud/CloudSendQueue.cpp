@@ -39,7 +39,8 @@ void CloudSendQueue::send(QList<Item> items)
         m_pumping = false;
         return;
     }
-    const bool posted = QMetaObject::invokeMethod(home, [self] { spawn(pump(self)); }, Qt::QueuedConnection);
+    const bool posted = QMetaObject::invokeMethod(
+        home, [self] { spawn(pump(self)); }, Qt::QueuedConnection);
     if (!posted) {
         std::lock_guard lock(m_lock);
         m_pumping = false;

@@ -48,8 +48,7 @@ public:
     /// True once nothing is queued and nothing is in delivery; polls every
     /// `tick` up to `within` on `clock`. A wait that ends early does not end
     /// the poll: only the deadline does.
-    QCoro::Task<bool> drained(std::chrono::milliseconds within, std::chrono::milliseconds tick,
-                              Platform::Clock &clock);
+    QCoro::Task<bool> drained(std::chrono::milliseconds within, std::chrono::milliseconds tick, Platform::Clock &clock);
 
     /// Stops for good: the queue is emptied and later items are dropped.
     void stop();

@@ -30,12 +30,9 @@ QCoro::Task<bool> answer(bool value)
 CloudFailure classify(const Platform::WebSocketError &error)
 {
     switch (error.kind) {
-    case Platform::WebSocketError::Kind::Offline:
-        return CloudFailure::Offline{};
-    case Platform::WebSocketError::Kind::Timeout:
-        return CloudFailure::Timeout{};
-    case Platform::WebSocketError::Kind::Dropped:
-        break;
+    case Platform::WebSocketError::Kind::Offline: return CloudFailure::Offline{};
+    case Platform::WebSocketError::Kind::Timeout: return CloudFailure::Timeout{};
+    case Platform::WebSocketError::Kind::Dropped: break;
     }
     const int code = error.closeCode != 0 ? error.closeCode : error.errorCode;
     return CloudFailure::Dropped{QString::number(code)};
@@ -49,15 +46,10 @@ CloudResult failed(const CloudFailure &failure)
 } // namespace
 
 CloudStream::CloudStream(Platform::WebSockets &sockets, Platform::Clock &clock, QUrl base, Log log, QObject *parent)
-    : QObject(parent),
-      m_sockets(sockets),
-      m_clock(clock),
-      m_base(std::move(base)),
-      m_log(std::move(log)),
+    : QObject(parent), m_sockets(sockets), m_clock(clock), m_base(std::move(base)), m_log(std::move(log)),
       m_live(std::make_shared<StreamState<QString>>(INT_MAX)),
       m_committed(std::make_shared<StreamState<TurnLedger::Turn>>(INT_MAX)),
-      m_drained(std::make_shared<StreamState<QString>>(1)),
-      m_startedAt(clock.now())
+      m_drained(std::make_shared<StreamState<QString>>(1)), m_startedAt(clock.now())
 {
 }
 
@@ -234,7 +226,10 @@ void CloudStream::dropped(const Platform::WebSocketError &error, Platform::WebSo
     if (m_terminated)
         return;
     const CloudFailure failure = classify(error);
-    m_log(QStringLiteral("cloud drop %1 closeCode=%2 open=%3").arg(failure.text()).arg(socket->closeCode()).arg(flag(m_open)));
+    m_log(QStringLiteral("cloud drop %1 closeCode=%2 open=%3")
+              .arg(failure.text())
+              .arg(socket->closeCode())
+              .arg(flag(m_open)));
     if (!m_open && m_mayRetryWithoutLanguages && m_opening) {
         m_mayRetryWithoutLanguages = false;
         m_log(QStringLiteral("cloud retry without language_codes=") + m_opening->languages.join(u'+'));
@@ -386,7 +381,8 @@ QCoro::Task<CloudResult> CloudStream::endTurn()
             const QList<TurnLedger::Turn> turns = m_ledger.ordered();
             const bool unfinished = !turns.isEmpty() && !turns.last().committed;
             const bool noEndSinceForce = m_ledger.endsSeen() <= m_endsAtForce;
-            const bool waitForEnd = noEndSinceForce
+            const bool waitForEnd =
+                noEndSinceForce
                 && (m_messagesSeen > m_messagesAtForce || turns.isEmpty() || now - *m_forcedAt < forceGraceMs);
             if (!unfinished && !waitForEnd)
                 break;

@@ -6,10 +6,7 @@ namespace Velto::Cloud {
 
 SocketStreams::SocketStreams(std::shared_ptr<Platform::WebSockets> sockets, Platform::Clock &clock, QUrl speechBase,
                              Log log)
-    : m_sockets(std::move(sockets))
-    , m_clock(clock)
-    , m_speechBase(std::move(speechBase))
-    , m_log(std::move(log))
+    : m_sockets(std::move(sockets)), m_clock(clock), m_speechBase(std::move(speechBase)), m_log(std::move(log))
 {
 }
 

@@ -9,26 +9,20 @@ namespace Velto::SttRace {
 QString rawValue(Trigger trigger)
 {
     switch (trigger) {
-    case Trigger::NoSocket:
-        return QStringLiteral("no_socket");
-    case Trigger::NoBegin:
-        return QStringLiteral("no_begin");
-    case Trigger::SocketFailed:
-        return QStringLiteral("socket_failed");
-    case Trigger::Lag:
-        return QStringLiteral("lag");
-    case Trigger::SlowFinal:
-        return QStringLiteral("slow_final");
-    case Trigger::RecentFailure:
-        return QStringLiteral("recent_failure");
+    case Trigger::NoSocket: return QStringLiteral("no_socket");
+    case Trigger::NoBegin: return QStringLiteral("no_begin");
+    case Trigger::SocketFailed: return QStringLiteral("socket_failed");
+    case Trigger::Lag: return QStringLiteral("lag");
+    case Trigger::SlowFinal: return QStringLiteral("slow_final");
+    case Trigger::RecentFailure: return QStringLiteral("recent_failure");
     }
     return {};
 }
 
 QList<Trigger> allTriggers()
 {
-    return {Trigger::NoSocket, Trigger::NoBegin, Trigger::SocketFailed, Trigger::Lag, Trigger::SlowFinal,
-            Trigger::RecentFailure};
+    return {Trigger::NoSocket, Trigger::NoBegin,   Trigger::SocketFailed,
+            Trigger::Lag,      Trigger::SlowFinal, Trigger::RecentFailure};
 }
 
 std::optional<Trigger> trigger(const QString &raw)

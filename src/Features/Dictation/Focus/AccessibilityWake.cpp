@@ -10,7 +10,10 @@ AccessibilityWake::AccessibilityWake(Platform::Accessibility::A11ySwitches &swit
 {
 }
 
-AccessibilityWake::~AccessibilityWake() { rest(); }
+AccessibilityWake::~AccessibilityWake()
+{
+    rest();
+}
 
 std::optional<bool> AccessibilityWake::record(qint32 pid) const
 {
@@ -28,7 +31,8 @@ void AccessibilityWake::cancelRest()
     }
     // The sleeping task belongs to the main thread; a stale generation keeps
     // it from resting even before the cancel arrives.
-    QMetaObject::invokeMethod(this, [this] { m_pending.cancel(); }, Qt::AutoConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { m_pending.cancel(); }, Qt::AutoConnection);
 }
 
 void AccessibilityWake::wake(qint32 pid, bool electron)

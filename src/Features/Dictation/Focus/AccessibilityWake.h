@@ -28,7 +28,7 @@ public:
     static constexpr std::chrono::seconds restDelay{180};
 
     AccessibilityWake(Platform::Accessibility::A11ySwitches &switches, Platform::Clock &clock, qint32 ownPid,
-           QObject *parent = nullptr);
+                      QObject *parent = nullptr);
     /// Puts everything back, as at termination.
     ~AccessibilityWake() override;
 

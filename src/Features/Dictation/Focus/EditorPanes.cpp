@@ -54,10 +54,9 @@ bool fires(const QStringList &tokens, const QSet<QString> &words)
 
 const QSet<QString> &EditorPanes::terminalWords()
 {
-    static const QSet<QString> words{QStringLiteral("xterm"), QStringLiteral("terminal"),
-                                     QStringLiteral("terminals"), QStringLiteral("console"),
-                                     QStringLiteral("shell"), QStringLiteral("tty"), QStringLiteral("pty"),
-                                     QStringLiteral("repl")};
+    static const QSet<QString> words{QStringLiteral("xterm"),   QStringLiteral("terminal"), QStringLiteral("terminals"),
+                                     QStringLiteral("console"), QStringLiteral("shell"),    QStringLiteral("tty"),
+                                     QStringLiteral("pty"),     QStringLiteral("repl")};
     return words;
 }
 
@@ -69,9 +68,9 @@ const QSet<QString> &EditorPanes::commitWords()
 
 const QSet<QString> &EditorPanes::agentWords()
 {
-    static const QSet<QString> words{QStringLiteral("chat"),     QStringLiteral("agent"),
-                                     QStringLiteral("assistant"), QStringLiteral("prompt"),
-                                     QStringLiteral("composer"), QStringLiteral("ask"),
+    static const QSet<QString> words{QStringLiteral("chat"),        QStringLiteral("agent"),
+                                     QStringLiteral("assistant"),   QStringLiteral("prompt"),
+                                     QStringLiteral("composer"),    QStringLiteral("ask"),
                                      QStringLiteral("conversation")};
     return words;
 }
@@ -129,15 +128,16 @@ PaneVerdict EditorPanes::classify(const PaneSignals &signals_)
             const QStringList words = tokens(value);
             for (std::size_t p = 0; p < vocabularies.size(); ++p)
                 if (fires(words, *vocabularies[p].second))
-                    reasons[p].push_back(rawValue(vocabularies[p].first) + u' ' + name + u'=' + value + QStringLiteral(" (")
-                                         + label + u')');
+                    reasons[p].push_back(rawValue(vocabularies[p].first) + u' ' + name + u'=' + value
+                                         + QStringLiteral(" (") + label + u')');
         }
     }
     const QStringList &terminal = reasons[0], &commit = reasons[1], &agent = reasons[2], &editor = reasons[3];
     if (!terminal.isEmpty())
         return {EditorPane::terminal, terminal};
     if (!commit.isEmpty() && !agent.isEmpty())
-        return {EditorPane::unknown, commit + agent + QStringList{QStringLiteral("ambiguous: commit and agent_chat both fired")}};
+        return {EditorPane::unknown,
+                commit + agent + QStringList{QStringLiteral("ambiguous: commit and agent_chat both fired")}};
     if (!commit.isEmpty())
         return {EditorPane::commit, commit};
     if (!agent.isEmpty())

@@ -18,9 +18,15 @@ FocusProbe::FocusProbe(Platform::Accessibility::Desktop &desktop, AccessibilityW
     m_worker.setExpiryTimeout(-1);
 }
 
-FocusProbe::~FocusProbe() { m_worker.waitForDone(); }
+FocusProbe::~FocusProbe()
+{
+    m_worker.waitForDone();
+}
 
-std::optional<FocusProbe::Frontmost> FocusProbe::frontmost() { return m_desktop.frontmost(); }
+std::optional<FocusProbe::Frontmost> FocusProbe::frontmost()
+{
+    return m_desktop.frontmost();
+}
 
 std::optional<qint32> FocusProbe::frontmostPid()
 {

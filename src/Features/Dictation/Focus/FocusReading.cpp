@@ -28,7 +28,10 @@ QString unitsRepaired(const QString &text, qint64 from, qint64 to)
     return out;
 }
 
-bool valueFallbackAllowed(std::optional<qint64> count) { return !count || *count <= FocusReading::wholeValueLimit; }
+bool valueFallbackAllowed(std::optional<qint64> count)
+{
+    return !count || *count <= FocusReading::wholeValueLimit;
+}
 
 std::optional<QString> nonEmptyStringForRange(FocusReading::Reader &reader, const FocusReading::ElementRef &element,
                                               qint64 location, qint64 length)
@@ -58,8 +61,8 @@ PaneNode paneNode(FocusReading::Reader &reader, const FocusReading::ElementRef &
 
 const QSet<QString> &FocusReading::textRoles()
 {
-    static const QSet<QString> roles{QString(Roles::text), QString(Roles::entry),
-                                     QString(Roles::comboBox), QString(Roles::searchEntry)};
+    static const QSet<QString> roles{QString(Roles::text), QString(Roles::entry), QString(Roles::comboBox),
+                                     QString(Roles::searchEntry)};
     return roles;
 }
 
@@ -93,19 +96,20 @@ std::optional<QString> FocusReading::textBefore(Reader &reader, const ElementRef
     return unitsRepaired(*value, caret - n, caret);
 }
 
-std::pair<std::optional<QString>, std::optional<QString>>
-FocusReading::textAround(Reader &reader, const ElementRef &element, qint64 location, qint64 length,
-                         std::optional<qint64> count)
+std::pair<std::optional<QString>, std::optional<QString>> FocusReading::textAround(Reader &reader,
+                                                                                   const ElementRef &element,
+                                                                                   qint64 location, qint64 length,
+                                                                                   std::optional<qint64> count)
 {
     if (location < 0 || length < 0)
         return {};
     const qint64 end = location + length;
     const qint64 afterLength = count ? std::max<qint64>(0, std::min(afterLimit, *count - end)) : afterLimit;
     const qint64 selectedLength = std::min(length, selectedLimit);
-    std::optional<QString> selected =
-        length > 0 ? nonEmptyStringForRange(reader, element, location, selectedLength) : std::nullopt;
-    std::optional<QString> after =
-        afterLength > 0 ? nonEmptyStringForRange(reader, element, end, afterLength) : std::nullopt;
+    std::optional<QString> selected = length > 0 ? nonEmptyStringForRange(reader, element, location, selectedLength)
+                                                 : std::nullopt;
+    std::optional<QString> after = afterLength > 0 ? nonEmptyStringForRange(reader, element, end, afterLength)
+                                                   : std::nullopt;
     const bool missingSelected = length > 0 && !selected;
     const bool missingAfter = afterLength > 0 && !after;
     if ((!missingSelected && !missingAfter) || !valueFallbackAllowed(count))

@@ -18,8 +18,8 @@ namespace Velto {
 
 /// One reading of a field: the text before the caret and where the caret is.
 struct FieldRead {
-    QString before;     ///< at most 4000 UTF-16 code units
-    qint64 caret = 0;   ///< in UTF-16 code units
+    QString before;   ///< at most 4000 UTF-16 code units
+    qint64 caret = 0; ///< in UTF-16 code units
     bool operator==(const FieldRead &) const = default;
 };
 
@@ -53,9 +53,8 @@ AccessibleElement elementOf(const ElementRef &ref);
 std::optional<QString> textBefore(Reader &reader, const ElementRef &element, qint64 caret, qint64 limit,
                                   std::optional<qint64> count);
 /// (selected text, text after the selection).
-std::pair<std::optional<QString>, std::optional<QString>> textAround(Reader &reader, const ElementRef &element,
-                                                                       qint64 location, qint64 length,
-                                                                       std::optional<qint64> count);
+std::pair<std::optional<QString>, std::optional<QString>>
+textAround(Reader &reader, const ElementRef &element, qint64 location, qint64 length, std::optional<qint64> count);
 std::optional<ElementRef> webArea(Reader &reader, const ElementRef &element);
 /// Scheme, host and path of an http(s) page; nothing else.
 std::optional<QUrl> pageUrl(const QString &address);
@@ -64,8 +63,8 @@ PaneSignals paneSignals(Reader &reader, const ElementRef &element, const std::op
 
 /// The part of a read after the front application is known: fills `target`
 /// from the application's focused element.
-FocusTarget inspect(Reader &reader, const Platform::Accessibility::Frontmost &frontmost,
-                    std::optional<AppClass> known, FocusTarget target, const Wake &wake);
+FocusTarget inspect(Reader &reader, const Platform::Accessibility::Frontmost &frontmost, std::optional<AppClass> known,
+                    FocusTarget target, const Wake &wake);
 
 std::optional<FieldRead> readField(Reader &reader, const FocusTarget &target);
 std::optional<QString> readValue(Reader &reader, const FocusTarget &target);

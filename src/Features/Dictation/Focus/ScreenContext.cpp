@@ -36,7 +36,10 @@ bool isLetterOrNumber(const QString &c)
     const char32_t cp = firstCodePoint(c);
     return QChar::isLetter(cp) || QChar::isNumber(cp);
 }
-bool isSpace(const QString &c) { return QChar::isSpace(firstCodePoint(c)); }
+bool isSpace(const QString &c)
+{
+    return QChar::isSpace(firstCodePoint(c));
+}
 
 bool hasLetter(const QString &text)
 {

@@ -17,7 +17,10 @@ QStringList whiteSpaceWords(const QString &text)
     return text.split(U::regex(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
 }
 
-qsizetype length(const QString &text) { return U::characters(text).size(); }
+qsizetype length(const QString &text)
+{
+    return U::characters(text).size();
+}
 
 } // namespace
 
@@ -54,7 +57,10 @@ QString bare(const QString &word)
     return out;
 }
 
-QString clean(const QString &text) { return whiteSpaceWords(text).join(u' '); }
+QString clean(const QString &text)
+{
+    return whiteSpaceWords(text).join(u' ');
+}
 
 Parts split(const QString &given)
 {

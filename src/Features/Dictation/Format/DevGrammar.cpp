@@ -186,18 +186,17 @@ const QSet<QString> &binaries()
 
 const QSet<QString> &spanBreakers()
 {
-    static const auto s =
-        setOf({"and",  "or",   "but",  "then", "before", "after", "so", "because", "which", "that",
-               "when", "if",   "to",   "for",  "with",   "please", "can", "you",   "it",    "this",
-               "the",  "a",    "an",   "in",   "on",     "of",     "from", "into", "at",    "is",
-               "are",  "was",  "were", "i",    "we",     "they",   "there", "here", "about"});
+    static const auto s = setOf({"and",  "or",  "but",  "then", "before", "after",  "so",    "because", "which", "that",
+                                 "when", "if",  "to",   "for",  "with",   "please", "can",   "you",     "it",    "this",
+                                 "the",  "a",   "an",   "in",   "on",     "of",     "from",  "into",    "at",    "is",
+                                 "are",  "was", "were", "i",    "we",     "they",   "there", "here",    "about"});
     return s;
 }
 
 const QSet<QString> &callKeywords()
 {
-    static const auto s = setOf({"if", "for", "while", "switch", "catch", "return", "in", "and", "or", "not",
-                                 "else", "elif", "with", "await", "yield", "guard", "case", "do"});
+    static const auto s = setOf({"if", "for", "while", "switch", "catch", "return", "in", "and", "or", "not", "else",
+                                 "elif", "with", "await", "yield", "guard", "case", "do"});
     return s;
 }
 
@@ -225,7 +224,10 @@ QString perLine(const QString &text, const std::function<QList<Tok>(const QList<
     return lines.join(u'\n');
 }
 
-QString lower(const QString &s) { return s.toLower(); }
+QString lower(const QString &s)
+{
+    return s.toLower();
+}
 
 QString lowerCore(const QList<Tok> &toks, qsizetype i)
 {
@@ -277,7 +279,10 @@ QString upperFirst(const QString &s)
     return chars.join(QString());
 }
 
-bool isCodeSurface(DictationSurface s) { return s == DictationSurface::terminal || s == DictationSurface::editorCode; }
+bool isCodeSurface(DictationSurface s)
+{
+    return s == DictationSurface::terminal || s == DictationSurface::editorCode;
+}
 
 bool isProseSurface(DictationSurface s)
 {
@@ -285,7 +290,10 @@ bool isProseSurface(DictationSurface s)
            || s == DictationSurface::codeComment;
 }
 
-bool isGrammarSurface(DictationSurface s) { return isCodeSurface(s) || isProseSurface(s); }
+bool isGrammarSurface(DictationSurface s)
+{
+    return isCodeSurface(s) || isProseSurface(s);
+}
 
 } // namespace Detail
 
@@ -409,7 +417,10 @@ QList<Tok> identifierLine(const QList<Tok> &toks)
 
 } // namespace
 
-QString identifiers(const QString &text) { return perLine(text, identifierLine); }
+QString identifiers(const QString &text)
+{
+    return perLine(text, identifierLine);
+}
 
 QString cased(const QStringList &words, const QString &style)
 {

@@ -129,8 +129,7 @@ struct Marker {
     bool capitalise = false;
     bool operator==(const Marker &) const = default;
 };
-std::optional<Marker> lineMarker(const QList<Tok> &toks, qsizetype at, const QString &key,
-                                 DictationSurface surface);
+std::optional<Marker> lineMarker(const QList<Tok> &toks, qsizetype at, const QString &key, DictationSurface surface);
 
 struct Dash {
     QString text;

@@ -14,7 +14,10 @@ using namespace Detail;
 
 namespace {
 
-bool isDashWord(const QList<Tok> &toks, qsizetype i) { return dashWords().contains(lowerCore(toks, i)); }
+bool isDashWord(const QList<Tok> &toks, qsizetype i)
+{
+    return dashWords().contains(lowerCore(toks, i));
+}
 
 struct Candidate {
     qsizetype pos = 0;
@@ -169,8 +172,7 @@ QList<bool> evidence(const QList<Tok> &toks, const QList<bool> &literal, Dictati
                 return true;
             bool skipToE = false;
             if (dashWords().contains(c.key)) {
-                const bool next =
-                    pos + 1 < n && (isDashWord(toks, pos + 1) || isOneLetter(toks[pos + 1].core));
+                const bool next = pos + 1 < n && (isDashWord(toks, pos + 1) || isOneLetter(toks[pos + 1].core));
                 if (pos == 0) {
                     if (next)
                         return true;

@@ -111,7 +111,10 @@ bool isFileName(const QString &core)
     return true;
 }
 
-QString ticked(const QString &s) { return u'`' + s + u'`'; }
+QString ticked(const QString &s)
+{
+    return u'`' + s + u'`';
+}
 
 QList<Tok> codeLine(const QList<Tok> &toks, const QSet<QString> &termSet)
 {

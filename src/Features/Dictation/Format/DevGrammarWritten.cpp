@@ -40,18 +40,24 @@ bool isSingleOnes(const QString &w)
 
 const QHash<QString, qint64> &ones()
 {
-    static const auto m = numbers({{"zero", 0},      {"one", 1},        {"two", 2},       {"three", 3},
-                                   {"four", 4},      {"five", 5},       {"six", 6},       {"seven", 7},
-                                   {"eight", 8},     {"nine", 9},       {"ten", 10},      {"eleven", 11},
-                                   {"twelve", 12},   {"thirteen", 13},  {"fourteen", 14}, {"fifteen", 15},
-                                   {"sixteen", 16},  {"seventeen", 17}, {"eighteen", 18}, {"nineteen", 19}});
+    static const auto m =
+        numbers({{"zero", 0},     {"one", 1},      {"two", 2},        {"three", 3},     {"four", 4},
+                 {"five", 5},     {"six", 6},      {"seven", 7},      {"eight", 8},     {"nine", 9},
+                 {"ten", 10},     {"eleven", 11},  {"twelve", 12},    {"thirteen", 13}, {"fourteen", 14},
+                 {"fifteen", 15}, {"sixteen", 16}, {"seventeen", 17}, {"eighteen", 18}, {"nineteen", 19}});
     return m;
 }
 
 const QHash<QString, qint64> &tens()
 {
-    static const auto m = numbers({{"twenty", 20}, {"thirty", 30}, {"forty", 40}, {"fifty", 50},
-                                   {"sixty", 60}, {"seventy", 70}, {"eighty", 80}, {"ninety", 90}});
+    static const auto m = numbers({{"twenty", 20},
+                                   {"thirty", 30},
+                                   {"forty", 40},
+                                   {"fifty", 50},
+                                   {"sixty", 60},
+                                   {"seventy", 70},
+                                   {"eighty", 80},
+                                   {"ninety", 90}});
     return m;
 }
 
@@ -63,11 +69,14 @@ const QHash<QString, qint64> &scales()
 
 const QHash<QString, QString> &issueVerbs()
 {
-    static const QHash<QString, QString> m = {
-        {QStringLiteral("closes"), QStringLiteral("Closes")},     {QStringLiteral("close"), QStringLiteral("Closes")},
-        {QStringLiteral("fixes"), QStringLiteral("Fixes")},       {QStringLiteral("fix"), QStringLiteral("Fixes")},
-        {QStringLiteral("resolves"), QStringLiteral("Resolves")}, {QStringLiteral("resolve"), QStringLiteral("Resolves")},
-        {QStringLiteral("refs"), QStringLiteral("Refs")},         {QStringLiteral("ref"), QStringLiteral("Refs")}};
+    static const QHash<QString, QString> m = {{QStringLiteral("closes"), QStringLiteral("Closes")},
+                                              {QStringLiteral("close"), QStringLiteral("Closes")},
+                                              {QStringLiteral("fixes"), QStringLiteral("Fixes")},
+                                              {QStringLiteral("fix"), QStringLiteral("Fixes")},
+                                              {QStringLiteral("resolves"), QStringLiteral("Resolves")},
+                                              {QStringLiteral("resolve"), QStringLiteral("Resolves")},
+                                              {QStringLiteral("refs"), QStringLiteral("Refs")},
+                                              {QStringLiteral("ref"), QStringLiteral("Refs")}};
     return m;
 }
 
@@ -75,10 +84,10 @@ const QHash<QString, QString> &extensionAliases()
 {
     static const QHash<QString, QString> m = [] {
         QHash<QString, QString> t;
-        for (const char *e : {"ts",   "tsx",  "js",   "jsx",  "py",  "rb",  "go",    "rs",  "swift",
-                              "json", "md",   "yml",  "yaml", "toml", "sh", "zsh",   "css", "scss",
-                              "html", "lock", "txt",  "sql",  "xml", "cpp", "java",  "kt",  "php",
-                              "proto", "csv", "svg",  "png",  "log", "env", "plist"})
+        for (const char *e :
+             {"ts",   "tsx",  "js",  "jsx",   "py",  "rb",   "go",   "rs",   "swift", "json", "md",  "yml",
+              "yaml", "toml", "sh",  "zsh",   "css", "scss", "html", "lock", "txt",   "sql",  "xml", "cpp",
+              "java", "kt",   "php", "proto", "csv", "svg",  "png",  "log",  "env",   "plist"})
             t.insert(QString::fromLatin1(e), QString::fromLatin1(e));
         t.insert(QStringLiteral("pie"), QStringLiteral("py"));
         t.insert(QStringLiteral("jason"), QStringLiteral("json"));
@@ -100,20 +109,23 @@ const QSet<QString> &knownExtensions()
 
 const QSet<QString> &notStems()
 {
-    static const auto s = words({"the", "a",  "an",  "this", "that", "it", "and", "or",  "but", "of",  "to",
-                                 "in",  "on", "at",  "is",   "are",  "was", "were", "we", "i",   "you", "he",
-                                 "she", "they", "com", "co", "net",  "org", "io",  "ai",  "www", "my",  "our"});
+    static const auto s = words({"the", "a",    "an",  "this", "that", "it",  "and",  "or", "but", "of",  "to",
+                                 "in",  "on",   "at",  "is",   "are",  "was", "were", "we", "i",   "you", "he",
+                                 "she", "they", "com", "co",   "net",  "org", "io",   "ai", "www", "my",  "our"});
     return s;
 }
 
 const QSet<QString> &dotfiles()
 {
-    static const auto s = words({"env", "gitignore", "zshrc", "bashrc", "npmrc", "eslintrc", "prettierrc",
-                                 "gitconfig", "dockerignore", "nvmrc", "editorconfig"});
+    static const auto s = words({"env", "gitignore", "zshrc", "bashrc", "npmrc", "eslintrc", "prettierrc", "gitconfig",
+                                 "dockerignore", "nvmrc", "editorconfig"});
     return s;
 }
 
-bool isNumberWord(const QString &w) { return ones().contains(w) || tens().contains(w) || scales().contains(w); }
+bool isNumberWord(const QString &w)
+{
+    return ones().contains(w) || tens().contains(w) || scales().contains(w);
+}
 
 QStringList numberRun(const QList<Tok> &toks, qsizetype from)
 {

@@ -36,10 +36,14 @@ const QHash<QString, VoiceCommandAction> &aliases()
 {
     using A = VoiceCommandAction;
     static const QHash<QString, VoiceCommandAction> table = {
-        {QStringLiteral("new paragraph"), A::paragraph}, {QStringLiteral("new line"), A::newline},
-        {QStringLiteral("scratch that"), A::scratch},    {QStringLiteral("delete that"), A::scratch},
-        {QStringLiteral("undo that"), A::undo},          {QStringLiteral("send it"), A::send},
-        {QStringLiteral("send"), A::send},               {QStringLiteral("select all"), A::selectAll},
+        {QStringLiteral("new paragraph"), A::paragraph},
+        {QStringLiteral("new line"), A::newline},
+        {QStringLiteral("scratch that"), A::scratch},
+        {QStringLiteral("delete that"), A::scratch},
+        {QStringLiteral("undo that"), A::undo},
+        {QStringLiteral("send it"), A::send},
+        {QStringLiteral("send"), A::send},
+        {QStringLiteral("select all"), A::selectAll},
     };
     return table;
 }
@@ -48,10 +52,14 @@ const QHash<QString, VoiceCommandAction> &actionNames()
 {
     using A = VoiceCommandAction;
     static const QHash<QString, VoiceCommandAction> table = {
-        {QStringLiteral("new_paragraph"), A::paragraph}, {QStringLiteral("new_line"), A::newline},
-        {QStringLiteral("delete"), A::scratch},          {QStringLiteral("shorter"), A::shorten},
-        {QStringLiteral("list"), A::bullets},            {QStringLiteral("select_all"), A::selectAll},
-        {QStringLiteral("selectall"), A::selectAll},     {QStringLiteral("select-all"), A::selectAll},
+        {QStringLiteral("new_paragraph"), A::paragraph},
+        {QStringLiteral("new_line"), A::newline},
+        {QStringLiteral("delete"), A::scratch},
+        {QStringLiteral("shorter"), A::shorten},
+        {QStringLiteral("list"), A::bullets},
+        {QStringLiteral("select_all"), A::selectAll},
+        {QStringLiteral("selectall"), A::selectAll},
+        {QStringLiteral("select-all"), A::selectAll},
     };
     return table;
 }
@@ -200,33 +208,23 @@ CommandResult apply(const QString &text, const QList<CommandPhrase> &commands, c
             continue;
         }
         switch (*m->action) {
-        case VoiceCommandAction::paragraph:
-            lineBreak(QStringLiteral("\n\n"), parts);
-            break;
-        case VoiceCommandAction::newline:
-            lineBreak(QStringLiteral("\n"), parts);
-            break;
+        case VoiceCommandAction::paragraph: lineBreak(QStringLiteral("\n\n"), parts); break;
+        case VoiceCommandAction::newline: lineBreak(QStringLiteral("\n"), parts); break;
         case VoiceCommandAction::scratch:
             while (!parts.isEmpty() && !hasNonWhitespace(parts.back()))
                 parts.pop_back();
             if (!parts.isEmpty())
                 parts.pop_back();
             break;
-        case VoiceCommandAction::bullets:
-            appendOnce(result.directives, QStringLiteral("bullets"));
-            break;
-        case VoiceCommandAction::shorten:
-            appendOnce(result.directives, QStringLiteral("shorten"));
-            break;
+        case VoiceCommandAction::bullets: appendOnce(result.directives, QStringLiteral("bullets")); break;
+        case VoiceCommandAction::shorten: appendOnce(result.directives, QStringLiteral("shorten")); break;
         case VoiceCommandAction::undo:
             parts.clear();
             if (nonBlank == 1)
                 result.undoAll = true;
             break;
         case VoiceCommandAction::send:
-        case VoiceCommandAction::selectAll:
-            appendOnce(result.actions, *m->action);
-            break;
+        case VoiceCommandAction::selectAll: appendOnce(result.actions, *m->action); break;
         }
     }
 

@@ -27,7 +27,10 @@ QSet<QString> characterSet(std::initializer_list<const char *> list)
     return set;
 }
 
-bool isLineBreak(const QString &c) { return c == QLatin1String("\n") || c == QLatin1String("\r\n"); }
+bool isLineBreak(const QString &c)
+{
+    return c == QLatin1String("\n") || c == QLatin1String("\r\n");
+}
 
 // The mark ends the text, is no "..", and a letter or number stands before it.
 bool endsInDroppableMark(const QStringList &chars, const QString &mark)
@@ -51,10 +54,8 @@ bool isDeveloperSurface(DictationSurface surface)
     case S::prMarkdown:
     case S::codeComment:
     case S::terminal:
-    case S::editorCode:
-        return true;
-    default:
-        return false;
+    case S::editorCode: return true;
+    default: return false;
     }
 }
 
@@ -159,9 +160,15 @@ const QSet<QString> &closingPunctuation()
     return set;
 }
 
-bool isCJK(const QString &character) { return U::isCJK(character); }
+bool isCJK(const QString &character)
+{
+    return U::isCJK(character);
+}
 
-bool isSentenceTerminal(const QString &character) { return U::isSentenceTerminal(character); }
+bool isSentenceTerminal(const QString &character)
+{
+    return U::isSentenceTerminal(character);
+}
 
 std::optional<qsizetype> firstLetterIndex(const QStringList &characters)
 {

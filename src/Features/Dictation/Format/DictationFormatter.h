@@ -110,8 +110,8 @@ bool isCJK(const QString &character);
 bool isSentenceTerminal(const QString &character);
 
 QString join(const QString &text, const FormatContext &context);
-QString applyRegister(const QString &text, const StyleMemory::Preference &preference,
-                      const LanguageProfile &profile, bool fieldEmpty);
+QString applyRegister(const QString &text, const StyleMemory::Preference &preference, const LanguageProfile &profile,
+                      bool fieldEmpty);
 std::optional<qsizetype> firstLetterIndex(const QStringList &characters);
 bool shouldLowercase(const QString &word, const QStringList &terms);
 QString droppingTerminalMark(const QString &text, const LanguageProfile &profile);

@@ -11,8 +11,8 @@
 namespace Velto::EmojiSpeech {
 
 struct Entry {
-    QString emoji;     ///< as stored, with U+FE0F where it has one
-    QStringList names; ///< lower case, one space between words
+    QString emoji;      ///< as stored, with U+FE0F where it has one
+    QStringList names;  ///< lower case, one space between words
     bool tones = false; ///< takes a skin-tone modifier
     bool operator==(const Entry &) const = default;
 };

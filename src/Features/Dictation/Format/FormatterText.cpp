@@ -51,7 +51,10 @@ const QHash<QString, QString> &openingMarks()
     return table;
 }
 
-bool isJoiningMark(const QString &word) { return word == QLatin1String("dash") || word == QLatin1String("hyphen"); }
+bool isJoiningMark(const QString &word)
+{
+    return word == QLatin1String("dash") || word == QLatin1String("hyphen");
+}
 
 QString punctuateLine(const QString &line, bool developerSurface)
 {
@@ -125,7 +128,10 @@ QString tidySpaces(QString text)
     return text;
 }
 
-QString tldAlternation() { return topLevelDomains().join(u'|'); }
+QString tldAlternation()
+{
+    return topLevelDomains().join(u'|');
+}
 
 QString dotted(const QString &spoken)
 {
@@ -179,7 +185,10 @@ QString spokenPunctuation(const QString &text, bool developerSurface)
 
 // ---- emoji ---------------------------------------------------------------------
 
-bool isEmoji(const QString &character) { return U::isEmoji(character); }
+bool isEmoji(const QString &character)
+{
+    return U::isEmoji(character);
+}
 
 QString stripEmoji(const QString &text)
 {
@@ -201,18 +210,22 @@ QString stripEmoji(const QString &text)
 
 const QStringList &topLevelDomains()
 {
-    static const QStringList list = QStringLiteral(
-        "com org net io ai co in dev app me edu gov uk us ca au de fr eu info biz xyz tech cloud so sh ly to tv fm "
-        "gg id is it jp nl se ch es br nz ie sg int mil").split(u' ');
+    static const QStringList list =
+        QStringLiteral(
+            "com org net io ai co in dev app me edu gov uk us ca au de fr eu info biz xyz tech cloud so sh ly to tv fm "
+            "gg id is it jp nl se ch es br nz ie sg int mil")
+            .split(u' ');
     return list;
 }
 
 const QSet<QString> &notLocalParts()
 {
     static const QSet<QString> set = [] {
-        const QStringList words = QStringLiteral(
-            "me us you him her them it is are was were be here there up look meet see out back home in on to the a "
-            "an and or at not").split(u' ');
+        const QStringList words =
+            QStringLiteral(
+                "me us you him her them it is are was were be here there up look meet see out back home in on to the a "
+                "an and or at not")
+                .split(u' ');
         return QSet<QString>(words.begin(), words.end());
     }();
     return set;
@@ -223,10 +236,10 @@ QString formatAddresses(const QString &text)
     const QString tlds = tldAlternation();
     QString out = U::replacePattern(text, QStringLiteral("(?<=\\d) dot (?=\\d)"), QStringLiteral("."), true);
 
-    const QRegularExpression email = U::regex(
-        QStringLiteral("\\b([a-z0-9]+(?: dot [a-z0-9]+)*) at ([a-z0-9-]+(?: dot [a-z0-9-]+)*) dot (") + tlds
-            + QStringLiteral(")\\b"),
-        true);
+    const QRegularExpression email =
+        U::regex(QStringLiteral("\\b([a-z0-9]+(?: dot [a-z0-9]+)*) at ([a-z0-9-]+(?: dot [a-z0-9-]+)*) dot (") + tlds
+                     + QStringLiteral(")\\b"),
+                 true);
     out = U::replaceEach(out, email, [](const QRegularExpressionMatch &m) {
         const QString local = m.captured(1).toLower();
         const qsizetype lastDot = local.lastIndexOf(QLatin1String(" dot "));
@@ -236,8 +249,8 @@ QString formatAddresses(const QString &text)
         return dotted(local) + u'@' + dotted(m.captured(2)) + u'.' + m.captured(3).toLower();
     });
 
-    const QRegularExpression domain = U::regex(
-        QStringLiteral("\\b([a-z0-9-]+(?: dot [a-z0-9-]+)*) dot (") + tlds + QStringLiteral(")\\b"), true);
+    const QRegularExpression domain =
+        U::regex(QStringLiteral("\\b([a-z0-9-]+(?: dot [a-z0-9-]+)*) dot (") + tlds + QStringLiteral(")\\b"), true);
     out = U::replaceEach(out, domain, [](const QRegularExpressionMatch &m) {
         return dotted(m.captured(1)) + u'.' + m.captured(2).toLower();
     });

@@ -156,8 +156,8 @@ const QSet<QString> &boundaryPunctuation()
 {
     static const QSet<QString> set = [] {
         QSet<QString> s;
-        for (const char *c : {".", ",", "!", "?", ";", ":", "\"", "'", "(", ")", "[", "]", "{", "}", "\u201C",
-                              "\u201D", "\u2018", "\u2019"})
+        for (const char *c : {".", ",", "!", "?", ";", ":", "\"", "'", "(", ")", "[", "]", "{", "}", "\u201C", "\u201D",
+                              "\u2018", "\u2019"})
             s.insert(QString::fromUtf8(c));
         return s;
     }();
@@ -234,8 +234,7 @@ QString applyPairs(const QString &text, const QList<ReplacementPair> &pairs)
             source.prepend(QStringLiteral("\\b"));
         if (U::isLetterOrNumber(fromChars.back()))
             source.append(QStringLiteral("\\b"));
-        const QRegularExpression re =
-            U::regex(QStringLiteral("(?:") + U::escaped(to) + u'|' + source + u')', true);
+        const QRegularExpression re = U::regex(QStringLiteral("(?:") + U::escaped(to) + u'|' + source + u')', true);
         if (!re.isValid())
             continue;
         out = U::replaceLiteral(out, re, to);
@@ -243,7 +242,10 @@ QString applyPairs(const QString &text, const QList<ReplacementPair> &pairs)
     return out;
 }
 
-double jaroWinkler(const QString &a, const QString &b) { return jaroWinklerCodes(codes(a), codes(b)); }
+double jaroWinkler(const QString &a, const QString &b)
+{
+    return jaroWinklerCodes(codes(a), codes(b));
+}
 
 QString applyDictionary(const QString &text, const QStringList &terms, QStringList &used)
 {
@@ -278,8 +280,9 @@ QString applyDictionary(const QString &text, const QStringList &terms, QStringLi
                 const Token &t = tokens[i + k];
                 if (t.core.isEmpty())
                     clean = false;
-                else if (n > 1 && ((k < n - 1 && !t.suffix.isEmpty()) || (k > 0 && !t.prefix.isEmpty())
-                                   || (k < n - 1 && t.sep != QLatin1String(" "))))
+                else if (n > 1
+                         && ((k < n - 1 && !t.suffix.isEmpty()) || (k > 0 && !t.prefix.isEmpty())
+                             || (k < n - 1 && t.sep != QLatin1String(" "))))
                     clean = false;
             }
             if (!clean)

@@ -79,8 +79,7 @@ QCoro::Task<> chunkRequest(APIClient api, QString chunk, PolishBody body, int in
 {
     PolishAnswer answer;
     try {
-        const PolishResponse response =
-            co_await api.send(Endpoints::dictationPolish<PolishResponse>(body), token);
+        const PolishResponse response = co_await api.send(Endpoints::dictationPolish<PolishResponse>(body), token);
         answer = Polish::answer(chunk, response);
     } catch (const Cancelled &) {
         answer.outcome = PolishOutcome::timeout;
@@ -320,7 +319,7 @@ QCoro::Task<PolishResult> Polish::run(QString text, PolishRequest request, Cance
     });
     for (int i : sent)
         spawn(chunkRequest(api, chunks.at(i), body(chunks.at(i), request, i == sent.first()), i, work.token(), state,
-                                   arrival));
+                           arrival));
     spawn(budgetTimer(clock, budgetMs, work.token(), state));
 
     QList<PolishAnswer> answers;

@@ -27,15 +27,17 @@ constexpr ObservationInfo kObservations[] = {
     {Observation::expanded, "expanded", Kind::contraction},
 };
 
-constexpr const char *kGreetings[] = {"good morning", "good afternoon", "good evening", "hi there", "hey there",
-                                      "hello there", "hello", "hiya", "hey", "hi", "dear", "yo"};
+constexpr const char *kGreetings[] = {"good morning", "good afternoon", "good evening",
+                                      "hi there",     "hey there",      "hello there",
+                                      "hello",        "hiya",           "hey",
+                                      "hi",           "dear",           "yo"};
 
 constexpr std::pair<const char *, const char *> kContractions[] = {
-    {"don't", "do not"},     {"doesn't", "does not"}, {"didn't", "did not"}, {"can't", "cannot"},
-    {"won't", "will not"},   {"isn't", "is not"},     {"aren't", "are not"}, {"wasn't", "was not"},
-    {"it's", "it is"},       {"i'm", "i am"},         {"we're", "we are"},   {"you're", "you are"},
+    {"don't", "do not"},     {"doesn't", "does not"}, {"didn't", "did not"},   {"can't", "cannot"},
+    {"won't", "will not"},   {"isn't", "is not"},     {"aren't", "are not"},   {"wasn't", "was not"},
+    {"it's", "it is"},       {"i'm", "i am"},         {"we're", "we are"},     {"you're", "you are"},
     {"they're", "they are"}, {"that's", "that is"},   {"there's", "there is"}, {"i'll", "i will"},
-    {"we'll", "we will"},    {"let's", "let us"},     {"i've", "i have"},    {"we've", "we have"},
+    {"we'll", "we will"},    {"let's", "let us"},     {"i've", "i have"},      {"we've", "we have"},
     {"you've", "you have"},
 };
 
@@ -193,7 +195,8 @@ QString replaceWords(const QString &word, const QString &replacement, const QStr
         if (at < 0)
             break;
         const qsizetype end = at + word.size();
-        const bool whole = (at == 0 || !isWordPart(text.at(at - 1))) && (end >= text.size() || !isWordPart(text.at(end)));
+        const bool whole = (at == 0 || !isWordPart(text.at(at - 1)))
+                           && (end >= text.size() || !isWordPart(text.at(end)));
         if (!whole) {
             out += text.mid(from, at + 1 - from);
             from = at + 1;

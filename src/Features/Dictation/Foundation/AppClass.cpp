@@ -6,12 +6,14 @@
 namespace Velto {
 
 namespace {
-constexpr RawNames<AppClass::Value, 13> names{{"native", "mail", "messages", "xcode", "webkit", "chromium",
-                                               "electron", "terminal", "jetbrains", "office", "catalyst", "velto",
-                                               "unknown"}};
+constexpr RawNames<AppClass::Value, 13> names{{"native", "mail", "messages", "xcode", "webkit", "chromium", "electron",
+                                               "terminal", "jetbrains", "office", "catalyst", "velto", "unknown"}};
 }
 
-QString AppClass::rawValue() const { return names.raw(value); }
+QString AppClass::rawValue() const
+{
+    return names.raw(value);
+}
 
 std::optional<AppClass> AppClass::fromRawValue(const QString &raw)
 {
@@ -33,9 +35,15 @@ std::optional<AppClass> Json::Codec<AppClass>::decode(const QJsonValue &v)
     return v.isString() ? AppClass::fromRawValue(v.toString()) : std::nullopt;
 }
 
-bool AppClass::isCodeLike() const { return value == xcode || value == terminal || value == jetbrains; }
+bool AppClass::isCodeLike() const
+{
+    return value == xcode || value == terminal || value == jetbrains;
+}
 
-bool AppClass::isChromiumLike() const { return value == chromium || value == electron || value == catalyst; }
+bool AppClass::isChromiumLike() const
+{
+    return value == chromium || value == electron || value == catalyst;
+}
 
 const QHash<QString, AppClass> &AppClass::table()
 {
@@ -117,7 +125,7 @@ std::optional<AppClass> AppClass::known(const QString &appId, const std::optiona
 bool AppClass::blocksActions(AppClass appClass, const QString &appId)
 {
     return appClass.value == xcode || appClass.value == terminal || appClass.value == jetbrains
-        || codeEditors().contains(appId);
+           || codeEditors().contains(appId);
 }
 
 } // namespace Velto

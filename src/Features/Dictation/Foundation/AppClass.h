@@ -16,7 +16,21 @@ namespace Velto {
 /// focus reader first maps the window's identity to a application id
 /// (Platform::Apps::appIdFor).
 struct AppClass {
-    enum Value { native, mail, messages, xcode, webkit, chromium, electron, terminal, jetbrains, office, catalyst, velto, unknown };
+    enum Value {
+        native,
+        mail,
+        messages,
+        xcode,
+        webkit,
+        chromium,
+        electron,
+        terminal,
+        jetbrains,
+        office,
+        catalyst,
+        velto,
+        unknown
+    };
     Value value = unknown;
 
     constexpr AppClass(Value v = unknown) : value(v) {}
@@ -46,7 +60,10 @@ struct AppClass {
     bool operator==(const AppClass &) const = default;
 };
 
-inline size_t qHash(AppClass c, size_t seed = 0) { return ::qHash(int(c.value), seed); }
+inline size_t qHash(AppClass c, size_t seed = 0)
+{
+    return ::qHash(int(c.value), seed);
+}
 
 namespace Json {
 /// An AppClass is its raw word as a JSON string.

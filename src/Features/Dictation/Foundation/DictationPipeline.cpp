@@ -8,17 +8,22 @@ namespace {
 constexpr RawNames<DictationPath, 3> pathNames{{"typeOnce", "draftFirst", "draftOnly"}};
 }
 
-QString rawValue(DictationPath path) { return pathNames.raw(path); }
+QString rawValue(DictationPath path)
+{
+    return pathNames.raw(path);
+}
 
-std::optional<DictationPath> dictationPathFromRaw(const QString &raw) { return pathNames.parse(raw); }
+std::optional<DictationPath> dictationPathFromRaw(const QString &raw)
+{
+    return pathNames.parse(raw);
+}
 
 std::optional<DictationPath> Json::Codec<DictationPath>::decode(const QJsonValue &v)
 {
     return v.isString() ? dictationPathFromRaw(v.toString()) : std::nullopt;
 }
 
-DictationPath DictationPipeline::path(bool cloudPassRunning, bool cloudPassTest, bool readableField,
-                                      AppClass appClass)
+DictationPath DictationPipeline::path(bool cloudPassRunning, bool cloudPassTest, bool readableField, AppClass appClass)
 {
     if (!cloudPassRunning)
         return DictationPath::draftOnly;
@@ -29,10 +34,8 @@ DictationPath DictationPipeline::path(bool cloudPassRunning, bool cloudPassTest,
     case AppClass::mail:
     case AppClass::messages:
     case AppClass::xcode:
-    case AppClass::velto:
-        return readableField ? DictationPath::draftFirst : DictationPath::typeOnce;
-    default:
-        return DictationPath::typeOnce;
+    case AppClass::velto: return readableField ? DictationPath::draftFirst : DictationPath::typeOnce;
+    default: return DictationPath::typeOnce;
     }
 }
 
@@ -42,10 +45,8 @@ std::optional<QStringList> DictationPipeline::accepts(DictationSurface surface)
     switch (surface) {
     case DictationSurface::markdown:
     case DictationSurface::agentPrompt:
-    case DictationSurface::prMarkdown:
-        return markup;
-    default:
-        break;
+    case DictationSurface::prMarkdown: return markup;
+    default: break;
     }
     if (SurfaceRenderer::style(surface).richText)
         return markup;

@@ -21,7 +21,10 @@ namespace Velto {
 enum class DictationPath { typeOnce, draftFirst, draftOnly };
 QString rawValue(DictationPath path);
 std::optional<DictationPath> dictationPathFromRaw(const QString &raw);
-inline size_t qHash(DictationPath p, size_t seed = 0) { return ::qHash(int(p), seed); }
+inline size_t qHash(DictationPath p, size_t seed = 0)
+{
+    return ::qHash(int(p), seed);
+}
 
 namespace Json {
 template <>
@@ -44,9 +47,9 @@ DictationPath path(bool cloudPassRunning, bool cloudPassTest, bool readableField
 std::optional<QStringList> accepts(DictationSurface surface);
 
 struct Guarded {
-    QString text;                    ///< the input or its transliteration
-    QList<ScriptFamily> romanized;   ///< scripts the transliteration removed
-    QList<ScriptFamily> unexpected;  ///< scripts still there that aren't allowed
+    QString text;                   ///< the input or its transliteration
+    QList<ScriptFamily> romanized;  ///< scripts the transliteration removed
+    QList<ScriptFamily> unexpected; ///< scripts still there that aren't allowed
     bool operator==(const Guarded &) const = default;
 };
 

@@ -18,15 +18,18 @@ void FocusTarget::setSurroundings(const std::optional<QString> &textBefore, cons
 
 bool FocusTarget::operator==(const FocusTarget &o) const
 {
-    return app == o.app && entry == o.entry && window == o.window && appClass == o.appClass && secure == o.secure && element == o.element
-        && sameText(role, o.role) && hasField == o.hasField && readable == o.readable
-        && rangeSettable == o.rangeSettable && sameText(charBefore, o.charBefore) && fieldEmpty == o.fieldEmpty
-        && sameText(windowTitle, o.windowTitle) && sameText(before, o.before) && sameText(after, o.after)
-        && sameText(selected, o.selected) && sameText(charAfter, o.charAfter) && url == o.url && pane == o.pane
-        && paneSignals == o.paneSignals;
+    return app == o.app && entry == o.entry && window == o.window && appClass == o.appClass && secure == o.secure
+           && element == o.element && sameText(role, o.role) && hasField == o.hasField && readable == o.readable
+           && rangeSettable == o.rangeSettable && sameText(charBefore, o.charBefore) && fieldEmpty == o.fieldEmpty
+           && sameText(windowTitle, o.windowTitle) && sameText(before, o.before) && sameText(after, o.after)
+           && sameText(selected, o.selected) && sameText(charAfter, o.charAfter) && url == o.url && pane == o.pane
+           && paneSignals == o.paneSignals;
 }
 
-QString FocusTarget::shownApp() const { return entry.isEmpty() ? app.appId : entry; }
+QString FocusTarget::shownApp() const
+{
+    return entry.isEmpty() ? app.appId : entry;
+}
 
 QString FocusTarget::logApp() const
 {
@@ -34,16 +37,25 @@ QString FocusTarget::logApp() const
     return entry.isEmpty() || entry == app.appId ? bundle : QStringLiteral("app=") + entry + u' ' + bundle;
 }
 
-QString rawValue(InsertMethod method) { return methodNames.raw(method); }
+QString rawValue(InsertMethod method)
+{
+    return methodNames.raw(method);
+}
 
-std::optional<InsertMethod> insertMethodFromRaw(const QString &raw) { return methodNames.parse(raw); }
+std::optional<InsertMethod> insertMethodFromRaw(const QString &raw)
+{
+    return methodNames.parse(raw);
+}
 
 std::optional<InsertMethod> Json::Codec<InsertMethod>::decode(const QJsonValue &v)
 {
     return v.isString() ? insertMethodFromRaw(v.toString()) : std::nullopt;
 }
 
-bool InsertOutcome::Failed::operator==(const Failed &o) const { return sameText(reason, o.reason); }
+bool InsertOutcome::Failed::operator==(const Failed &o) const
+{
+    return sameText(reason, o.reason);
+}
 
 bool InsertResult::operator==(const InsertResult &o) const
 {
@@ -55,7 +67,10 @@ bool InsertPlan::NotTyped::operator==(const NotTyped &o) const
     return reason == o.reason && sameText(tag, o.tag) && target == o.target;
 }
 
-bool ReplaceOutcome::Skipped::operator==(const Skipped &o) const { return sameText(reason, o.reason); }
+bool ReplaceOutcome::Skipped::operator==(const Skipped &o) const
+{
+    return sameText(reason, o.reason);
+}
 
 LanguageProfile FormatContext::profile() const
 {
@@ -67,19 +82,18 @@ LanguageProfile FormatContext::profile() const
 
 bool FormatContext::operator==(const FormatContext &o) const
 {
-    return pass == o.pass && mode == o.mode && sameText(charBefore, o.charBefore)
-        && sameText(charAfter, o.charAfter) && fieldEmpty == o.fieldEmpty && pairs == o.pairs
-        && sameTexts(terms, o.terms) && commands == o.commands && sameText(language, o.language)
-        && codeLike == o.codeLike && surface == o.surface && sameTexts(screenTerms, o.screenTerms)
-        && sameTexts(spellings, o.spellings) && register_ == o.register_ && preferences == o.preferences
-        && selection == o.selection && keepScratch == o.keepScratch;
+    return pass == o.pass && mode == o.mode && sameText(charBefore, o.charBefore) && sameText(charAfter, o.charAfter)
+           && fieldEmpty == o.fieldEmpty && pairs == o.pairs && sameTexts(terms, o.terms) && commands == o.commands
+           && sameText(language, o.language) && codeLike == o.codeLike && surface == o.surface
+           && sameTexts(screenTerms, o.screenTerms) && sameTexts(spellings, o.spellings) && register_ == o.register_
+           && preferences == o.preferences && selection == o.selection && keepScratch == o.keepScratch;
 }
 
 bool FormatResult::operator==(const FormatResult &o) const
 {
-    return sameText(text, o.text) && sameTexts(directives, o.directives) && actions == o.actions
-        && undoAll == o.undoAll && sameTexts(usedTerms, o.usedTerms) && sameTexts(usedCommands, o.usedCommands)
-        && sameTexts(usedEmoji, o.usedEmoji) && words == o.words;
+    return sameText(text, o.text) && sameTexts(directives, o.directives) && actions == o.actions && undoAll == o.undoAll
+           && sameTexts(usedTerms, o.usedTerms) && sameTexts(usedCommands, o.usedCommands)
+           && sameTexts(usedEmoji, o.usedEmoji) && words == o.words;
 }
 
 } // namespace Velto

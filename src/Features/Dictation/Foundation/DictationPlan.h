@@ -40,7 +40,7 @@ public:
     bool operator==(const AccessibleElement &other) const
     {
         return m_ref == other.m_ref
-            || (m_ref->busName == other.m_ref->busName && m_ref->objectPath == other.m_ref->objectPath);
+               || (m_ref->busName == other.m_ref->busName && m_ref->objectPath == other.m_ref->objectPath);
     }
 
 private:
@@ -69,9 +69,9 @@ struct FocusTarget {
     std::optional<QString> charBefore; ///< the last character of `before`
     bool fieldEmpty = true;
     std::optional<QString> windowTitle;
-    std::optional<QString> before;   ///< at most the last 300 UTF-16 units before the caret
-    std::optional<QString> after;    ///< at most 200 UTF-16 units after the selection
-    std::optional<QString> selected; ///< at most 1,000 UTF-16 units
+    std::optional<QString> before;    ///< at most the last 300 UTF-16 units before the caret
+    std::optional<QString> after;     ///< at most 200 UTF-16 units after the selection
+    std::optional<QString> selected;  ///< at most 1,000 UTF-16 units
     std::optional<QString> charAfter; ///< the first character of `after`
     std::optional<QUrl> url;
     EditorPane pane = EditorPane::unknown;
@@ -94,7 +94,10 @@ struct FocusTarget {
 enum class InsertMethod { accessible, paste, keys };
 QString rawValue(InsertMethod method);
 std::optional<InsertMethod> insertMethodFromRaw(const QString &raw);
-inline size_t qHash(InsertMethod m, size_t seed = 0) { return ::qHash(int(m), seed); }
+inline size_t qHash(InsertMethod m, size_t seed = 0)
+{
+    return ::qHash(int(m), seed);
+}
 
 namespace Json {
 /// An InsertMethod is its raw value as a JSON string.
@@ -129,14 +132,17 @@ struct InsertOutcome {
     Value value;
 
     template <typename T>
-        requires std::is_constructible_v<Value, T &&>
-    InsertOutcome(T &&v) : value(std::forward<T>(v))
+    requires std::is_constructible_v<Value, T &&> InsertOutcome(T &&v) : value(std::forward<T>(v)) {}
+    template <typename T>
+    bool is() const
     {
+        return std::holds_alternative<T>(value);
     }
     template <typename T>
-    bool is() const { return std::holds_alternative<T>(value); }
-    template <typename T>
-    const T *as() const { return std::get_if<T>(&value); }
+    const T *as() const
+    {
+        return std::get_if<T>(&value);
+    }
     bool operator==(const InsertOutcome &) const = default;
 };
 
@@ -169,14 +175,17 @@ struct InsertPlan {
     Value value;
 
     template <typename T>
-        requires std::is_constructible_v<Value, T &&>
-    InsertPlan(T &&v) : value(std::forward<T>(v))
+    requires std::is_constructible_v<Value, T &&> InsertPlan(T &&v) : value(std::forward<T>(v)) {}
+    template <typename T>
+    bool is() const
     {
+        return std::holds_alternative<T>(value);
     }
     template <typename T>
-    bool is() const { return std::holds_alternative<T>(value); }
-    template <typename T>
-    const T *as() const { return std::get_if<T>(&value); }
+    const T *as() const
+    {
+        return std::get_if<T>(&value);
+    }
     bool operator==(const InsertPlan &) const = default;
 };
 
@@ -196,20 +205,26 @@ struct ReplaceOutcome {
     Value value;
 
     template <typename T>
-        requires std::is_constructible_v<Value, T &&>
-    ReplaceOutcome(T &&v) : value(std::forward<T>(v))
+    requires std::is_constructible_v<Value, T &&> ReplaceOutcome(T &&v) : value(std::forward<T>(v)) {}
+    template <typename T>
+    bool is() const
     {
+        return std::holds_alternative<T>(value);
     }
     template <typename T>
-    bool is() const { return std::holds_alternative<T>(value); }
-    template <typename T>
-    const T *as() const { return std::get_if<T>(&value); }
+    const T *as() const
+    {
+        return std::get_if<T>(&value);
+    }
     bool operator==(const ReplaceOutcome &) const = default;
 };
 
 /// Which pass of the formatter a context is for.
 enum class FormatPass { draft, final };
-inline size_t qHash(FormatPass p, size_t seed = 0) { return ::qHash(int(p), seed); }
+inline size_t qHash(FormatPass p, size_t seed = 0)
+{
+    return ::qHash(int(p), seed);
+}
 
 /// Everything the formatter needs besides the raw text.
 struct FormatContext {
@@ -240,7 +255,7 @@ struct FormatContext {
 /// What the formatter returns.
 struct FormatResult {
     QString text;
-    QStringList directives;             ///< "bullets", "shorten", each once
+    QStringList directives;            ///< "bullets", "shorten", each once
     QList<VoiceCommandAction> actions; ///< carried out after the text lands
     bool undoAll = false;
     QStringList usedTerms;

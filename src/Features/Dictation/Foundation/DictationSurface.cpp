@@ -10,15 +10,21 @@ namespace {
 constexpr RawNames<MarkupSyntax, 3> syntaxNames{{"none", "whatsapp", "markdown"}};
 constexpr RawNames<EditorPane, 5> paneNames{{"editor", "terminal", "commit", "agent_chat", "unknown"}};
 
-constexpr RawNames<DictationSurface, 14> surfaceNames{
-    {"plain", "chat_personal", "chat_work", "whatsapp", "markdown", "rich", "email", "document", "agent_prompt",
-     "commit", "pr_markdown", "code_comment", "terminal", "editor_code"}};
+constexpr RawNames<DictationSurface, 14> surfaceNames{{"plain", "chat_personal", "chat_work", "whatsapp", "markdown",
+                                                       "rich", "email", "document", "agent_prompt", "commit",
+                                                       "pr_markdown", "code_comment", "terminal", "editor_code"}};
 
 } // namespace
 
-QString rawValue(DictationSurface surface) { return surfaceNames.raw(surface); }
+QString rawValue(DictationSurface surface)
+{
+    return surfaceNames.raw(surface);
+}
 
-std::optional<DictationSurface> dictationSurfaceFromRaw(const QString &raw) { return surfaceNames.parse(raw); }
+std::optional<DictationSurface> dictationSurfaceFromRaw(const QString &raw)
+{
+    return surfaceNames.parse(raw);
+}
 
 QList<DictationSurface> allDictationSurfaces()
 {
@@ -28,26 +34,40 @@ QList<DictationSurface> allDictationSurfaces()
     return all;
 }
 
-QString rawValue(MarkupSyntax syntax) { return syntaxNames.raw(syntax); }
+QString rawValue(MarkupSyntax syntax)
+{
+    return syntaxNames.raw(syntax);
+}
 
-std::optional<MarkupSyntax> markupSyntaxFromRaw(const QString &raw) { return syntaxNames.parse(raw); }
+std::optional<MarkupSyntax> markupSyntaxFromRaw(const QString &raw)
+{
+    return syntaxNames.parse(raw);
+}
 
-QList<MarkupSyntax> allMarkupSyntaxes() { return {MarkupSyntax::none, MarkupSyntax::whatsapp, MarkupSyntax::markdown}; }
+QList<MarkupSyntax> allMarkupSyntaxes()
+{
+    return {MarkupSyntax::none, MarkupSyntax::whatsapp, MarkupSyntax::markdown};
+}
 
-QString rawValue(EditorPane pane) { return paneNames.raw(pane); }
+QString rawValue(EditorPane pane)
+{
+    return paneNames.raw(pane);
+}
 
-std::optional<EditorPane> editorPaneFromRaw(const QString &raw) { return paneNames.parse(raw); }
+std::optional<EditorPane> editorPaneFromRaw(const QString &raw)
+{
+    return paneNames.parse(raw);
+}
 
 QList<EditorPane> allEditorPanes()
 {
-    return {EditorPane::editor, EditorPane::terminal, EditorPane::commit, EditorPane::agentChat,
-            EditorPane::unknown};
+    return {EditorPane::editor, EditorPane::terminal, EditorPane::commit, EditorPane::agentChat, EditorPane::unknown};
 }
 
 bool takesMarkdown(DictationSurface surface)
 {
     return surface == DictationSurface::markdown || surface == DictationSurface::agentPrompt
-        || surface == DictationSurface::prMarkdown;
+           || surface == DictationSurface::prMarkdown;
 }
 
 bool isOneLine(DictationSurface surface)
@@ -99,8 +119,8 @@ bool hostMatches(const QString &lowerHost, const char *serviceHost)
 {
     const QLatin1String service(serviceHost);
     return lowerHost == service
-        || (lowerHost.size() > service.size() && lowerHost.endsWith(service)
-            && lowerHost.at(lowerHost.size() - service.size() - 1) == u'.');
+           || (lowerHost.size() > service.size() && lowerHost.endsWith(service)
+               && lowerHost.at(lowerHost.size() - service.size() - 1) == u'.');
 }
 
 // The last `n` grapheme clusters of a text.
@@ -224,27 +244,41 @@ SurfaceRenderer::Style SurfaceRenderer::style(DictationSurface surface)
     const QString fence = QStringLiteral("```");
     switch (surface) {
     case S::plain:
-    case S::chatPersonal:
-        return Style{{}, {}, {}, {}, bulletDot, true, {}, {}, true, false, false};
+    case S::chatPersonal: return Style{{}, {}, {}, {}, bulletDot, true, {}, {}, true, false, false};
     case S::chatWork:
     case S::rich:
     case S::email:
-    case S::document:
-        return Style{{}, {}, {}, {}, bulletDot, true, {}, {}, true, false, true};
+    case S::document: return Style{{}, {}, {}, {}, bulletDot, true, {}, {}, true, false, true};
     case S::whatsapp:
-        return Style{QStringLiteral("*"), QStringLiteral("_"), QStringLiteral("~"), QStringLiteral("`"), hyphen, true,
-                     {}, fence, true, false, false};
+        return Style{QStringLiteral("*"),
+                     QStringLiteral("_"),
+                     QStringLiteral("~"),
+                     QStringLiteral("`"),
+                     hyphen,
+                     true,
+                     {},
+                     fence,
+                     true,
+                     false,
+                     false};
     case S::markdown:
     case S::agentPrompt:
     case S::prMarkdown:
-        return Style{QStringLiteral("**"), QStringLiteral("_"), QStringLiteral("~~"), QStringLiteral("`"), hyphen,
-                     true, QStringLiteral("> "), fence, true, false, false};
+        return Style{QStringLiteral("**"),
+                     QStringLiteral("_"),
+                     QStringLiteral("~~"),
+                     QStringLiteral("`"),
+                     hyphen,
+                     true,
+                     QStringLiteral("> "),
+                     fence,
+                     true,
+                     false,
+                     false};
     case S::commit:
-    case S::codeComment:
-        return Style{{}, {}, {}, {}, hyphen, true, {}, {}, true, false, false};
+    case S::codeComment: return Style{{}, {}, {}, {}, hyphen, true, {}, {}, true, false, false};
     case S::terminal:
-    case S::editorCode:
-        return Style{{}, {}, {}, {}, {}, false, {}, {}, false, true, false};
+    case S::editorCode: return Style{{}, {}, {}, {}, {}, false, {}, {}, false, true, false};
     }
     return Style{};
 }
@@ -252,9 +286,9 @@ SurfaceRenderer::Style SurfaceRenderer::style(DictationSurface surface)
 bool PaneNode::operator==(const PaneNode &o) const
 {
     return sameText(role, o.role) && sameText(subrole, o.subrole) && sameText(roleDescription, o.roleDescription)
-        && sameText(identifier, o.identifier) && sameText(domIdentifier, o.domIdentifier)
-        && sameTexts(domClassList, o.domClassList) && sameText(describedAs, o.describedAs)
-        && sameText(title, o.title) && sameText(placeholder, o.placeholder);
+           && sameText(identifier, o.identifier) && sameText(domIdentifier, o.domIdentifier)
+           && sameTexts(domClassList, o.domClassList) && sameText(describedAs, o.describedAs)
+           && sameText(title, o.title) && sameText(placeholder, o.placeholder);
 }
 
 bool PaneSignals::operator==(const PaneSignals &o) const

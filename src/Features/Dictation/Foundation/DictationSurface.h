@@ -15,14 +15,29 @@ namespace Velto {
 
 /// The kind of place dictated text goes to.
 enum class DictationSurface {
-    plain, chatPersonal, chatWork, whatsapp, markdown, rich, email, document,
-    agentPrompt, commit, prMarkdown, codeComment, terminal, editorCode
+    plain,
+    chatPersonal,
+    chatWork,
+    whatsapp,
+    markdown,
+    rich,
+    email,
+    document,
+    agentPrompt,
+    commit,
+    prMarkdown,
+    codeComment,
+    terminal,
+    editorCode
 };
 /// "plain", "chat_personal", "agent_prompt", ...
 QString rawValue(DictationSurface surface);
 std::optional<DictationSurface> dictationSurfaceFromRaw(const QString &raw);
 QList<DictationSurface> allDictationSurfaces();
-inline size_t qHash(DictationSurface s, size_t seed = 0) { return ::qHash(int(s), seed); }
+inline size_t qHash(DictationSurface s, size_t seed = 0)
+{
+    return ::qHash(int(s), seed);
+}
 
 /// Which inline markers a field understands.
 enum class MarkupSyntax { none, whatsapp, markdown };
@@ -30,7 +45,10 @@ enum class MarkupSyntax { none, whatsapp, markdown };
 QString rawValue(MarkupSyntax syntax);
 std::optional<MarkupSyntax> markupSyntaxFromRaw(const QString &raw);
 QList<MarkupSyntax> allMarkupSyntaxes();
-inline size_t qHash(MarkupSyntax s, size_t seed = 0) { return ::qHash(int(s), seed); }
+inline size_t qHash(MarkupSyntax s, size_t seed = 0)
+{
+    return ::qHash(int(s), seed);
+}
 
 /// Whether developer grammar may write markdown there (markdown, agent
 /// prompts, pull requests).

@@ -15,9 +15,15 @@ bool sameInstant(const std::optional<QDateTime> &a, const std::optional<QDateTim
 }
 } // namespace
 
-QString rawValue(NotTypedReason reason) { return notTypedNames.raw(reason); }
+QString rawValue(NotTypedReason reason)
+{
+    return notTypedNames.raw(reason);
+}
 
-std::optional<NotTypedReason> notTypedReasonFromRaw(const QString &raw) { return notTypedNames.parse(raw); }
+std::optional<NotTypedReason> notTypedReasonFromRaw(const QString &raw)
+{
+    return notTypedNames.parse(raw);
+}
 
 QList<NotTypedReason> allNotTypedReasons()
 {
@@ -27,18 +33,21 @@ QList<NotTypedReason> allNotTypedReasons()
 bool ListeningInfo::operator==(const ListeningInfo &o) const
 {
     return app == o.app && level == o.level && locked == o.locked && clockMs == o.clockMs
-        && sameText(language, o.language) && captures == o.captures && sameText(liveText, o.liveText)
-        && sameText(mode, o.mode) && sameText(lastCommand, o.lastCommand) && warming == o.warming;
+           && sameText(language, o.language) && captures == o.captures && sameText(liveText, o.liveText)
+           && sameText(mode, o.mode) && sameText(lastCommand, o.lastCommand) && warming == o.warming;
 }
 
 bool DoneInfo::operator==(const DoneInfo &o) const
 {
     return app == o.app && words == o.words && onDevice == o.onDevice && corrected == o.corrected
-        && captures == o.captures && pasted == o.pasted && sameText(text, o.text)
-        && sameInstant(undoUntil, o.undoUntil) && sameText(chip, o.chip) && sameText(detail, o.detail);
+           && captures == o.captures && pasted == o.pasted && sameText(text, o.text)
+           && sameInstant(undoUntil, o.undoUntil) && sameText(chip, o.chip) && sameText(detail, o.detail);
 }
 
-bool WidgetState::Idle::operator==(const Idle &o) const { return sameText(hint, o.hint); }
+bool WidgetState::Idle::operator==(const Idle &o) const
+{
+    return sameText(hint, o.hint);
+}
 
 bool WidgetState::Drafted::operator==(const Drafted &o) const
 {
@@ -57,13 +66,17 @@ bool WidgetState::Error::operator==(const Error &o) const
 
 QString WidgetState::caseName() const
 {
-    static constexpr std::array<const char *, 13> names{
-        "idle", "armed", "listening", "finishing", "drafted", "correcting", "done",
-        "notTyped", "error", "empty", "secure", "capturePermission", "cancelled"};
+    static constexpr std::array<const char *, 13> names{"idle",     "armed",      "listening", "finishing",
+                                                        "drafted",  "correcting", "done",      "notTyped",
+                                                        "error",    "empty",      "secure",    "capturePermission",
+                                                        "cancelled"};
     return QString::fromLatin1(names[value.index()]);
 }
 
-bool CloudFailure::Dropped::operator==(const Dropped &o) const { return sameText(reason, o.reason); }
+bool CloudFailure::Dropped::operator==(const Dropped &o) const
+{
+    return sameText(reason, o.reason);
+}
 
 QString CloudFailure::text() const
 {
@@ -74,15 +87,21 @@ QString CloudFailure::text() const
     return name;
 }
 
-bool CloudResult::Final::operator==(const Final &o) const { return sameText(text, o.text) && words == o.words; }
+bool CloudResult::Final::operator==(const Final &o) const
+{
+    return sameText(text, o.text) && words == o.words;
+}
 
-bool DraftResult::operator==(const DraftResult &o) const { return sameText(text, o.text) && words == o.words; }
+bool DraftResult::operator==(const DraftResult &o) const
+{
+    return sameText(text, o.text) && words == o.words;
+}
 
 bool CaptureRecord::operator==(const CaptureRecord &o) const
 {
     return index == o.index && elapsedMs == o.elapsedMs && file == o.file && partialChars == o.partialChars
-        && rect.x() == o.rect.x() && rect.y() == o.rect.y() && rect.width() == o.rect.width()
-        && rect.height() == o.rect.height();
+           && rect.x() == o.rect.x() && rect.y() == o.rect.y() && rect.width() == o.rect.width()
+           && rect.height() == o.rect.height();
 }
 
 } // namespace Velto

@@ -28,7 +28,10 @@ QString rawValue(NotTypedReason reason);
 /// Exact match of the raw word; anything else gives no value.
 std::optional<NotTypedReason> notTypedReasonFromRaw(const QString &raw);
 QList<NotTypedReason> allNotTypedReasons();
-inline size_t qHash(NotTypedReason r, size_t seed = 0) { return ::qHash(int(r), seed); }
+inline size_t qHash(NotTypedReason r, size_t seed = 0)
+{
+    return ::qHash(int(r), seed);
+}
 
 /// What keeps words from other applications when no way to type them is
 /// open (`needsPermission`): the Accessibility permission, or on Wayland
@@ -44,7 +47,7 @@ enum class TypingBlock {
 /// The listening view's payload, rebuilt on every change (a new level is a
 /// new value).
 struct ListeningInfo {
-    AppInfo app; ///< empty when the session has no target
+    AppInfo app;      ///< empty when the session has no target
     double level = 0; ///< smoothed microphone level, 0 to 1
     bool locked = false;
     qint64 clockMs = 0;
@@ -146,14 +149,17 @@ struct WidgetState {
     Value value;
 
     template <typename T>
-        requires std::is_constructible_v<Value, T &&>
-    WidgetState(T &&v) : value(std::forward<T>(v))
+    requires std::is_constructible_v<Value, T &&> WidgetState(T &&v) : value(std::forward<T>(v)) {}
+    template <typename T>
+    bool is() const
     {
+        return std::holds_alternative<T>(value);
     }
     template <typename T>
-    bool is() const { return std::holds_alternative<T>(value); }
-    template <typename T>
-    const T *as() const { return std::get_if<T>(&value); }
+    const T *as() const
+    {
+        return std::get_if<T>(&value);
+    }
 
     /// The case's name ("idle", "listening", ...).
     QString caseName() const;
@@ -193,14 +199,17 @@ struct WidgetEvent {
     Value value;
 
     template <typename T>
-        requires std::is_constructible_v<Value, T &&>
-    WidgetEvent(T &&v) : value(std::forward<T>(v))
+    requires std::is_constructible_v<Value, T &&> WidgetEvent(T &&v) : value(std::forward<T>(v)) {}
+    template <typename T>
+    bool is() const
     {
+        return std::holds_alternative<T>(value);
     }
     template <typename T>
-    bool is() const { return std::holds_alternative<T>(value); }
-    template <typename T>
-    const T *as() const { return std::get_if<T>(&value); }
+    const T *as() const
+    {
+        return std::get_if<T>(&value);
+    }
     bool operator==(const WidgetEvent &) const = default;
 };
 
@@ -227,14 +236,17 @@ struct CloudFailure {
     Value value;
 
     template <typename T>
-        requires std::is_constructible_v<Value, T &&>
-    CloudFailure(T &&v) : value(std::forward<T>(v))
+    requires std::is_constructible_v<Value, T &&> CloudFailure(T &&v) : value(std::forward<T>(v)) {}
+    template <typename T>
+    bool is() const
     {
+        return std::holds_alternative<T>(value);
     }
     template <typename T>
-    bool is() const { return std::holds_alternative<T>(value); }
-    template <typename T>
-    const T *as() const { return std::get_if<T>(&value); }
+    const T *as() const
+    {
+        return std::get_if<T>(&value);
+    }
 
     /// For log lines: "offline", "timeout", ... and `dropped("<reason>")`.
     QString text() const;
@@ -257,14 +269,17 @@ struct CloudResult {
     Value value;
 
     template <typename T>
-        requires std::is_constructible_v<Value, T &&>
-    CloudResult(T &&v) : value(std::forward<T>(v))
+    requires std::is_constructible_v<Value, T &&> CloudResult(T &&v) : value(std::forward<T>(v)) {}
+    template <typename T>
+    bool is() const
     {
+        return std::holds_alternative<T>(value);
     }
     template <typename T>
-    bool is() const { return std::holds_alternative<T>(value); }
-    template <typename T>
-    const T *as() const { return std::get_if<T>(&value); }
+    const T *as() const
+    {
+        return std::get_if<T>(&value);
+    }
     bool operator==(const CloudResult &) const = default;
 };
 

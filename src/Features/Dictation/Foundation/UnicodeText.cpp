@@ -111,7 +111,7 @@ bool isCJK(const QString &character)
 {
     const char32_t c = firstScalar(character);
     return (c >= 0x3040 && c <= 0x312F) || (c >= 0x31F0 && c <= 0x31FF) || (c >= 0x3400 && c <= 0x4DBF)
-        || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x2FA1F);
+           || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x2FA1F);
 }
 
 bool hasDevanagari(const QString &text)
@@ -163,7 +163,10 @@ QRegularExpression regex(const QString &pattern, bool caseInsensitive)
     return re;
 }
 
-QString escaped(const QString &literal) { return QRegularExpression::escape(literal); }
+QString escaped(const QString &literal)
+{
+    return QRegularExpression::escape(literal);
+}
 
 QString replaceEach(const QString &text, const QRegularExpression &re,
                     const std::function<QString(const QRegularExpressionMatch &)> &with)

@@ -29,7 +29,10 @@ DictationWidget::DictationWidget(Deps deps, QObject *parent)
 
 DictationWidget::DictationWidget(QObject *parent) : DictationWidget(Deps{}, parent) {}
 
-DictationWidget::~DictationWidget() { m_events->finishAll(); }
+DictationWidget::~DictationWidget()
+{
+    m_events->finishAll();
+}
 
 std::optional<double> DictationWidget::linger(const WidgetState &state)
 {
@@ -142,7 +145,7 @@ void DictationWidget::setWaitLabel(std::optional<QString> label)
 void DictationWidget::setCaptureThumb(std::optional<QImage> thumb)
 {
     const bool same = m_captureThumb.has_value() == thumb.has_value()
-        && (!thumb || m_captureThumb->cacheKey() == thumb->cacheKey());
+                      && (!thumb || m_captureThumb->cacheKey() == thumb->cacheKey());
     m_captureThumb = std::move(thumb);
     if (!same)
         emit captureThumbChanged();
@@ -218,7 +221,10 @@ void DictationWidget::emitEvent(const WidgetEvent &event)
     }
 }
 
-Stream<WidgetEvent> DictationWidget::events() { return m_events->subscribe(eventBuffering); }
+Stream<WidgetEvent> DictationWidget::events()
+{
+    return m_events->subscribe(eventBuffering);
+}
 
 void DictationWidget::play(WidgetSounds::Tone tone)
 {

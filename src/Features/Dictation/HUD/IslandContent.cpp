@@ -8,7 +8,10 @@ namespace {
 
 const QChar hookArrow(0x21A9);
 
-bool nonEmpty(const std::optional<QString> &s) { return s && !s->isEmpty(); }
+bool nonEmpty(const std::optional<QString> &s)
+{
+    return s && !s->isEmpty();
+}
 
 IslandContent sliver(IslandGlow glow)
 {
@@ -50,7 +53,7 @@ IslandContent receipt(const DoneInfo &info, const IslandInput &in)
     c.app = IslandDestination::from(info.app);
     if (info.captures >= 1) {
         c.chip = IslandContent::count(info.captures, QStringLiteral("picture"))
-            + (info.pasted ? QString() : QStringLiteral(" copied"));
+                 + (info.pasted ? QString() : QStringLiteral(" copied"));
     } else if (nonEmpty(info.chip)) {
         c.chip = info.chip;
         c.detail = info.detail;
@@ -114,8 +117,8 @@ QString caseName(IslandGlow v)
 }
 QString caseName(IslandActionKind v)
 {
-    static const char *names[] = {"undo", "useMyWords", "switchLetters", "stop", "openSettings", "copy", "error",
-                                  "askAgain"};
+    static const char *names[] = {"undo",         "useMyWords", "switchLetters", "stop",
+                                  "openSettings", "copy",       "error",         "askAgain"};
     return QString::fromLatin1(names[int(v)]);
 }
 
@@ -159,7 +162,8 @@ IslandContent IslandContent::make(const IslandInput &in)
     if (s.is<WidgetState::Idle>())
         return sliver(IslandGlow::breathe);
     if (const auto *armed = s.as<WidgetState::Armed>()) {
-        auto c = opened(IslandMark::waiting, QStringLiteral("Listening"), IslandTextStyle::dim, IslandGlow::level, true);
+        auto c =
+            opened(IslandMark::waiting, QStringLiteral("Listening"), IslandTextStyle::dim, IslandGlow::level, true);
         c.app = IslandDestination::from(armed->app);
         c.trailing = IslandTrailing::wave;
         return c;
@@ -241,9 +245,10 @@ IslandContent IslandContent::make(const IslandInput &in)
         if (nt->reason == NotTypedReason::moved) {
             // Typed nowhere: the application the words were meant for closed
             // or went behind before they were ready.
-            const QString app =
-                nt->app.name.isEmpty() ? QStringLiteral("the app you spoke to") : TextUnits::isolated(nt->app.name);
-            auto c = opened(IslandMark::alert, QStringLiteral("Not typed: ") + app + QStringLiteral(" is no longer in front"),
+            const QString app = nt->app.name.isEmpty() ? QStringLiteral("the app you spoke to")
+                                                       : TextUnits::isolated(nt->app.name);
+            auto c = opened(IslandMark::alert,
+                            QStringLiteral("Not typed: ") + app + QStringLiteral(" is no longer in front"),
                             IslandTextStyle::settled, IslandGlow::still, true);
             c.detail = QStringLiteral("Your words are on the clipboard and in History.");
             return c;
@@ -270,7 +275,8 @@ IslandContent IslandContent::make(const IslandInput &in)
         return c;
     }
     if (s.is<WidgetState::Empty>())
-        return opened(IslandMark::quiet, QStringLiteral("Nothing heard"), IslandTextStyle::dim, IslandGlow::still, true);
+        return opened(IslandMark::quiet, QStringLiteral("Nothing heard"), IslandTextStyle::dim, IslandGlow::still,
+                      true);
     if (s.is<WidgetState::Secure>())
         return opened(IslandMark::lock, QStringLiteral("Password fields are off limits"), IslandTextStyle::settled,
                       IslandGlow::still, true);

@@ -22,25 +22,24 @@ constexpr qint64 receiptSlackMs = 20;
 bool resting(const WidgetState &s)
 {
     return s.is<WidgetState::Idle>() || s.is<WidgetState::Done>() || s.is<WidgetState::NotTyped>()
-        || s.is<WidgetState::Error>() || s.is<WidgetState::Empty>() || s.is<WidgetState::Secure>()
-        || s.is<WidgetState::CapturePermission>() || s.is<WidgetState::Cancelled>();
+           || s.is<WidgetState::Error>() || s.is<WidgetState::Empty>() || s.is<WidgetState::Secure>()
+           || s.is<WidgetState::CapturePermission>() || s.is<WidgetState::Cancelled>();
 }
 
 } // namespace
 
 IslandController::IslandController(Deps deps, QObject *parent)
     : QObject(parent), m_deps(std::move(deps)), m_model(new IslandModel(m_deps.layout, this)),
-      m_panel(m_deps.screens, m_deps.panels, m_deps.ticker),
-      m_state(WidgetState::Idle{})
+      m_panel(m_deps.screens, m_deps.panels, m_deps.ticker), m_state(WidgetState::Idle{})
 {
     QPointer<DictationWidget> widget = m_deps.widget;
     m_model->onPerform = [widget](IslandActionKind kind) {
         if (!widget)
             return;
-        std::function<void()> *callbacks[] = {&widget->onUndo,           &widget->onUseMyWords, &widget->onSwitchLetters,
-                                              &widget->onStopHandsFree,  &widget->onOpenAccessibility,
-                                              &widget->onCopy,           &widget->onErrorAction,
-                                              &widget->onAskAgain};
+        std::function<void()> *callbacks[] = {
+            &widget->onUndo,          &widget->onUseMyWords,        &widget->onSwitchLetters,
+            &widget->onStopHandsFree, &widget->onOpenAccessibility, &widget->onCopy,
+            &widget->onErrorAction,   &widget->onAskAgain};
         if (auto &cb = *callbacks[int(kind)])
             cb();
     };
@@ -98,14 +97,14 @@ void IslandController::trackCommand(const WidgetState &state)
             return;
         m_lastCommand = l->info.lastCommand;
         m_showCommand = true;
-        m_commandTask = Velto::start([self = QPointer<IslandController>(this),
-                                      clock = m_deps.clock](CancelToken token) -> QCoro::Task<> {
-            co_await clock->sleep(std::chrono::milliseconds(commandShowMs), token);
-            if (!self || token.isCancelled())
-                co_return;
-            self->m_showCommand = false;
-            self->render();
-        });
+        m_commandTask = Velto::start(
+            [self = QPointer<IslandController>(this), clock = m_deps.clock](CancelToken token) -> QCoro::Task<> {
+                co_await clock->sleep(std::chrono::milliseconds(commandShowMs), token);
+                if (!self || token.isCancelled())
+                    co_return;
+                self->m_showCommand = false;
+                self->render();
+            });
         return;
     }
     m_lastCommand.reset();
@@ -148,13 +147,13 @@ void IslandController::holdReceipt(double seconds)
 void IslandController::scheduleReceipt()
 {
     const qint64 wait = std::max<qint64>(0, m_deps.clock->now().msecsTo(*m_receiptUntil) + receiptSlackMs);
-    m_receiptTask = Velto::start([self = QPointer<IslandController>(this), clock = m_deps.clock,
-                                  wait](CancelToken token) -> QCoro::Task<> {
-        co_await clock->sleep(std::chrono::milliseconds(wait), token);
-        if (!self || token.isCancelled())
-            co_return;
-        self->render();
-    });
+    m_receiptTask = Velto::start(
+        [self = QPointer<IslandController>(this), clock = m_deps.clock, wait](CancelToken token) -> QCoro::Task<> {
+            co_await clock->sleep(std::chrono::milliseconds(wait), token);
+            if (!self || token.isCancelled())
+                co_return;
+            self->render();
+        });
 }
 
 void IslandController::render()
@@ -187,7 +186,8 @@ void IslandController::updatePoll()
     if (!m_deps.ticker)
         return;
     const Platform::FloatingPanel *panel = m_panel.panel();
-    const bool needed = panel && m_panel.geometry() && m_deps.screens
+    const bool needed =
+        panel && m_panel.geometry() && m_deps.screens
         && (m_model->content().shape == IslandShape::open || !panel->clickThrough() || m_model->pointerInside());
     if (needed == m_panel.polling())
         return;

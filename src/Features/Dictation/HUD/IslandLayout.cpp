@@ -85,8 +85,8 @@ double IslandLayout::chrome(const IslandContent &c) const
 
 double IslandLayout::textWidth(const IslandContent &c) const
 {
-    const double wanted = std::min(std::max(measure(c.text, textFont), c.detail ? measure(*c.detail, detailFont) : 0.0),
-                                   400.0);
+    const double wanted =
+        std::min(std::max(measure(c.text, textFont), c.detail ? measure(*c.detail, detailFont) : 0.0), 400.0);
     return std::max(std::min(wanted, 560 - chrome(c)), 0.0);
 }
 

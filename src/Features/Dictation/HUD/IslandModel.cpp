@@ -62,21 +62,13 @@ IslandGlowLook IslandGlowLook::of(IslandGlow glow, double level, double islandWi
     };
     IslandGlowLook look;
     switch (glow) {
-    case IslandGlow::breathe:
-        look = {soft, std::min(islandWidth - 60, 90.0), 1, breathing(7), 3, 0.1};
-        break;
+    case IslandGlow::breathe: look = {soft, std::min(islandWidth - 60, 90.0), 1, breathing(7), 3, 0.1}; break;
     case IslandGlow::level:
         look = {Design::Theme::primary(), islandWidth - 100, 1.5, 0.5 + 0.5 * l, 4 + 8 * l, 0};
         break;
-    case IslandGlow::working:
-        look = {soft, islandWidth - 140, 1, breathing(1.2), 3, 1.0 / 30};
-        break;
-    case IslandGlow::flash:
-        look = {white, islandWidth - 120, 1, 0.75, 8, 0};
-        break;
-    case IslandGlow::still:
-        look = {soft, islandWidth - 140, 1, 0.4, 3, 0};
-        break;
+    case IslandGlow::working: look = {soft, islandWidth - 140, 1, breathing(1.2), 3, 1.0 / 30}; break;
+    case IslandGlow::flash: look = {white, islandWidth - 120, 1, 0.75, 8, 0}; break;
+    case IslandGlow::still: look = {soft, islandWidth - 140, 1, 0.4, 3, 0}; break;
     }
     look.width = std::max(look.width, 0.0);
     return look;
@@ -95,16 +87,16 @@ double IslandModel::textOpacity() const
 bool IslandModel::textOverflows() const
 {
     return m_content.style == IslandTextStyle::live
-        && m_layout.measure(m_content.text, IslandLayout::textFont) > textWidth();
+           && m_layout.measure(m_content.text, IslandLayout::textFont) > textWidth();
 }
 
 QVariantMap IslandModel::glowLook(double t) const
 {
     const QSizeF size = islandSize();
     const IslandGlowLook look = IslandGlowLook::of(m_content.glow, m_level, size.width(), t);
-    return {{QStringLiteral("colour"), look.colour},     {QStringLiteral("width"), look.width},
-            {QStringLiteral("height"), look.height},     {QStringLiteral("opacity"), look.opacity},
-            {QStringLiteral("radius"), look.radius},     {QStringLiteral("frame"), look.frame}};
+    return {{QStringLiteral("colour"), look.colour}, {QStringLiteral("width"), look.width},
+            {QStringLiteral("height"), look.height}, {QStringLiteral("opacity"), look.opacity},
+            {QStringLiteral("radius"), look.radius}, {QStringLiteral("frame"), look.frame}};
 }
 
 bool IslandModel::chipActive() const

@@ -20,10 +20,10 @@ namespace Velto {
 /// How the glow line under the island looks at one moment.
 struct IslandGlowLook {
     QColor colour;
-    double width = 0;   ///< never below 0
+    double width = 0; ///< never below 0
     double height = 1;
     double opacity = 0;
-    double radius = 0;  ///< of the glow around the line
+    double radius = 0; ///< of the glow around the line
     /// Seconds between redraws; 0 when the line only changes with its inputs.
     double frame = 0;
     bool operator==(const IslandGlowLook &) const = default;

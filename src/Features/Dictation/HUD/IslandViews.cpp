@@ -15,9 +15,10 @@ QQuickItem *IslandViews::make(IslandModel *model, QSizeF stage) const
     if (!m_engine)
         return nullptr;
     QQmlComponent component(m_engine, QUrl(QStringLiteral("qrc:/qt/qml/Velto/Dictation/HUD/IslandStage.qml")));
-    QObject *object = component.isReady()
-        ? component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject *>(model)}})
-        : nullptr;
+    QObject *object =
+        component.isReady()
+            ? component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject *>(model)}})
+            : nullptr;
     auto *item = qobject_cast<QQuickItem *>(object);
     if (!item) {
         qWarning("island view did not build: %s", qPrintable(component.errorString()));

@@ -35,9 +35,9 @@ using InlineRuns = QList<InlineRun>;
 struct FormatBlock {
     enum class Kind { paragraph, bullets, numbered, quote, code };
     Kind kind = Kind::paragraph;
-    InlineRuns runs;        ///< paragraph, quote
+    InlineRuns runs;         ///< paragraph, quote
     QList<InlineRuns> items; ///< bullets, numbered
-    QString code;           ///< code
+    QString code;            ///< code
 
     static FormatBlock paragraph(InlineRuns r) { return {Kind::paragraph, std::move(r), {}, {}}; }
     static FormatBlock bullets(QList<InlineRuns> i) { return {Kind::bullets, {}, std::move(i), {}}; }

@@ -5,24 +5,19 @@ namespace Velto {
 QString rawValue(InsertStrategy strategy)
 {
     switch (strategy) {
-    case InsertStrategy::accessible:
-        return QStringLiteral("ax");
-    case InsertStrategy::accessibleVerified:
-        return QStringLiteral("axVerified");
-    case InsertStrategy::pasteKeys:
-        return QStringLiteral("pasteHID");
-    case InsertStrategy::pasteMenu:
-        return QStringLiteral("pasteMenu");
-    case InsertStrategy::keys:
-        return QStringLiteral("keys");
+    case InsertStrategy::accessible: return QStringLiteral("ax");
+    case InsertStrategy::accessibleVerified: return QStringLiteral("axVerified");
+    case InsertStrategy::pasteKeys: return QStringLiteral("pasteHID");
+    case InsertStrategy::pasteMenu: return QStringLiteral("pasteMenu");
+    case InsertStrategy::keys: return QStringLiteral("keys");
     }
     return {};
 }
 
 QList<InsertStrategy> allInsertStrategies()
 {
-    return {InsertStrategy::accessible, InsertStrategy::accessibleVerified, InsertStrategy::pasteKeys, InsertStrategy::pasteMenu,
-            InsertStrategy::keys};
+    return {InsertStrategy::accessible, InsertStrategy::accessibleVerified, InsertStrategy::pasteKeys,
+            InsertStrategy::pasteMenu, InsertStrategy::keys};
 }
 
 std::optional<InsertStrategy> insertStrategyFromRaw(const QString &raw)
@@ -37,13 +32,10 @@ InsertMethod methodOf(InsertStrategy strategy)
 {
     switch (strategy) {
     case InsertStrategy::accessible:
-    case InsertStrategy::accessibleVerified:
-        return InsertMethod::accessible;
+    case InsertStrategy::accessibleVerified: return InsertMethod::accessible;
     case InsertStrategy::pasteKeys:
-    case InsertStrategy::pasteMenu:
-        return InsertMethod::paste;
-    case InsertStrategy::keys:
-        break;
+    case InsertStrategy::pasteMenu: return InsertMethod::paste;
+    case InsertStrategy::keys: break;
     }
     return InsertMethod::keys;
 }
@@ -58,22 +50,15 @@ QList<InsertStrategy> InsertLadder::row(AppClass appClass, bool hasField)
     case AppClass::mail:
     case AppClass::messages:
     case AppClass::xcode:
-    case AppClass::velto:
-        return {S::accessible, S::pasteKeys};
+    case AppClass::velto: return {S::accessible, S::pasteKeys};
     case AppClass::webkit:
-    case AppClass::unknown:
-        return {S::accessibleVerified, S::pasteKeys, S::keys};
-    case AppClass::chromium:
-        return {S::pasteMenu, S::pasteKeys, S::keys};
-    case AppClass::electron:
-        return {S::pasteKeys, S::pasteMenu, S::keys};
+    case AppClass::unknown: return {S::accessibleVerified, S::pasteKeys, S::keys};
+    case AppClass::chromium: return {S::pasteMenu, S::pasteKeys, S::keys};
+    case AppClass::electron: return {S::pasteKeys, S::pasteMenu, S::keys};
     case AppClass::terminal:
-    case AppClass::catalyst:
-        return {S::pasteKeys, S::keys};
-    case AppClass::jetbrains:
-        return {S::pasteKeys, S::accessibleVerified, S::keys};
-    case AppClass::office:
-        return {S::pasteKeys, S::accessibleVerified};
+    case AppClass::catalyst: return {S::pasteKeys, S::keys};
+    case AppClass::jetbrains: return {S::pasteKeys, S::accessibleVerified, S::keys};
+    case AppClass::office: return {S::pasteKeys, S::accessibleVerified};
     }
     return {S::keys};
 }

@@ -18,7 +18,10 @@ std::optional<InsertStrategy> insertStrategyFromRaw(const QString &raw);
 QList<InsertStrategy> allInsertStrategies();
 /// The method an insert by `strategy` reports.
 InsertMethod methodOf(InsertStrategy strategy);
-inline size_t qHash(InsertStrategy s, size_t seed = 0) { return ::qHash(int(s), seed); }
+inline size_t qHash(InsertStrategy s, size_t seed = 0)
+{
+    return ::qHash(int(s), seed);
+}
 
 /// Which ways each class of application is tried with, in order, and the
 /// ways seen to fail silently there. A demotion lasts as long as its

@@ -54,18 +54,10 @@ QList<KeyStroke> keyStrokes(const QString &text, const LineBreakRule &rule)
         const qsizetype before = strokes.size();
         if (LineBreakPolicy::isLineBreak(first)) {
             switch (rule.key) {
-            case LineBreakKey::returnKey:
-                strokes.append(KeyStroke::key(Keysym::returnKey));
-                break;
-            case LineBreakKey::shiftReturn:
-                strokes.append(KeyStroke::key(Keysym::returnKey, true));
-                break;
-            case LineBreakKey::altReturn:
-                strokes.append(KeyStroke::key(Keysym::returnKey, false, true));
-                break;
-            case LineBreakKey::space:
-                strokes.append(KeyStroke::unicode(QStringLiteral(" ")));
-                break;
+            case LineBreakKey::returnKey: strokes.append(KeyStroke::key(Keysym::returnKey)); break;
+            case LineBreakKey::shiftReturn: strokes.append(KeyStroke::key(Keysym::returnKey, true)); break;
+            case LineBreakKey::altReturn: strokes.append(KeyStroke::key(Keysym::returnKey, false, true)); break;
+            case LineBreakKey::space: strokes.append(KeyStroke::unicode(QStringLiteral(" "))); break;
             }
         } else if (cluster == QLatin1String("\t")) {
             strokes.append(rule.oneLine ? KeyStroke::unicode(QStringLiteral(" ")) : KeyStroke::key(Keysym::tab));
@@ -143,8 +135,7 @@ QCoro::Task<TypedKeys> typeKeys(Platform::Keys::KeyPoster &keys, Platform::Clock
     co_return out;
 }
 
-QCoro::Task<bool> typeUnicode(Platform::Keys::KeyPoster &keys, Platform::Clock &clock, QString text,
-                              LineBreakRule rule)
+QCoro::Task<bool> typeUnicode(Platform::Keys::KeyPoster &keys, Platform::Clock &clock, QString text, LineBreakRule rule)
 {
     const TypedKeys typed = co_await typeKeys(keys, clock, std::move(text), rule);
     co_return typed.posted;

@@ -37,8 +37,9 @@ struct KeyStroke {
     }
     bool operator==(const KeyStroke &o) const
     {
-        return kind == o.kind && (kind == Kind::unicode ? text == o.text
-                                                        : keysym == o.keysym && shift == o.shift && option == o.option);
+        return kind == o.kind
+               && (kind == Kind::unicode ? text == o.text
+                                         : keysym == o.keysym && shift == o.shift && option == o.option);
     }
 };
 

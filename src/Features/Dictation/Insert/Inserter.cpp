@@ -24,12 +24,9 @@ int budgetOf(InsertStrategy s)
 {
     switch (s) {
     case InsertStrategy::pasteKeys:
-    case InsertStrategy::pasteMenu:
-        return Inserter::pasteBudgetMs;
-    case InsertStrategy::keys:
-        return Inserter::keysBudgetMs;
-    default:
-        return Inserter::axBudgetMs;
+    case InsertStrategy::pasteMenu: return Inserter::pasteBudgetMs;
+    case InsertStrategy::keys: return Inserter::keysBudgetMs;
+    default: return Inserter::axBudgetMs;
     }
 }
 
@@ -66,22 +63,15 @@ QString Inserter::normalise(const QString &text)
         case 0x2018:
         case 0x2019:
         case 0x201A:
-        case 0x201B:
-            c = QLatin1Char('\'');
-            break;
+        case 0x201B: c = QLatin1Char('\''); break;
         case 0x201C:
         case 0x201D:
         case 0x201E:
-        case 0x201F:
-            c = QLatin1Char('"');
-            break;
+        case 0x201F: c = QLatin1Char('"'); break;
         case 0x00A0:
         case 0x2007:
-        case 0x202F:
-            c = QLatin1Char(' ');
-            break;
-        default:
-            break;
+        case 0x202F: c = QLatin1Char(' '); break;
+        default: break;
         }
     }
     if (out.endsWith(QLatin1Char(' ')))
@@ -174,8 +164,9 @@ std::optional<InsertStrategy> Inserter::firstWay(const FocusTarget &target)
     for (InsertStrategy s : m_only ? *m_only : m_ladder.active(target.appClass, target.hasField)) {
         if (s == InsertStrategy::accessible && target.app.pid == m_s.desktop.ownPid())
             s = InsertStrategy::accessibleVerified;
-        if (methodOf(s) == InsertMethod::accessible ? !target.element || (s == InsertStrategy::accessibleVerified && !target.readable)
-                                            : !canPost)
+        if (methodOf(s) == InsertMethod::accessible
+                ? !target.element || (s == InsertStrategy::accessibleVerified && !target.readable)
+                : !canPost)
             continue;
         // The Edit menu is pressed over the accessibility bus.
         if (s == InsertStrategy::pasteMenu && !m_s.desktop.trusted())
@@ -283,7 +274,6 @@ QCoro::Task<InsertResult> Inserter::insert(QString text, FocusTarget given, std:
         writeLog(outcomeLine(target, QLatin1String("own-no-field"), false, start));
         co_return InsertResult{InsertOutcome::NotTyped{NotTypedReason::refused}, target, std::nullopt};
     }
-
 
     // The effective ladder.
     QList<InsertStrategy> ladder = m_only ? *m_only : m_ladder.active(target.appClass, target.hasField);

@@ -30,7 +30,7 @@ class Writer;
 namespace Keys {
 class KeyPoster;
 struct KeyTally;
-}
+} // namespace Keys
 } // namespace Platform
 
 /// The one door through which dictated text reaches another application:
@@ -58,8 +58,8 @@ public:
         Platform::Keys::KeyPoster &keys;
         Platform::Clipboard &clipboard;
         Platform::Clock &clock;
-        QString sourceId;                           ///< the source marker of staged text
-        std::function<void(const QString &)> log;   ///< empty: `dictationLog`
+        QString sourceId;                         ///< the source marker of staged text
+        std::function<void(const QString &)> log; ///< empty: `dictationLog`
         DictationLog *dictationLog = nullptr;
     };
 

@@ -17,7 +17,10 @@ namespace Keysym = Platform::Keys::Keysym;
 
 namespace {
 
-ReplaceOutcome skipped(const char *reason) { return ReplaceOutcome::Skipped{QString::fromLatin1(reason)}; }
+ReplaceOutcome skipped(const char *reason)
+{
+    return ReplaceOutcome::Skipped{QString::fromLatin1(reason)};
+}
 
 // The text without its last `n` characters.
 QString withoutLast(const QString &text, int n)
@@ -142,7 +145,8 @@ QCoro::Task<ReplaceOutcome> Inserter::replaceTail(TailReplacement r, FocusTarget
     co_return outcome;
 }
 
-QCoro::Task<Inserter::AccessibleReplace> Inserter::replaceViaAccessible(TailReplacement r, FocusTarget target, InsertMethod landedBy)
+QCoro::Task<Inserter::AccessibleReplace> Inserter::replaceViaAccessible(TailReplacement r, FocusTarget target,
+                                                                        InsertMethod landedBy)
 {
     QPointer<Inserter> self(this);
     auto decided = [](ReplaceOutcome o) { return AccessibleReplace{AccessibleAnswer::decided, std::move(o)}; };

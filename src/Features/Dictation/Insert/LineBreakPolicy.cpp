@@ -10,22 +10,18 @@ namespace Velto {
 QString rawValue(LineBreakKey key)
 {
     switch (key) {
-    case LineBreakKey::returnKey:
-        return QStringLiteral("returnKey");
-    case LineBreakKey::shiftReturn:
-        return QStringLiteral("shiftReturn");
-    case LineBreakKey::altReturn:
-        return QStringLiteral("optionReturn");
-    case LineBreakKey::space:
-        return QStringLiteral("space");
+    case LineBreakKey::returnKey: return QStringLiteral("returnKey");
+    case LineBreakKey::shiftReturn: return QStringLiteral("shiftReturn");
+    case LineBreakKey::altReturn: return QStringLiteral("optionReturn");
+    case LineBreakKey::space: return QStringLiteral("space");
     }
     return {};
 }
 
 std::optional<LineBreakKey> lineBreakKeyFromRaw(const QString &raw)
 {
-    for (LineBreakKey k : {LineBreakKey::returnKey, LineBreakKey::shiftReturn, LineBreakKey::altReturn,
-                           LineBreakKey::space})
+    for (LineBreakKey k :
+         {LineBreakKey::returnKey, LineBreakKey::shiftReturn, LineBreakKey::altReturn, LineBreakKey::space})
         if (rawValue(k) == raw)
             return k;
     return std::nullopt;
@@ -66,14 +62,10 @@ LineBreakKey classDefault(AppClass appClass)
     case AppClass::mail:
     case AppClass::xcode:
     case AppClass::terminal:
-    case AppClass::office:
-        return LineBreakKey::returnKey;
-    case AppClass::messages:
-        return LineBreakKey::altReturn;
-    case AppClass::jetbrains:
-        return LineBreakKey::space;
-    default:
-        return LineBreakKey::shiftReturn;
+    case AppClass::office: return LineBreakKey::returnKey;
+    case AppClass::messages: return LineBreakKey::altReturn;
+    case AppClass::jetbrains: return LineBreakKey::space;
+    default: return LineBreakKey::shiftReturn;
     }
 }
 

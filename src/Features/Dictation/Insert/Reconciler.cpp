@@ -18,7 +18,10 @@ char32_t scalarOf(const QString &character, bool *single = nullptr)
     return scalars.isEmpty() ? 0 : char32_t(scalars.constFirst());
 }
 
-bool letterOrNumber(const QString &character) { return QChar::isLetterOrNumber(scalarOf(character)); }
+bool letterOrNumber(const QString &character)
+{
+    return QChar::isLetterOrNumber(scalarOf(character));
+}
 
 QString collapsed(const QString &text)
 {
@@ -58,8 +61,8 @@ bool isPlainCharacter(const QString &character)
     if (!single)
         return false;
     return (c >= 0x09 && c <= 0x0A) || (c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0x24F)
-        || (c >= 0x370 && c <= 0x52F) || (c >= 0x1E00 && c <= 0x1FFF) || (c >= 0x2010 && c <= 0x2027)
-        || (c >= 0x2030 && c <= 0x205E) || (c >= 0x20A0 && c <= 0x20CF);
+           || (c >= 0x370 && c <= 0x52F) || (c >= 0x1E00 && c <= 0x1FFF) || (c >= 0x2010 && c <= 0x2027)
+           || (c >= 0x2030 && c <= 0x205E) || (c >= 0x20A0 && c <= 0x20CF);
 }
 
 bool isPlainText(const QString &text)
@@ -78,22 +81,15 @@ QString normalise(const QString &text)
         case 0x201C:
         case 0x201D:
         case 0x201E:
-        case 0x201F:
-            c = u'"';
-            break;
+        case 0x201F: c = u'"'; break;
         case 0x2018:
         case 0x2019:
         case 0x201A:
-        case 0x201B:
-            c = u'\'';
-            break;
+        case 0x201B: c = u'\''; break;
         case 0x00A0:
         case 0x202F:
-        case 0x2007:
-            c = u' ';
-            break;
-        default:
-            break;
+        case 0x2007: c = u' '; break;
+        default: break;
         }
     }
     return out;

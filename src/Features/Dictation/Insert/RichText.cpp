@@ -17,24 +17,12 @@ QString inlineHtml(const InlineRuns &runs)
     for (const InlineRun &run : runs) {
         switch (run.kind) {
         case Kind::text:
-        case Kind::emoji:
-            out += escape(run.text);
-            break;
-        case Kind::bold:
-            out += QStringLiteral("<strong>") + escape(run.text) + QStringLiteral("</strong>");
-            break;
-        case Kind::italic:
-            out += QStringLiteral("<em>") + escape(run.text) + QStringLiteral("</em>");
-            break;
-        case Kind::strike:
-            out += QStringLiteral("<s>") + escape(run.text) + QStringLiteral("</s>");
-            break;
-        case Kind::inlineCode:
-            out += QStringLiteral("<code>") + escape(run.text) + QStringLiteral("</code>");
-            break;
-        case Kind::lineBreak:
-            out += QStringLiteral("<br>");
-            break;
+        case Kind::emoji: out += escape(run.text); break;
+        case Kind::bold: out += QStringLiteral("<strong>") + escape(run.text) + QStringLiteral("</strong>"); break;
+        case Kind::italic: out += QStringLiteral("<em>") + escape(run.text) + QStringLiteral("</em>"); break;
+        case Kind::strike: out += QStringLiteral("<s>") + escape(run.text) + QStringLiteral("</s>"); break;
+        case Kind::inlineCode: out += QStringLiteral("<code>") + escape(run.text) + QStringLiteral("</code>"); break;
+        case Kind::lineBreak: out += QStringLiteral("<br>"); break;
         }
     }
     return out;
@@ -51,12 +39,9 @@ QString items(const QList<InlineRuns> &list)
 QString blockHtml(const FormatBlock &block)
 {
     switch (block.kind) {
-    case FormatBlock::Kind::paragraph:
-        return QStringLiteral("<p>") + inlineHtml(block.runs) + QStringLiteral("</p>");
-    case FormatBlock::Kind::bullets:
-        return QStringLiteral("<ul>") + items(block.items) + QStringLiteral("</ul>");
-    case FormatBlock::Kind::numbered:
-        return QStringLiteral("<ol>") + items(block.items) + QStringLiteral("</ol>");
+    case FormatBlock::Kind::paragraph: return QStringLiteral("<p>") + inlineHtml(block.runs) + QStringLiteral("</p>");
+    case FormatBlock::Kind::bullets: return QStringLiteral("<ul>") + items(block.items) + QStringLiteral("</ul>");
+    case FormatBlock::Kind::numbered: return QStringLiteral("<ol>") + items(block.items) + QStringLiteral("</ol>");
     case FormatBlock::Kind::quote:
         return QStringLiteral("<blockquote><p>") + inlineHtml(block.runs) + QStringLiteral("</p></blockquote>");
     case FormatBlock::Kind::code:
@@ -70,23 +55,12 @@ TextSpan spanOf(const InlineRun &run, const ParagraphIndent &indent)
     TextSpan span{run.text, {}, indent};
     switch (run.kind) {
     case Kind::text:
-    case Kind::emoji:
-        break;
-    case Kind::bold:
-        span.face.bold = true;
-        break;
-    case Kind::italic:
-        span.face.italic = true;
-        break;
-    case Kind::strike:
-        span.face.strike = true;
-        break;
-    case Kind::inlineCode:
-        span.face.fixed = true;
-        break;
-    case Kind::lineBreak:
-        span.text = QStringLiteral("\n");
-        break;
+    case Kind::emoji: break;
+    case Kind::bold: span.face.bold = true; break;
+    case Kind::italic: span.face.italic = true; break;
+    case Kind::strike: span.face.strike = true; break;
+    case Kind::inlineCode: span.face.fixed = true; break;
+    case Kind::lineBreak: span.text = QStringLiteral("\n"); break;
     }
     return span;
 }
@@ -114,19 +88,11 @@ void appendList(QList<TextSpan> &out, const FormatBlock &block)
 void appendBlock(QList<TextSpan> &out, const FormatBlock &block)
 {
     switch (block.kind) {
-    case FormatBlock::Kind::paragraph:
-        appendRuns(out, block.runs, {});
-        break;
-    case FormatBlock::Kind::quote:
-        appendRuns(out, block.runs, {indentPt, indentPt});
-        break;
-    case FormatBlock::Kind::code:
-        out.append(TextSpan{block.code, TextFace{false, false, false, true}, {}});
-        break;
+    case FormatBlock::Kind::paragraph: appendRuns(out, block.runs, {}); break;
+    case FormatBlock::Kind::quote: appendRuns(out, block.runs, {indentPt, indentPt}); break;
+    case FormatBlock::Kind::code: out.append(TextSpan{block.code, TextFace{false, false, false, true}, {}}); break;
     case FormatBlock::Kind::bullets:
-    case FormatBlock::Kind::numbered:
-        appendList(out, block);
-        break;
+    case FormatBlock::Kind::numbered: appendList(out, block); break;
     }
 }
 

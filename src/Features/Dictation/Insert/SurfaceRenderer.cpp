@@ -23,21 +23,11 @@ QString inlineText(const InlineRuns &runs, const Style &style, RenderPlan &plan)
     for (const InlineRun &run : runs) {
         switch (run.kind) {
         case Kind::text:
-        case Kind::emoji:
-            out += run.text;
-            break;
-        case Kind::bold:
-            marked(style.bold, run.text);
-            break;
-        case Kind::italic:
-            marked(style.italic, run.text);
-            break;
-        case Kind::strike:
-            marked(style.strike, run.text);
-            break;
-        case Kind::inlineCode:
-            marked(style.code, run.text);
-            break;
+        case Kind::emoji: out += run.text; break;
+        case Kind::bold: marked(style.bold, run.text); break;
+        case Kind::italic: marked(style.italic, run.text); break;
+        case Kind::strike: marked(style.strike, run.text); break;
+        case Kind::inlineCode: marked(style.code, run.text); break;
         case Kind::lineBreak:
             if (style.lineBreaks) {
                 out += u'\n';
@@ -63,8 +53,7 @@ QString joinItems(const QStringList &items, const Style &style, RenderPlan &plan
 QString renderBlock(const FormatBlock &block, const Style &style, RenderPlan &plan)
 {
     switch (block.kind) {
-    case BlockKind::paragraph:
-        return inlineText(block.runs, style, plan);
+    case BlockKind::paragraph: return inlineText(block.runs, style, plan);
     case BlockKind::bullets: {
         if (style.bullet.isEmpty())
             plan.droppedLists = true;
@@ -173,9 +162,7 @@ Style style(DictationSurface surface, MarkupSyntax syntax)
         return s;
     const QString fence = QStringLiteral("```");
     switch (syntax) {
-    case MarkupSyntax::none:
-        s.bold = s.italic = s.strike = s.code = s.quote = s.fence = QString();
-        break;
+    case MarkupSyntax::none: s.bold = s.italic = s.strike = s.code = s.quote = s.fence = QString(); break;
     case MarkupSyntax::whatsapp:
         s.bold = QStringLiteral("*");
         s.italic = QStringLiteral("_");
@@ -204,7 +191,8 @@ Rendered rendered(const FormatDoc &doc, DictationSurface surface, std::optional<
 {
     const Style s = style(surface, syntax.value_or(defaultMarkup(surface)));
     Rendered out;
-    out.text = surface == DictationSurface::commit ? renderCommit(doc, s, out.plan) : renderBlocks(doc.blocks, s, out.plan);
+    out.text = surface == DictationSurface::commit ? renderCommit(doc, s, out.plan)
+                                                   : renderBlocks(doc.blocks, s, out.plan);
     if (s.oneLine) {
         const QString flat = LineBreakPolicy::singleLine(out.text, true);
         if (flat != out.text)

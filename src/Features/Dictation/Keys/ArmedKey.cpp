@@ -12,7 +12,10 @@ namespace {
 // Every key that reports its release is held, a combination (Alt+Space, the
 // trigger a portal bound) as much as a single key; only the desktop's
 // shortcut, which reports presses alone, is pressed.
-bool held(const ArmedKey &a) { return a.mode == ArmedKey::Mode::hold; }
+bool held(const ArmedKey &a)
+{
+    return a.mode == ArmedKey::Mode::hold;
+}
 } // namespace
 
 QString ArmedKey::title(bool anywhere) const
@@ -37,7 +40,10 @@ QString ArmedKey::headline() const
     return QStringLiteral("Hold a key, talk, and it types in any app");
 }
 
-QString ArmedKey::named() const { return key ? DictationKeys::inSentence(*key) : label; }
+QString ArmedKey::named() const
+{
+    return key ? DictationKeys::inSentence(*key) : label;
+}
 
 QString ArmedKey::readyLabel() const
 {
@@ -62,9 +68,9 @@ QString ArmedKey::sentence(bool tried) const
                        : QStringLiteral("No key starts dictation in this session yet. ") + missing;
     if (mode == Mode::toggle)
         return QStringLiteral("Press ") + named() + QStringLiteral(", talk, and press it again")
-             + (tried ? QStringLiteral(". You just tried it.") : QStringLiteral(", in any app."));
+               + (tried ? QStringLiteral(". You just tried it.") : QStringLiteral(", in any app."));
     return QStringLiteral("Hold ") + named()
-         + (tried ? QStringLiteral(" and talk. You just tried it.") : QStringLiteral(" and talk, in any app."));
+           + (tried ? QStringLiteral(" and talk. You just tried it.") : QStringLiteral(" and talk, in any app."));
 }
 
 QString ArmedKey::keyName() const

@@ -88,8 +88,7 @@ QList<GestureOutput> GestureMachine::up(qint64 now)
         out << GestureOutput::lockStop;
         break;
     case Phase::idle:
-    case Phase::locked:
-        break;
+    case Phase::locked: break;
     }
     return out;
 }
@@ -99,16 +98,13 @@ QList<GestureOutput> GestureMachine::interrupt()
     switch (phase) {
     case Phase::listening:
     case Phase::locked:
-    case Phase::lockedPressed:
-        reset();
-        return {GestureOutput::cancel};
+    case Phase::lockedPressed: reset(); return {GestureOutput::cancel};
     case Phase::pressed: {
         const bool wasPrepared = prepared;
         reset();
         return wasPrepared ? QList<GestureOutput>{GestureOutput::abort} : QList<GestureOutput>{};
     }
-    case Phase::idle:
-        break;
+    case Phase::idle: break;
     }
     return {};
 }
@@ -120,16 +116,13 @@ QList<GestureOutput> GestureMachine::escape()
     case Phase::lockedPressed:
         reset();
         return {GestureOutput::lockStop}; // Escape ends hands-free the normal way, with typing
-    case Phase::listening:
-        reset();
-        return {GestureOutput::cancel};
+    case Phase::listening: reset(); return {GestureOutput::cancel};
     case Phase::pressed: {
         const bool wasPrepared = prepared;
         reset();
         return wasPrepared ? QList<GestureOutput>{GestureOutput::abort} : QList<GestureOutput>{};
     }
-    case Phase::idle:
-        break;
+    case Phase::idle: break;
     }
     return {};
 }
@@ -141,13 +134,10 @@ QList<GestureOutput> GestureMachine::toggle()
         reset();
         phase = Phase::locked;
         return {GestureOutput::prepare, GestureOutput::lock};
-    case Phase::locked:
-        reset();
-        return {GestureOutput::lockStop};
+    case Phase::locked: reset(); return {GestureOutput::lockStop};
     case Phase::pressed:
     case Phase::listening:
-    case Phase::lockedPressed:
-        break;
+    case Phase::lockedPressed: break;
     }
     return {};
 }

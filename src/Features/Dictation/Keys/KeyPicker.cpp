@@ -62,9 +62,8 @@ void KeyPicker::start(Sink into)
     in->add(1);
     setHint({});
     emit recordingChanged();
-    m_token = in->monitor().install([self = QPointer<KeyPicker>(this)](const RawKeyEvent &event) {
-        return self ? self->onEvent(event) : true;
-    });
+    m_token = in->monitor().install(
+        [self = QPointer<KeyPicker>(this)](const RawKeyEvent &event) { return self ? self->onEvent(event) : true; });
 }
 
 void KeyPicker::stop()

@@ -216,7 +216,10 @@ void KeySensor::unregisterChord()
     m_hotKey.reset();
 }
 
-void KeySensor::send(const SensorSignal &signal) { emit sensed(signal); }
+void KeySensor::send(const SensorSignal &signal)
+{
+    emit sensed(signal);
+}
 
 void KeySensor::chord(bool pressed)
 {
@@ -241,8 +244,7 @@ bool KeySensor::handle(const RawKeyEvent &event)
             m_tap->setEnabled(true);
         scheduleHealthCheck();
         return true;
-    default:
-        break;
+    default: break;
     }
     if (event.synthetic)
         return true; // our own posted keys pass unread
@@ -325,11 +327,12 @@ bool KeySensor::modifierChanged(const RawKeyEvent &event)
 
 void KeySensor::scheduleHealthCheck()
 {
-    m_healthCheck = Velto::start([self = QPointer<KeySensor>(this), clock = &m_clock](CancelToken token) -> QCoro::Task<> {
-        co_await clock->sleep(std::chrono::milliseconds(100), token);
-        if (self)
-            self->recreateIfDisabled();
-    });
+    m_healthCheck =
+        Velto::start([self = QPointer<KeySensor>(this), clock = &m_clock](CancelToken token) -> QCoro::Task<> {
+            co_await clock->sleep(std::chrono::milliseconds(100), token);
+            if (self)
+                self->recreateIfDisabled();
+        });
 }
 
 void KeySensor::recreateIfDisabled()

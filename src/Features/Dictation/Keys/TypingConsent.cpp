@@ -34,7 +34,7 @@ bool TypingConsent::canAskAgain() const
 {
     const RemoteKeyboard &keyboard = *m_deps.keyboard;
     return keyboard.state() == RemoteKeyboard::State::failed && keyboard.refusal() != RemoteKeyboard::Refusal::noPortal
-        && !m_again;
+           && !m_again;
 }
 
 TypingBlock TypingConsent::block() const

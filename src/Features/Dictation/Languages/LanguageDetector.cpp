@@ -37,10 +37,20 @@ bool holdsVietnameseLetter(const QString &text)
 {
     for (char32_t c : text.normalized(QString::NormalizationForm_C).toUcs4()) {
         switch (c) {
-        case 0x00C2: case 0x00CA: case 0x00D4: case 0x00E2: case 0x00EA: case 0x00F4:
-        case 0x0102: case 0x0103: case 0x0110: case 0x0111:
-        case 0x01A0: case 0x01A1: case 0x01AF: case 0x01B0:
-            return true;
+        case 0x00C2:
+        case 0x00CA:
+        case 0x00D4:
+        case 0x00E2:
+        case 0x00EA:
+        case 0x00F4:
+        case 0x0102:
+        case 0x0103:
+        case 0x0110:
+        case 0x0111:
+        case 0x01A0:
+        case 0x01A1:
+        case 0x01AF:
+        case 0x01B0: return true;
         default:
             if (c >= 0x1EA0 && c <= 0x1EF9)
                 return true;
@@ -92,10 +102,8 @@ std::optional<QString> languageInScript(ScriptFamily family, const QString &text
     switch (family) {
     case ScriptFamily::arabic:
         return recognised(text, {Id::arabic, Id::urdu}, recognizer).value_or(QStringLiteral("ar"));
-    case ScriptFamily::thai:
-        return QStringLiteral("th");
-    case ScriptFamily::hebrew:
-        return QStringLiteral("he");
+    case ScriptFamily::thai: return QStringLiteral("th");
+    case ScriptFamily::hebrew: return QStringLiteral("he");
     case ScriptFamily::cjk:
         if (holdsAny(text, {{0x3040, 0x30FF}}))
             return QStringLiteral("ja");
@@ -107,8 +115,7 @@ std::optional<QString> languageInScript(ScriptFamily family, const QString &text
     case ScriptFamily::devanagari:
     case ScriptFamily::cyrillic:
     case ScriptFamily::greek:
-    case ScriptFamily::other:
-        break;
+    case ScriptFamily::other: break;
     }
     return std::nullopt;
 }
@@ -117,32 +124,31 @@ std::optional<QString> languageInScript(ScriptFamily family, const QString &text
 
 const QStringList &latinCandidates()
 {
-    static const QStringList candidates{Id::english, Id::spanish, Id::portuguese, Id::german,   Id::french,
-                                        Id::italian, Id::dutch,   Id::swedish,    Id::polish,   Id::croatian,
-                                        Id::turkish, Id::norwegian, Id::danish,   Id::finnish,  Id::vietnamese};
+    static const QStringList candidates{Id::english, Id::spanish,   Id::portuguese, Id::german,  Id::french,
+                                        Id::italian, Id::dutch,     Id::swedish,    Id::polish,  Id::croatian,
+                                        Id::turkish, Id::norwegian, Id::danish,     Id::finnish, Id::vietnamese};
     return candidates;
 }
 
 const QSet<QString> &hindiWords()
 {
     static const char *const words[] = {
-        "hain",   "hoon",   "kya",    "kyun",    "kyon",    "kyu",     "nahi",    "nahin",  "nhi",    "rahi",
-        "rahe",   "gaya",   "gayi",   "gaye",    "karo",    "karna",   "karenge", "kaise",  "kaisa",  "kaisi",
-        "bhai",   "yaar",   "theek",  "thik",    "accha",   "achha",   "abhi",    "mujhe",  "tumhe",  "hume",
-        "woh",    "yeh",    "bahut",  "kuch",    "phir",    "chalo",   "dekho",   "ruko",   "suno",   "haan",
-        "liya",   "diya",   "jayega", "jaayega", "sakta",   "sakti",   "samajh",  "matlab", "bilkul", "lekin",
-        "aur",    "bhi",    "wala",   "wale",    "kahan",   "kitna",   "kitni",   "kyunki", "isko",   "usko",
-        "jaldi",  "khana",  "ghar",   "hoga",    "hogi",    "baad",    "milte",   "batao",  "dena",   "kijiye",
-        "karein", "chahiye", "tumhara", "hamara", "apna",   "unka"};
+        "hain",  "hoon",  "kya",    "kyun",   "kyon",   "kyu",     "nahi",    "nahin",  "nhi",   "rahi",   "rahe",
+        "gaya",  "gayi",  "gaye",   "karo",   "karna",  "karenge", "kaise",   "kaisa",  "kaisi", "bhai",   "yaar",
+        "theek", "thik",  "accha",  "achha",  "abhi",   "mujhe",   "tumhe",   "hume",   "woh",   "yeh",    "bahut",
+        "kuch",  "phir",  "chalo",  "dekho",  "ruko",   "suno",    "haan",    "liya",   "diya",  "jayega", "jaayega",
+        "sakta", "sakti", "samajh", "matlab", "bilkul", "lekin",   "aur",     "bhi",    "wala",  "wale",   "kahan",
+        "kitna", "kitni", "kyunki", "isko",   "usko",   "jaldi",   "khana",   "ghar",   "hoga",  "hogi",   "baad",
+        "milte", "batao", "dena",   "kijiye", "karein", "chahiye", "tumhara", "hamara", "apna",  "unka"};
     static const QSet<QString> set = wordSet(words, std::size(words));
     return set;
 }
 
 const QSet<QString> &sharedHindiWords()
 {
-    static const char *const words[] = {"hai",  "ho",   "main", "mein",  "kar",  "tum",   "tha",   "thi",
-                                        "kal",  "bas",  "aap",  "ek",    "ye",   "pata",  "mera",  "tera",
-                                        "acha", "sab",  "log",  "bata",  "lena", "pani",  "hun",   "raha",
+    static const char *const words[] = {"hai",   "ho",    "main",  "mein", "kar",  "tum",  "tha",  "thi",
+                                        "kal",   "bas",   "aap",   "ek",   "ye",   "pata", "mera", "tera",
+                                        "acha",  "sab",   "log",   "bata", "lena", "pani", "hun",  "raha",
                                         "karte", "karta", "karti", "sahi", "wali", "iska", "uska"};
     static const QSet<QString> set = wordSet(words, std::size(words));
     return set;
@@ -192,9 +198,9 @@ std::optional<QString> language(const QString &text, const Platform::Language::L
     // first wins.
     std::optional<ScriptFamily> best;
     int bestCount = 0;
-    for (ScriptFamily family : {ScriptFamily::devanagari, ScriptFamily::arabic, ScriptFamily::thai,
-                                ScriptFamily::hebrew, ScriptFamily::cjk, ScriptFamily::cyrillic, ScriptFamily::greek,
-                                ScriptFamily::other}) {
+    for (ScriptFamily family :
+         {ScriptFamily::devanagari, ScriptFamily::arabic, ScriptFamily::thai, ScriptFamily::hebrew, ScriptFamily::cjk,
+          ScriptFamily::cyrillic, ScriptFamily::greek, ScriptFamily::other}) {
         const int count = counts.value(family);
         if (count > bestCount) {
             best = family;

@@ -46,9 +46,15 @@ DictationMic::~DictationMic()
     m_frames->finishAll();
 }
 
-qint64 DictationMic::sinceBoot() const { return m_hw.clock->continuousMs() - m_boot; }
+qint64 DictationMic::sinceBoot() const
+{
+    return m_hw.clock->continuousMs() - m_boot;
+}
 
-QCoro::Task<bool> DictationMic::microphoneAllowed() { return Platform::microphoneAllowed(m_hw.permission); }
+QCoro::Task<bool> DictationMic::microphoneAllowed()
+{
+    return Platform::microphoneAllowed(m_hw.permission);
+}
 
 QCoro::Task<int> DictationMic::warm(int pressAgoMs)
 {
@@ -94,8 +100,8 @@ QCoro::Task<int> DictationMic::warm(int pressAgoMs)
     const Platform::AudioFormat in = engine->inputFormat();
     if (in.sampleRate != out.sampleRate) {
         m_log.append(QStringLiteral("mic formats disagree: hardware %1 Hz, node %2 Hz; not starting")
-                                .arg(qRound64(in.sampleRate))
-                                .arg(qRound64(out.sampleRate)));
+                         .arg(qRound64(in.sampleRate))
+                         .arg(qRound64(out.sampleRate)));
         throw MicError(MicError::Kind::noInput);
     }
     auto converter = PcmConverter::make(out);
@@ -138,14 +144,13 @@ QCoro::Task<int> DictationMic::warm(int pressAgoMs)
 
     const qint64 ms = m_hw.clock->continuousMs() - began;
     m_log.append(QStringLiteral("mic warm %1 ms input=%2 engine=%3 Hz")
-                            .arg(ms)
-                            .arg(deviceLine(m_device))
-                            .arg(qRound64(out.sampleRate)));
+                     .arg(ms)
+                     .arg(deviceLine(m_device))
+                     .arg(qRound64(out.sampleRate)));
     if (m_device && m_notices.shouldSay(*m_device))
-        m_log.append(
-            QStringLiteral("mic %1 reports %2 Hz, below the 16 kHz both recognisers want: expect worse words")
-                .arg(m_device->name)
-                .arg(m_device->sampleRate));
+        m_log.append(QStringLiteral("mic %1 reports %2 Hz, below the 16 kHz both recognisers want: expect worse words")
+                         .arg(m_device->name)
+                         .arg(m_device->sampleRate));
     co_return int(ms);
 }
 
@@ -189,12 +194,14 @@ QCoro::Task<Stream<QByteArray>> DictationMic::open(CancelToken token)
 
 Stream<QByteArray> DictationMic::subscribe()
 {
-    return m_ring->replay(chunkBytes, [&](const QList<QByteArray> &chunks) {
-        return m_frames->subscribe(frameBuffering, chunks);
-    });
+    return m_ring->replay(chunkBytes,
+                          [&](const QList<QByteArray> &chunks) { return m_frames->subscribe(frameBuffering, chunks); });
 }
 
-Stream<double> DictationMic::levelStream() { return m_levels->subscribe(1); }
+Stream<double> DictationMic::levelStream()
+{
+    return m_levels->subscribe(1);
+}
 
 QCoro::Task<> DictationMic::closeTail(int holdMs, CancelToken token)
 {
@@ -232,11 +239,12 @@ void DictationMic::idle()
     m_ring->stopCapturing();
     m_window.idleSinceMs = sinceBoot();
     m_cooler.cancel();
-    m_cooler = Velto::start([self = QPointer<DictationMic>(this), clock = m_hw.clock](CancelToken token) -> QCoro::Task<> {
-        co_await clock->sleep(std::chrono::milliseconds(warmWindowMs), token);
-        if (self)
-            self->coolIfIdle();
-    });
+    m_cooler =
+        Velto::start([self = QPointer<DictationMic>(this), clock = m_hw.clock](CancelToken token) -> QCoro::Task<> {
+            co_await clock->sleep(std::chrono::milliseconds(warmWindowMs), token);
+            if (self)
+                self->coolIfIdle();
+        });
 }
 
 void DictationMic::coolIfIdle()
@@ -283,9 +291,8 @@ void DictationMic::inputChanged()
         return;
     }
     if (m_isOpen) {
-        m_log.append(
-            QStringLiteral("mic input changed mid-session to %1; this session keeps the engine it started on")
-                .arg(deviceLine(now)));
+        m_log.append(QStringLiteral("mic input changed mid-session to %1; this session keeps the engine it started on")
+                         .arg(deviceLine(now)));
         return;
     }
     m_log.append(
@@ -319,8 +326,8 @@ void DictationMic::attach(Stream<QByteArray> feed)
     m_attached.cancel();
     const quint64 generation = ++m_feedGeneration;
     m_feedActive = true;
-    m_attached = Velto::start([self = QPointer<DictationMic>(this), generation, feed = std::move(feed)](
-                                  CancelToken token) mutable -> QCoro::Task<> {
+    m_attached = Velto::start([self = QPointer<DictationMic>(this), generation,
+                               feed = std::move(feed)](CancelToken token) mutable -> QCoro::Task<> {
         MicLevel meter;
         for (;;) {
             std::optional<QByteArray> chunk = co_await feed.next(token);
@@ -333,10 +340,10 @@ void DictationMic::attach(Stream<QByteArray> feed)
                 const auto frames = self->m_frames;
                 self->m_ring->drain(chunkBytes, [&](const QByteArray &c) { frames->yield(c); });
             }
-            const float rms = chunk->size() < 2
-                                  ? 0.0f
-                                  : MicLevel::rmsOfInt16(reinterpret_cast<const qint16 *>(chunk->constData()),
-                                                         chunk->size() / 2);
+            const float rms =
+                chunk->size() < 2
+                    ? 0.0f
+                    : MicLevel::rmsOfInt16(reinterpret_cast<const qint16 *>(chunk->constData()), chunk->size() / 2);
             meter.update(rms);
             self->m_levels->yield(meter.level);
         }

@@ -7,8 +7,7 @@ QString MicError::description() const
     switch (m_kind) {
     case Kind::notAllowed:
         return QStringLiteral("Velto needs the microphone. Allow it in Settings, Privacy, Microphone.");
-    case Kind::noInput:
-        break;
+    case Kind::noInput: break;
     }
     return QStringLiteral("No microphone is available.");
 }

@@ -29,8 +29,8 @@ private:
 
     Platform::AudioFormat m_from;
     double m_step = 1;
-    double m_pos = 0;   // read position relative to the buffer's first frame
-    float m_last = 0;   // the previous buffer's last sample, at position -1
+    double m_pos = 0; // read position relative to the buffer's first frame
+    float m_last = 0; // the previous buffer's last sample, at position -1
 };
 
 } // namespace Velto

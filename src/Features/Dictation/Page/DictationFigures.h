@@ -58,10 +58,10 @@ struct AppRow {
 };
 
 struct WordsCard {
-    QString detail;  ///< the count of terms, empty without terms
+    QString detail;    ///< the count of terms, empty without terms
     QStringList chips; ///< the first ten terms
-    QString more;    ///< "+n" past the tenth, else empty
-    QString button;  ///< "Add words" or "Edit in Settings"
+    QString more;      ///< "+n" past the tenth, else empty
+    QString button;    ///< "Add words" or "Edit in Settings"
 };
 
 inline constexpr qint64 appWindowMs = 2'592'000'000; // 30 days

@@ -123,9 +123,9 @@ QVariant DictationHistoryRows::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> DictationHistoryRows::roleNames() const
 {
-    return {{KeyRole, "entryKey"}, {DayRole, "isDay"},     {LabelRole, "dayLabel"},   {TopRole, "dayTop"},
-            {IdRole, "sessionId"}, {ClockRole, "clock"},   {TextRole, "dictated"},    {TextKeptRole, "textKept"},
-            {NotKeptRole, "notKept"}, {MetaRole, "meta"}, {CanDeleteRole, "canDelete"}};
+    return {{KeyRole, "entryKey"},    {DayRole, "isDay"},   {LabelRole, "dayLabel"},     {TopRole, "dayTop"},
+            {IdRole, "sessionId"},    {ClockRole, "clock"}, {TextRole, "dictated"},      {TextKeptRole, "textKept"},
+            {NotKeptRole, "notKept"}, {MetaRole, "meta"},   {CanDeleteRole, "canDelete"}};
 }
 
 // ---- the section

@@ -33,8 +33,8 @@ public:
     struct Entry {
         QString key;
         bool day = false;
-        QString label;  ///< day: the day's label
-        double top = 0; ///< day: the space above the label
+        QString label;            ///< day: the day's label
+        double top = 0;           ///< day: the space above the label
         DictationSession session; ///< row
         QString clock;            ///< row
         QString notKept;          ///< row: the count in place of a text not kept
@@ -42,8 +42,19 @@ public:
         bool canDelete = false;   ///< row
         bool operator==(const Entry &) const = default;
     };
-    enum Role { KeyRole = Qt::UserRole + 1, DayRole, LabelRole, TopRole, IdRole, ClockRole, TextRole, TextKeptRole,
-                NotKeptRole, MetaRole, CanDeleteRole };
+    enum Role {
+        KeyRole = Qt::UserRole + 1,
+        DayRole,
+        LabelRole,
+        TopRole,
+        IdRole,
+        ClockRole,
+        TextRole,
+        TextKeptRole,
+        NotKeptRole,
+        MetaRole,
+        CanDeleteRole
+    };
 
     using QAbstractListModel::QAbstractListModel;
 
@@ -90,8 +101,8 @@ class DictationHistorySection : public QObject {
     Q_PROPERTY(QVariantMap deleteAllAsk READ deleteAllAsk CONSTANT)
 public:
     struct Deps {
-        DictationStore *store = nullptr;         ///< required
-        Settings *settings = nullptr;            ///< required: the key named in the empty block
+        DictationStore *store = nullptr;          ///< required
+        Settings *settings = nullptr;             ///< required: the key named in the empty block
         Platform::Clipboard *clipboard = nullptr; ///< where Copy puts a text (none: Copy does nothing)
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
         QLocale locale = QLocale::system();

@@ -85,8 +85,8 @@ QString DictationPageHost::dayKey(int column, int row) const
 QStringList DictationPageHost::weekdayLabels() const
 {
     const QLocale &l = m_deps.locale;
-    return {QString(), l.dayName(1, QLocale::ShortFormat), QString(), l.dayName(3, QLocale::ShortFormat), QString(),
-            l.dayName(5, QLocale::ShortFormat), QString()};
+    return {QString(), l.dayName(1, QLocale::ShortFormat), QString(), l.dayName(3, QLocale::ShortFormat),
+            QString(), l.dayName(5, QLocale::ShortFormat), QString()};
 }
 
 ArmedKey DictationPageHost::armed() const
@@ -154,14 +154,11 @@ QString DictationPageHost::readyLabel() const
     case Phase::finishing:
     case Phase::drafted:
     case Phase::correcting:
-    case Phase::awaitingCloud:
-        return QStringLiteral("Typing");
-    case Phase::listening:
-        return QStringLiteral("Listening");
+    case Phase::awaitingCloud: return QStringLiteral("Typing");
+    case Phase::listening: return QStringLiteral("Listening");
     case Phase::idle:
     case Phase::armed:
-    case Phase::done:
-        break;
+    case Phase::done: break;
     }
     return armed().readyLabel();
 }
@@ -320,7 +317,7 @@ bool DictationPageHost::rebuildGrid()
             foot.append(QVariantMap{{QStringLiteral("text"), run.text}, {QStringLiteral("strong"), run.strong}});
     }
     const bool same = shown == m_gridShown && dim == m_gridDim && fit == m_fit && columns == m_gridColumns.rows()
-        && foot == m_gridFoot;
+                      && foot == m_gridFoot;
     m_gridShown = shown;
     m_gridDim = dim;
     m_fit = fit;

@@ -111,9 +111,10 @@ QList<Run> foot(const QMap<QString, qint64> &words, qint64 medianWpm, bool dim, 
     return {{QString::number(active) + (active == 1 ? QStringLiteral(" day") : QStringLiteral(" days")), true},
             {QStringLiteral(" with a dictation this year, "), false},
             {locale.toString(total) + QStringLiteral(" words"), true},
-            {medianWpm < 1 ? QStringLiteral(".")
-                           : QStringLiteral(". Median ") + QString::number(medianWpm) + QStringLiteral(" words a minute."),
+            {medianWpm < 1
+                 ? QStringLiteral(".")
+                 : QStringLiteral(". Median ") + QString::number(medianWpm) + QStringLiteral(" words a minute."),
              false}};
 }
 
-} // namespace YearGrid
+} // namespace Velto::YearGrid

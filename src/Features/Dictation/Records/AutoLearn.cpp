@@ -26,69 +26,67 @@ QSet<QString> setOf(std::initializer_list<const char *> words)
 // Built once on first use; C++ makes that first use safe from any thread.
 const QSet<QString> &numberWords()
 {
-    static const QSet<QString> set = setOf(
-        {"zero",    "one",      "two",      "three",   "four",    "five",    "six",     "seven",
-         "eight",   "nine",     "ten",      "eleven",  "twelve",  "thirteen", "fourteen", "fifteen",
-         "sixteen", "seventeen", "eighteen", "nineteen", "twenty", "thirty",  "forty",   "fifty",
-         "sixty",   "seventy",  "eighty",   "ninety",  "hundred", "thousand", "million", "billion",
-         "half",    "quarter",  "first",    "second",  "third",   "fourth",  "fifth",   "tenth"});
+    static const QSet<QString> set =
+        setOf({"zero",    "one",       "two",      "three",    "four",    "five",     "six",      "seven",
+               "eight",   "nine",      "ten",      "eleven",   "twelve",  "thirteen", "fourteen", "fifteen",
+               "sixteen", "seventeen", "eighteen", "nineteen", "twenty",  "thirty",   "forty",    "fifty",
+               "sixty",   "seventy",   "eighty",   "ninety",   "hundred", "thousand", "million",  "billion",
+               "half",    "quarter",   "first",    "second",   "third",   "fourth",   "fifth",    "tenth"});
     return set;
 }
 
 const QSet<QString> &negations()
 {
     static const QSet<QString> set =
-        setOf({"no",     "not",    "none",   "never",    "nor",      "nothing",  "nobody",  "cannot",
-               "cant",   "dont",   "doesnt", "didnt",    "wont",     "isnt",     "arent",   "wasnt",
-               "werent", "shouldnt", "wouldnt", "couldnt", "hasnt",  "havent",   "without"});
+        setOf({"no",     "not",      "none",    "never",   "nor",   "nothing", "nobody", "cannot",
+               "cant",   "dont",     "doesnt",  "didnt",   "wont",  "isnt",    "arent",  "wasnt",
+               "werent", "shouldnt", "wouldnt", "couldnt", "hasnt", "havent",  "without"});
     return set;
 }
 
 const QSet<QString> &weekdays()
 {
     static const QSet<QString> set =
-        setOf({"monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday", "mon", "tue",
-               "tues", "wed", "thu", "thur", "thurs", "fri", "sat", "sun"});
+        setOf({"monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday", "mon", "tue", "tues",
+               "wed", "thu", "thur", "thurs", "fri", "sat", "sun"});
     return set;
 }
 
 const QSet<QString> &months()
 {
     static const QSet<QString> set =
-        setOf({"january", "february", "march", "april", "may", "june", "july", "august",
-               "september", "october", "november", "december", "jan", "feb", "mar", "apr",
-               "jun", "jul", "aug", "sep", "sept", "oct", "nov", "dec"});
+        setOf({"january",   "february", "march",    "april",    "may",  "june", "july", "august",
+               "september", "october",  "november", "december", "jan",  "feb",  "mar",  "apr",
+               "jun",       "jul",      "aug",      "sep",      "sept", "oct",  "nov",  "dec"});
     return set;
 }
 
 const QSet<QString> &pronouns()
 {
     static const QSet<QString> set =
-        setOf({"he", "him", "his", "she", "her", "hers", "they", "them", "their", "theirs", "it", "its",
-               "we", "us", "our", "ours", "you", "your", "yours", "i", "me", "my", "mine"});
+        setOf({"he", "him", "his", "she",  "her", "hers", "they",  "them", "their", "theirs", "it",  "its",
+               "we", "us",  "our", "ours", "you", "your", "yours", "i",    "me",    "my",     "mine"});
     return set;
 }
 
 const QSet<QString> &commonWords()
 {
     static const QSet<QString> set = setOf(
-        {"about", "after",  "again",  "all",    "also",   "always", "and",    "any",    "are",   "around",
-         "ask",   "back",   "bad",    "because", "been",  "before", "being",  "best",   "better", "big",
-         "but",   "call",   "came",   "can",    "come",   "could",  "day",    "did",    "does",  "done",
-         "down",  "each",   "even",   "ever",   "every",  "few",    "find",   "first",  "for",   "from",
-         "get",   "give",   "going",  "good",   "got",    "great",  "had",    "has",    "have",  "help",
-         "her",   "here",   "him",    "his",    "how",    "into",   "its",    "just",   "keep",  "kind",
-         "know",  "last",   "least",  "left",   "less",   "let",    "like",   "little", "long",  "look",
-         "lot",   "made",   "make",   "many",   "may",    "mean",   "might",  "more",   "most",  "much",
-         "must",  "need",   "never",  "new",    "next",   "not",    "now",    "off",    "often", "once",
-         "one",   "only",   "open",   "other",  "our",    "out",    "over",   "own",    "part",  "people",
-         "place", "put",    "right",  "said",   "same",   "say",    "see",    "send",   "set",   "she",
-         "should", "since", "some",   "still",  "such",   "take",   "tell",   "than",   "that",  "the",
-         "their", "them",   "then",   "there",  "these",  "they",   "thing",  "think",  "this",  "those",
-         "though", "through", "time", "today",  "too",    "under",  "until",  "use",    "used",  "very",
-         "want",  "was",    "way",    "well",   "were",   "what",   "when",   "where",  "which", "while",
-         "who",   "why",    "will",   "with",   "work",   "would",  "year",   "yes",    "yet",   "you",
-         "your"});
+        {"about",  "after",  "again",   "all",   "also",   "always", "and",   "any",    "are",   "around", "ask",
+         "back",   "bad",    "because", "been",  "before", "being",  "best",  "better", "big",   "but",    "call",
+         "came",   "can",    "come",    "could", "day",    "did",    "does",  "done",   "down",  "each",   "even",
+         "ever",   "every",  "few",     "find",  "first",  "for",    "from",  "get",    "give",  "going",  "good",
+         "got",    "great",  "had",     "has",   "have",   "help",   "her",   "here",   "him",   "his",    "how",
+         "into",   "its",    "just",    "keep",  "kind",   "know",   "last",  "least",  "left",  "less",   "let",
+         "like",   "little", "long",    "look",  "lot",    "made",   "make",  "many",   "may",   "mean",   "might",
+         "more",   "most",   "much",    "must",  "need",   "never",  "new",   "next",   "not",   "now",    "off",
+         "often",  "once",   "one",     "only",  "open",   "other",  "our",   "out",    "over",  "own",    "part",
+         "people", "place",  "put",     "right", "said",   "same",   "say",   "see",    "send",  "set",    "she",
+         "should", "since",  "some",    "still", "such",   "take",   "tell",  "than",   "that",  "the",    "their",
+         "them",   "then",   "there",   "these", "they",   "thing",  "think", "this",   "those", "though", "through",
+         "time",   "today",  "too",     "under", "until",  "use",    "used",  "very",   "want",  "was",    "way",
+         "well",   "were",   "what",    "when",  "where",  "which",  "while", "who",    "why",   "will",   "with",
+         "work",   "would",  "year",    "yes",   "yet",    "you",    "your"});
     return set;
 }
 
@@ -97,22 +95,26 @@ const QSet<QString> &commonWords()
 const QSet<QString> &commonNames()
 {
     static const QSet<QString> set = setOf(
-        {"james",  "john",    "robert", "michael", "william", "david",  "richard", "joseph", "thomas", "charles",
-         "daniel", "matthew", "andrew", "george",  "paul",    "steven", "peter",   "mary",   "patricia", "jennifer",
-         "linda",  "elizabeth", "sarah", "susan",  "jessica", "karen",  "emma",    "olivia", "sophie", "emily",
-         "anna",   "laura",   "kate",   "lucy",    "rahul",   "amit",   "priya",   "anjali", "ravi",   "arjun",
-         "vijay",  "sanjay",  "deepak", "suresh",  "ramesh",  "anita",  "sunita",  "pooja",  "neha",   "rohit",
-         "vikram", "kiran",   "arun",   "sunil",   "ajay",    "aditya", "divya"});
+        {"james",  "john",      "robert", "michael", "william", "david",  "richard", "joseph", "thomas",   "charles",
+         "daniel", "matthew",   "andrew", "george",  "paul",    "steven", "peter",   "mary",   "patricia", "jennifer",
+         "linda",  "elizabeth", "sarah",  "susan",   "jessica", "karen",  "emma",    "olivia", "sophie",   "emily",
+         "anna",   "laura",     "kate",   "lucy",    "rahul",   "amit",   "priya",   "anjali", "ravi",     "arjun",
+         "vijay",  "sanjay",    "deepak", "suresh",  "ramesh",  "anita",  "sunita",  "pooja",  "neha",     "rohit",
+         "vikram", "kiran",     "arun",   "sunil",   "ajay",    "aditya", "divya"});
     return set;
 }
 
 bool isLineBreak(QChar c)
 {
     switch (c.unicode()) {
-    case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x85: case 0x2028: case 0x2029:
-        return true;
-    default:
-        return false;
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x85:
+    case 0x2028:
+    case 0x2029: return true;
+    default: return false;
     }
 }
 
@@ -148,7 +150,8 @@ QString coreOf(QStringView token)
 bool endsSentence(QStringView token)
 {
     qsizetype end = token.size();
-    while (end > 0 && (token[end - 1] == u'"' || token[end - 1] == u')' || token[end - 1] == u']' || token[end - 1] == u'\''))
+    while (end > 0
+           && (token[end - 1] == u'"' || token[end - 1] == u')' || token[end - 1] == u']' || token[end - 1] == u'\''))
         --end;
     if (end == 0)
         return false;
@@ -187,20 +190,25 @@ bool isAsciiLetters(const QString &s)
 char codeOf(char32_t c)
 {
     switch (c) {
-    case U'b': case U'f': case U'p': case U'v':
-        return '1';
-    case U'c': case U'g': case U'j': case U'k': case U'q': case U's': case U'x': case U'z':
-        return '2';
-    case U'd': case U't':
-        return '3';
-    case U'l':
-        return '4';
-    case U'm': case U'n':
-        return '5';
-    case U'r':
-        return '6';
-    default:
-        return 0;
+    case U'b':
+    case U'f':
+    case U'p':
+    case U'v': return '1';
+    case U'c':
+    case U'g':
+    case U'j':
+    case U'k':
+    case U'q':
+    case U's':
+    case U'x':
+    case U'z': return '2';
+    case U'd':
+    case U't': return '3';
+    case U'l': return '4';
+    case U'm':
+    case U'n': return '5';
+    case U'r': return '6';
+    default: return 0;
     }
 }
 
@@ -211,12 +219,15 @@ QString onsetCode(const QString &character)
         if (const char code = codeOf(c))
             return QString(QChar::fromLatin1(code));
         switch (c) {
-        case U'a': case U'e': case U'i': case U'o': case U'u':
-            return QStringLiteral("v");
-        case U'h': case U'w': case U'y':
-            return QStringLiteral("7");
-        default:
-            break;
+        case U'a':
+        case U'e':
+        case U'i':
+        case U'o':
+        case U'u': return QStringLiteral("v");
+        case U'h':
+        case U'w':
+        case U'y': return QStringLiteral("7");
+        default: break;
         }
     }
     return character;
@@ -384,7 +395,9 @@ QList<Candidate> alignedCandidates(const QString &typed, const QString &kept, in
     }
     const auto at = [&](qsizetype i, qsizetype j) { return table[size_t(i) * width + size_t(j)]; };
 
-    struct Match { qsizetype i, j; };
+    struct Match {
+        qsizetype i, j;
+    };
     std::vector<Match> matches;
     for (qsizetype i = 0, j = 0; i < n && j < m;) {
         if (a[size_t(i)] == b[size_t(j)]) {
@@ -399,7 +412,9 @@ QList<Candidate> alignedCandidates(const QString &typed, const QString &kept, in
     }
     matches.push_back({n, m});
 
-    struct Region { qsizetype typedFrom, typedTo, keptFrom, keptTo; };
+    struct Region {
+        qsizetype typedFrom, typedTo, keptFrom, keptTo;
+    };
     std::vector<Region> regions;
     Match previous{-1, -1};
     for (const Match &match : matches) {
@@ -445,12 +460,12 @@ std::optional<QString> meaningChange(const QString &typed, const QString &kept)
     const QString k = lowered(kept);
 
     const bool numbers = numberWords().contains(k)
-        || std::any_of(typedWords.cbegin(), typedWords.cend(), [](const QString &w) { return numberWords().contains(w); });
+                         || std::any_of(typedWords.cbegin(), typedWords.cend(),
+                                        [](const QString &w) { return numberWords().contains(w); });
     if (numbers && joined != k)
         return QStringLiteral("number");
-    const bool typedNegative = std::any_of(typedWords.cbegin(), typedWords.cend(), [](const QString &w) {
-        return negations().contains(w) || endsWithNt(w);
-    });
+    const bool typedNegative = std::any_of(typedWords.cbegin(), typedWords.cend(),
+                                           [](const QString &w) { return negations().contains(w) || endsWithNt(w); });
     const bool keptNegative = negations().contains(k) || endsWithNt(k);
     if (typedNegative != keptNegative)
         return QStringLiteral("negation");
@@ -522,7 +537,8 @@ Merged merge(const QList<Verdict> &verdicts, const Existing &existing)
             const auto same = std::find_if(knownPairs.cbegin(), knownPairs.cend(),
                                            [&](const ReplacementPair &p) { return equalIgnoringCase(p.from, from); });
             if (same != knownPairs.cend()) {
-                out.skipped.append({lesson, equalIgnoringCase(same->to, to) ? QStringLiteral("exists") : QStringLiteral("conflict")});
+                out.skipped.append(
+                    {lesson, equalIgnoringCase(same->to, to) ? QStringLiteral("exists") : QStringLiteral("conflict")});
                 break;
             }
             if (lowered(from) != lowered(to)) {
@@ -557,8 +573,7 @@ Merged merge(const QList<Verdict> &verdicts, const Existing &existing)
             out.terms.append(word);
             break;
         }
-        case Verdict::Kind::Reject:
-            break;
+        case Verdict::Kind::Reject: break;
         }
     }
     return out;
@@ -667,12 +682,8 @@ void PrintTo(const Verdict &verdict, std::ostream *os)
     case Verdict::Kind::LearnSpelling:
         *os << "learnSpelling(" << verdict.first.toStdString() << " -> " << verdict.second.toStdString() << ")";
         return;
-    case Verdict::Kind::LearnWord:
-        *os << "learnWord(" << verdict.first.toStdString() << ")";
-        return;
-    case Verdict::Kind::Reject:
-        *os << "reject(" << verdict.first.toStdString() << ")";
-        return;
+    case Verdict::Kind::LearnWord: *os << "learnWord(" << verdict.first.toStdString() << ")"; return;
+    case Verdict::Kind::Reject: *os << "reject(" << verdict.first.toStdString() << ")"; return;
     }
 }
 

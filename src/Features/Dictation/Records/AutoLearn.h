@@ -30,10 +30,10 @@ struct Word {
 
 /// One changed stretch: 1 to 3 typed words the user replaced by one word.
 struct Candidate {
-    QString typed;       ///< the replaced typed words, joined by single spaces
-    QString kept;        ///< the one word the user put in their place
-    QStringList before;  ///< up to 2 kept words just before it, oldest first
-    QStringList after;   ///< up to 2 kept words just after it
+    QString typed;      ///< the replaced typed words, joined by single spaces
+    QString kept;       ///< the one word the user put in their place
+    QStringList before; ///< up to 2 kept words just before it, oldest first
+    QStringList after;  ///< up to 2 kept words just after it
     bool sentenceStart = false;
     bool operator==(const Candidate &) const = default;
 };

@@ -279,7 +279,8 @@ void DictationDictionary::learn(const QStringList &terms, const QList<Replacemen
         if (!containsFolded(next.keyterms, t) && !containsFolded(next.learnedTerms, t))
             next.learnedTerms.append(t);
     auto hasFrom = [](const QList<ReplacementPair> &list, const QString &from) {
-        return std::any_of(list.cbegin(), list.cend(), [&](const ReplacementPair &p) { return equalFolded(p.from, from); });
+        return std::any_of(list.cbegin(), list.cend(),
+                           [&](const ReplacementPair &p) { return equalFolded(p.from, from); });
     };
     for (const ReplacementPair &p : pairs)
         if (!hasFrom(next.replacements, p.from) && !hasFrom(next.learnedPairs, p.from))
@@ -318,9 +319,8 @@ void DictationDictionary::refuse(const QList<QPair<QString, QString>> &lessons)
         const QString key = lessonKey(typed, kept);
         if (!next.refusedLessons.contains(key))
             next.refusedLessons.append(key);
-        next.learnedPairs.removeIf([&](const ReplacementPair &p) {
-            return equalFolded(p.from, typed) && equalFolded(p.to, kept);
-        });
+        next.learnedPairs.removeIf(
+            [&](const ReplacementPair &p) { return equalFolded(p.from, typed) && equalFolded(p.to, kept); });
         next.learnedTerms.removeIf([&](const QString &t) { return equalFolded(t, kept); });
     }
     setCache(next);

@@ -16,8 +16,8 @@ using Json::optional;
 QJsonObject DictationFixture::toJson() const
 {
     QJsonObject s;
-#define X(name)                                                                                                      \
-    if (stages.name)                                                                                                 \
+#define X(name)                                                                                                        \
+    if (stages.name)                                                                                                   \
         s.insert(QStringLiteral(#name), *stages.name);
     VELTO_STAGES(X)
 #undef X
@@ -82,7 +82,8 @@ QString shortPath(const QString &path)
 
 } // namespace DictationFixtures
 
-DictationFixtureStore::DictationFixtureStore(DictationFiles files, std::shared_ptr<Platform::FileIo> io, DictationLog *log)
+DictationFixtureStore::DictationFixtureStore(DictationFiles files, std::shared_ptr<Platform::FileIo> io,
+                                             DictationLog *log)
     : m_files(std::move(files)), m_path(m_files.root() + QStringLiteral("/fixtures.jsonl")),
       m_io(io ? std::move(io) : std::make_shared<Platform::PosixFileIo>()), m_log(log)
 {

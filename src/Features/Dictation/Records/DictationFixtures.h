@@ -56,7 +56,7 @@ class DictationFixtureStore {
 public:
     /// `log` is the dictation log, told of appends that fall short (none: not told).
     explicit DictationFixtureStore(DictationFiles files, std::shared_ptr<Platform::FileIo> io = {},
-                                  DictationLog *log = nullptr);
+                                   DictationLog *log = nullptr);
     ~DictationFixtureStore();
 
     QString path() const { return m_path; }

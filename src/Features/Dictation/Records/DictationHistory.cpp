@@ -232,7 +232,7 @@ public:
             return std::nullopt;
         // ts, kind, clientKey and the five counts are required.
         constexpr unsigned required = (1u << 0) | (1u << 1) | (1u << 2) | (1u << 11) | (1u << 12) | (1u << 13)
-            | (1u << 14) | (1u << 15);
+                                      | (1u << 14) | (1u << 15);
         if ((seen & required) != required || (nulls & required))
             return std::nullopt;
         return line;
@@ -241,9 +241,11 @@ public:
 private:
     static int keyIndex(QByteArrayView key)
     {
-        static const char *const keys[] = {"ts",         "kind",     "clientKey",   "method",    "source",    "correction",
-                                           "app",        "bundleId", "windowTitle", "modeKey",   "language",  "chars",
-                                           "words",      "durationMs", "captures",  "correctedChars", "text"};
+        static const char *const keys[] = {"ts",          "kind",       "clientKey", "method",
+                                           "source",      "correction", "app",       "bundleId",
+                                           "windowTitle", "modeKey",    "language",  "chars",
+                                           "words",       "durationMs", "captures",  "correctedChars",
+                                           "text"};
         for (int i = 0; i < 17; ++i)
             if (key == QByteArrayView(keys[i]))
                 return i;
@@ -442,7 +444,7 @@ QString DictationHistory::newClientKey()
 {
     const quint32 random = QRandomGenerator::system()->bounded(0x1000000u);
     return QString::number(QDateTime::currentMSecsSinceEpoch()) + u'-'
-        + QStringLiteral("%1").arg(random, 6, 16, QLatin1Char('0'));
+           + QStringLiteral("%1").arg(random, 6, 16, QLatin1Char('0'));
 }
 
 void DictationHistory::appendNow(const HistoryLine &line)
@@ -505,7 +507,7 @@ QCoro::Task<QList<HistoryLine>> DictationHistory::recent(int limit)
 }
 
 DictationHistory::Rewritten DictationHistory::rewritten(const QByteArray &bytes, qint64 offset,
-                                                       const Transform &transform)
+                                                        const Transform &transform)
 {
     Rewritten out;
     out.data.reserve(bytes.size());
@@ -567,8 +569,8 @@ qint64 DictationHistory::rewriteNow(qint64 offset, const Transform &transform)
 
 QCoro::Task<qint64> DictationHistory::rewrite(qint64 offset, Transform transform)
 {
-    return Platform::awaited(m_executor.submit(
-        [this, offset, transform = std::move(transform)] { return rewriteNow(offset, transform); }));
+    return Platform::awaited(
+        m_executor.submit([this, offset, transform = std::move(transform)] { return rewriteNow(offset, transform); }));
 }
 
 QCoro::Task<> DictationHistory::erase()

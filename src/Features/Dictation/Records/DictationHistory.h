@@ -29,7 +29,7 @@ public:
     /// `io` defaults to the real file system.
     /// `log` is the dictation log, told of appends that fall short (none: not told).
     explicit DictationHistory(DictationFiles files, std::shared_ptr<Platform::FileIo> io = {},
-                             DictationLog *log = nullptr);
+                              DictationLog *log = nullptr);
     ~DictationHistory();
 
     QString path() const { return m_path; }

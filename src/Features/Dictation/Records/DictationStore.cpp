@@ -22,7 +22,8 @@ QCoro::Task<DictationStats> statsVia(APIClient api, QString range, CancelToken c
     co_return co_await std::move(request);
 }
 
-QCoro::Task<DictationSessions> sessionsVia(APIClient api, qint64 limit, std::optional<qint64> before, CancelToken cancel)
+QCoro::Task<DictationSessions> sessionsVia(APIClient api, qint64 limit, std::optional<qint64> before,
+                                           CancelToken cancel)
 {
     auto request = api.send(Endpoints::dictationSessions<DictationSessions>(limit, before), cancel);
     co_return co_await std::move(request);
@@ -85,7 +86,10 @@ bool alreadyGone(const std::exception_ptr &error)
 }
 
 // Unicode white space without line breaks: the space separators and tab.
-bool isBlank(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
+bool isBlank(QChar c)
+{
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
 bool isBlankOrBreak(QChar c)
 {
     return isBlank(c) || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == QChar(0x85)
@@ -122,13 +126,13 @@ QString formatSkeleton(const QDateTime &date, const QTimeZone &zone, const QLoca
 {
     const QByteArray localeId = locale.name().toLatin1();
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UDateTimePatternGenerator, decltype(&udatpg_close)> generator(udatpg_open(localeId.constData(), &status),
-                                                                              &udatpg_close);
+    std::unique_ptr<UDateTimePatternGenerator, decltype(&udatpg_close)> generator(
+        udatpg_open(localeId.constData(), &status), &udatpg_close);
     if (U_FAILURE(status))
         return date.toTimeZone(zone).date().toString(Qt::ISODate);
     UChar pattern[128];
-    const int32_t length = udatpg_getBestPattern(generator.get(), reinterpret_cast<const UChar *>(skeleton), -1, pattern,
-                                                 int32_t(std::size(pattern)), &status);
+    const int32_t length = udatpg_getBestPattern(generator.get(), reinterpret_cast<const UChar *>(skeleton), -1,
+                                                 pattern, int32_t(std::size(pattern)), &status);
     if (U_FAILURE(status))
         return date.toTimeZone(zone).date().toString(Qt::ISODate);
     const QString zoneId = QString::fromLatin1(zone.id());
@@ -220,7 +224,10 @@ void DictationStore::setDeleteError(std::optional<QString> value)
     }
 }
 
-void DictationStore::reload() { spawn(refresh()); }
+void DictationStore::reload()
+{
+    spawn(refresh());
+}
 
 QCoro::Task<> DictationStore::refresh()
 {
@@ -324,7 +331,7 @@ QList<DictationSession> DictationStore::pick(const std::optional<QList<Dictation
 }
 
 QList<DictationStore::HistoryDay> DictationStore::group(const QList<DictationSession> &sessions, const QDateTime &now,
-                                                       const QTimeZone &zone, const QLocale &locale)
+                                                        const QTimeZone &zone, const QLocale &locale)
 {
     QList<HistoryDay> days;
     QHash<QString, qsizetype> index;
@@ -342,7 +349,8 @@ QList<DictationStore::HistoryDay> DictationStore::group(const QList<DictationSes
     return days;
 }
 
-QString DictationStore::dayLabel(const QDateTime &date, const QDateTime &now, const QTimeZone &zone, const QLocale &locale)
+QString DictationStore::dayLabel(const QDateTime &date, const QDateTime &now, const QTimeZone &zone,
+                                 const QLocale &locale)
 {
     const QDate day = date.toTimeZone(zone).date();
     const QDate today = now.toTimeZone(zone).date();
@@ -356,7 +364,8 @@ QString DictationStore::dayLabel(const QDateTime &date, const QDateTime &now, co
 std::optional<QString> DictationStore::match(const DictationSession &session, const QList<DictationSession> &items)
 {
     for (const DictationSession &item : items)
-        if (std::abs(item.startedAt - session.startedAt) <= 1 && item.words == session.words && item.kind == session.kind)
+        if (std::abs(item.startedAt - session.startedAt) <= 1 && item.words == session.words
+            && item.kind == session.kind)
             return item.id;
     return std::nullopt;
 }

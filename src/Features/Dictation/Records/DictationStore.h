@@ -68,7 +68,8 @@ public:
 
     static inline const QString deletedHereOnly =
         QStringLiteral("Deleted on this computer. Couldn't reach Velto to delete it there.");
-    static inline const QString nothingDeleted = QStringLiteral("Couldn't reach Velto, nothing was deleted. Try again.");
+    static inline const QString nothingDeleted =
+        QStringLiteral("Couldn't reach Velto, nothing was deleted. Try again.");
     static inline const QString listFull = QStringLiteral("The list is full (200 words). Remove one first.");
     static inline const QString alreadyKnown = QStringLiteral("Velto already knows that word.");
 

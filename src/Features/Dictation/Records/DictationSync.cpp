@@ -18,7 +18,10 @@ namespace {
 
 const QString syncable[] = {QStringLiteral("inserted"), QStringLiteral("failed"), QStringLiteral("cancelled")};
 
-QString yesNo(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+QString yesNo(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
 
 // Free coroutines hold their client by value: a request in flight never
 // reads a client that went away with its owner.
@@ -49,7 +52,10 @@ QString batchLine(qsizetype items, const SessionBatchResponse &answer)
         .arg(yesNo(answer.keepText));
 }
 
-QString editsLine(qsizetype count) { return QStringLiteral("sync edits count=%1").arg(count); }
+QString editsLine(qsizetype count)
+{
+    return QStringLiteral("sync edits count=%1").arg(count);
+}
 
 QString registerLine(const DeviceRegisterResponse &answer)
 {
@@ -145,7 +151,10 @@ void DictationSync::setKeepText(bool keep)
     m_deps.defaults->set(keepTextKey, keep);
 }
 
-void DictationSync::adoptKeepText(bool keep) { setKeepText(keep); }
+void DictationSync::adoptKeepText(bool keep)
+{
+    setKeepText(keep);
+}
 
 void DictationSync::storeOffset(qint64 offset)
 {

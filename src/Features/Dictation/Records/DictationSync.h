@@ -97,7 +97,7 @@ public:
 
     /// Registers this machine; nullopt when that failed (logged).
     QCoro::Task<std::optional<DeviceRegisterResponse>> registerDevice(QMap<QString, bool> permissions,
-                                                                     QMap<QString, QString> settings);
+                                                                      QMap<QString, QString> settings);
     /// A drain 2 s after the last of a burst of calls; the first call also
     /// starts a drain every 300 s.
     void schedule();
@@ -149,7 +149,7 @@ private:
     bool m_draining = false;
     bool m_drainAgain = false;
     quint64 m_generation = 0;
-    int m_rewrites = 0;      // rewrites asked for and not ended
+    int m_rewrites = 0; // rewrites asked for and not ended
     bool m_historyBusy = false;
     bool m_rewriting = false;
     TaskHandle m_ticker;

@@ -54,9 +54,9 @@ QJsonObject sttObject(const SttInfo &s)
 }
 } // namespace
 
-#define VELTO_TIMINGS(X)                                                                                             \
-    X(cloudFinalAfterKeyUp) X(draftFinish) X(endTurn) X(gateOpen) X(keyUpToInserted) X(polish) X(polishServer)      \
-        X(socketOpen) X(token) X(warm)
+#define VELTO_TIMINGS(X)                                                                                               \
+    X(cloudFinalAfterKeyUp)                                                                                            \
+    X(draftFinish) X(endTurn) X(gateOpen) X(keyUpToInserted) X(polish) X(polishServer) X(socketOpen) X(token) X(warm)
 #define VELTO_TEXTS(X) X(cloudFormatted) X(cloudRaw) X(draftFormatted) X(draftRaw) X(polished) X(typed)
 
 QJsonObject TraceTimings::toJson() const
@@ -297,7 +297,8 @@ void DictationTrace::rewriteNow(const Transform &transform)
 
 QCoro::Task<> DictationTrace::append(TraceLine line, bool keepText)
 {
-    return Platform::awaited(m_executor.submit([this, line = std::move(line), keepText] { appendNow(line, keepText); }));
+    return Platform::awaited(
+        m_executor.submit([this, line = std::move(line), keepText] { appendNow(line, keepText); }));
 }
 
 QCoro::Task<QList<TraceLine>> DictationTrace::lines()

@@ -20,8 +20,8 @@ namespace Velto {
 /// Step durations of one dictation, in milliseconds; absent when the step
 /// did not happen.
 struct TraceTimings {
-    std::optional<qint64> cloudFinalAfterKeyUp, draftFinish, endTurn, gateOpen, keyUpToInserted, polish,
-        polishServer, socketOpen, token, warm;
+    std::optional<qint64> cloudFinalAfterKeyUp, draftFinish, endTurn, gateOpen, keyUpToInserted, polish, polishServer,
+        socketOpen, token, warm;
     QJsonObject toJson() const;
     static TraceTimings fromJson(const QJsonObject &object);
     bool operator==(const TraceTimings &) const = default;
@@ -90,7 +90,7 @@ public:
 
     /// `log` is the dictation log, told of appends that fall short (none: not told).
     explicit DictationTrace(DictationFiles files, std::shared_ptr<Platform::FileIo> io = {},
-                           DictationLog *log = nullptr);
+                            DictationLog *log = nullptr);
     ~DictationTrace();
 
     QString path() const { return m_path; }

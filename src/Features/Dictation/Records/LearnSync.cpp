@@ -93,12 +93,8 @@ QString backfillDoneLine(qsizetype items)
 
 LearnSync::LearnSync(QString installId, Send send, Platform::UserDefaults &defaults, Platform::Clock &clock, Log log,
                      QObject *parent)
-    : QObject(parent),
-      m_installId(std::move(installId)),
-      m_send(std::move(send)),
-      m_defaults(&defaults),
-      m_clock(&clock),
-      m_log(log ? std::move(log) : Log([](const QString &) {}))
+    : QObject(parent), m_installId(std::move(installId)), m_send(std::move(send)), m_defaults(&defaults),
+      m_clock(&clock), m_log(log ? std::move(log) : Log([](const QString &) {}))
 {
 }
 
@@ -197,7 +193,7 @@ LearnSync::Resolution LearnSync::resolve(const LearnResponse &response)
     r.promoted = response.accepted;
     for (const LearnResponse::Rejected &rejected : response.rejected) {
         const bool final = rejected.reason == QLatin1String("llm") || rejected.reason == QLatin1String("dismissed")
-            || rejected.reason == QLatin1String("exists_manual");
+                           || rejected.reason == QLatin1String("exists_manual");
         (final ? r.dropped : r.kept).append(rejected);
     }
     return r;
@@ -298,12 +294,8 @@ QCoro::Task<QList<LearnSync::Outcome>> LearnSync::backfill(QList<LearnItem> item
 void PrintTo(const LearnSync::Outcome &o, std::ostream *os)
 {
     switch (o.kind) {
-    case LearnSync::Outcome::Kind::Skipped:
-        *os << "skipped(" << o.reason.toStdString() << ")";
-        return;
-    case LearnSync::Outcome::Kind::KeptLocal:
-        *os << "keptLocal(" << o.reason.toStdString() << ")";
-        return;
+    case LearnSync::Outcome::Kind::Skipped: *os << "skipped(" << o.reason.toStdString() << ")"; return;
+    case LearnSync::Outcome::Kind::KeptLocal: *os << "keptLocal(" << o.reason.toStdString() << ")"; return;
     case LearnSync::Outcome::Kind::Answered:
         *os << "answered(promoted=" << o.resolution.promoted.size() << " dropped=" << o.resolution.dropped.size()
             << " kept=" << o.resolution.kept.size() << ")";

@@ -18,16 +18,22 @@ namespace Velto::DictationCheck {
 
 namespace {
 
-QString trueOrFalse(bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); }
+QString trueOrFalse(bool on)
+{
+    return on ? QStringLiteral("true") : QStringLiteral("false");
+}
 
 // The log names the application as users do, never by the tables' keys.
-QString logName(const FocusTarget &target) { return target.app.name.isEmpty() ? QStringLiteral("?") : target.app.name; }
+QString logName(const FocusTarget &target)
+{
+    return target.app.name.isEmpty() ? QStringLiteral("?") : target.app.name;
+}
 
 QString fields(const FocusTarget &target, const QString &how, const QString &verified, const QString &takeBack,
                qint64 elapsedMs)
 {
-    return QStringList{logName(target), target.appClass.rawValue(), rawValue(target.pane), how, verified, takeBack,
-                       QString::number(elapsedMs)}
+    return QStringList{logName(target), target.appClass.rawValue(), rawValue(target.pane), how, verified,
+                       takeBack,        QString::number(elapsedMs)}
         .join(QStringLiteral(", "));
 }
 
@@ -42,15 +48,14 @@ QString wayInto(InsertStrategy way, const FocusTarget &target)
     const QString app = appName(target);
     switch (way) {
     case InsertStrategy::accessible:
-    case InsertStrategy::accessibleVerified:
-        return QStringLiteral("written straight into the field of ") + app;
+    case InsertStrategy::accessibleVerified: return QStringLiteral("written straight into the field of ") + app;
     case InsertStrategy::pasteKeys:
         return QStringLiteral("pasted into ") + app
-             + (target.appClass == AppClass::terminal ? QStringLiteral(" with Ctrl+Shift+V") : QStringLiteral(" with Ctrl+V"));
+               + (target.appClass == AppClass::terminal ? QStringLiteral(" with Ctrl+Shift+V")
+                                                        : QStringLiteral(" with Ctrl+V"));
     case InsertStrategy::pasteMenu:
         return QStringLiteral("pasted into ") + app + QStringLiteral(" through its Edit menu");
-    case InsertStrategy::keys:
-        break;
+    case InsertStrategy::keys: break;
     }
     return QStringLiteral("typed into ") + app + QStringLiteral(" by simulated keys");
 }
@@ -127,7 +132,10 @@ QCoro::Task<> pause(Platform::Clock &clock, int ms)
 
 } // namespace
 
-QString sentence() { return QStringLiteral("Velto check: the quick brown fox."); }
+QString sentence()
+{
+    return QStringLiteral("Velto check: the quick brown fox.");
+}
 
 QString logFile(const QString &dictationLogFile)
 {
@@ -159,7 +167,7 @@ QString noClickText()
 QString typingNotice(const FocusTarget &target)
 {
     return QStringLiteral("Checking ") + appName(target)
-         + QStringLiteral(": Velto types a test sentence into this field and takes it out again.");
+           + QStringLiteral(": Velto types a test sentence into this field and takes it out again.");
 }
 
 Seams seams(Inserter &inserter, FocusProbe &probe)
@@ -233,7 +241,8 @@ QCoro::Task<Answer> run(Seams seams, Platform::Clock &clock, DictationLog &log)
     if (focused.app.isEmpty())
         co_return answer(QStringLiteral("Velto can't tell which app is in front, so there is nothing to check. "
                                         "Click into a field, then choose Check dictation here again."),
-                         fields(focused, QStringLiteral("none"), trueOrFalse(false), QStringLiteral("none"), elapsed()));
+                         fields(focused, QStringLiteral("none"), trueOrFalse(false), QStringLiteral("none"),
+                                elapsed()));
     if (focused.secure)
         co_return answer(QStringLiteral("That's a password field: Velto never types into one."),
                          reportLine(focused, InsertOutcome::RefusedSecure{}, elapsed()));
@@ -245,9 +254,8 @@ QCoro::Task<Answer> run(Seams seams, Platform::Clock &clock, DictationLog &log)
     // A test sentence goes only where it can be read back and taken out,
     // and never to a terminal's prompt.
     if (!focused.hasField || !focused.readable || isTerminal(focused))
-        co_return answer(wouldSentence(*way, focused),
-                         fields(focused, QStringLiteral("would:") + rawValue(*way), trueOrFalse(false),
-                                QStringLiteral("none"), elapsed()));
+        co_return answer(wouldSentence(*way, focused), fields(focused, QStringLiteral("would:") + rawValue(*way),
+                                                              trueOrFalse(false), QStringLiteral("none"), elapsed()));
 
     // Nothing is typed before the user is told.
     if (seams.tell) {
@@ -262,7 +270,8 @@ QCoro::Task<Answer> run(Seams seams, Platform::Clock &clock, DictationLog &log)
                          reportLine(result.target, result.outcome, elapsed()));
     if (!landed)
         co_return answer(QStringLiteral("Velto couldn't type into ") + appName(result.target) + QStringLiteral(": ")
-                             + reasonText(result.outcome) + QStringLiteral(". Dictated words would be kept in History."),
+                             + reasonText(result.outcome)
+                             + QStringLiteral(". Dictated words would be kept in History."),
                          reportLine(result.target, result.outcome, elapsed()));
     const InsertMethod method = landed->method;
     const bool verified = landed->verified;
@@ -275,9 +284,9 @@ QCoro::Task<Answer> run(Seams seams, Platform::Clock &clock, DictationLog &log)
     auto undoing = seams.undo(result.sent.value_or(sentence()), result.target, method);
     const ReplaceOutcome takeBack = co_await std::move(undoing);
     const bool takenOut = takeBack.is<ReplaceOutcome::Replaced>();
-    const InsertStrategy used = strategy.value_or(method == InsertMethod::accessible      ? InsertStrategy::accessible
-                                                  : method == InsertMethod::paste ? InsertStrategy::pasteKeys
-                                                                                  : InsertStrategy::keys);
+    const InsertStrategy used = strategy.value_or(method == InsertMethod::accessible ? InsertStrategy::accessible
+                                                  : method == InsertMethod::paste    ? InsertStrategy::pasteKeys
+                                                                                     : InsertStrategy::keys);
     QString text = QStringLiteral("Words are ") + wayInto(used, result.target);
     if (verified)
         text += QStringLiteral("; Velto read its test sentence back, so corrections are on.");
@@ -294,10 +303,10 @@ QString signalsLine(const QString &app, const std::optional<PaneSignals> &signal
     if (!signals_)
         return head + QStringLiteral(", pane=unknown, nothing readable");
     const PaneVerdict verdict = EditorPanes::classify(*signals_);
-    const QString evidence =
-        verdict.reasons.isEmpty() ? QStringLiteral("no signal fired") : verdict.reasons.join(QStringLiteral("; "));
+    const QString evidence = verdict.reasons.isEmpty() ? QStringLiteral("no signal fired")
+                                                       : verdict.reasons.join(QStringLiteral("; "));
     return head + QStringLiteral(", pane=") + rawValue(verdict.pane) + QStringLiteral(", ") + evidence
-         + QStringLiteral(", read: ") + EditorPanes::describe(*signals_);
+           + QStringLiteral(", read: ") + EditorPanes::describe(*signals_);
 }
 
 QString reportLine(const FocusTarget &target, const InsertOutcome &outcome, qint64 elapsedMs)

@@ -26,8 +26,8 @@ bool restingPhase(const QString &phase)
 bool settlingPhase(const QString &phase)
 {
     return phase == QStringLiteral("listening") || phase == QStringLiteral("finishing")
-        || phase == QStringLiteral("drafted") || phase == QStringLiteral("correcting")
-        || phase == QStringLiteral("awaitingCloud");
+           || phase == QStringLiteral("drafted") || phase == QStringLiteral("correcting")
+           || phase == QStringLiteral("awaitingCloud");
 }
 
 const QString listening = QStringLiteral("listening");
@@ -113,8 +113,8 @@ QCoro::Task<std::optional<QList<QByteArray>>> DictationSelfTest::render(QString 
     return render(m_deps.speech, std::move(sentence), std::move(voice));
 }
 
-QCoro::Task<std::optional<QList<QByteArray>>> DictationSelfTest::render(Platform::SpeechSynth *speech,
-                                                                        QString sentence, QString voice)
+QCoro::Task<std::optional<QList<QByteArray>>> DictationSelfTest::render(Platform::SpeechSynth *speech, QString sentence,
+                                                                        QString voice)
 {
     if (!speech)
         co_return std::nullopt;
@@ -147,7 +147,7 @@ bool DictationSelfTest::postDictationKey(DictationKey key, bool down)
 bool DictationSelfTest::postEscape()
 {
     return m_deps.keys && m_deps.keys->postAsUser(PostKey::sym(Keysym::escape), true)
-        && m_deps.keys->postAsUser(PostKey::sym(Keysym::escape), false);
+           && m_deps.keys->postAsUser(PostKey::sym(Keysym::escape), false);
 }
 
 QCoro::Task<> DictationSelfTest::keyEdge(SelfTestRig &rig, bool down)
@@ -185,10 +185,9 @@ QCoro::Task<> DictationSelfTest::press(SelfTestRig &rig, qint64 holdMs)
     co_await keyEdge(rig, false);
 }
 
-QCoro::Task<DictationSelfTest::Outcome> DictationSelfTest::dictate(SelfTestRig &rig, QString sentence,
-                                                                   QString label,
-                                                                   std::optional<qint64> escapeAfterMs,
-                                                                   bool handsFree, int circles)
+QCoro::Task<DictationSelfTest::Outcome> DictationSelfTest::dictate(SelfTestRig &rig, QString sentence, QString label,
+                                                                   std::optional<qint64> escapeAfterMs, bool handsFree,
+                                                                   int circles)
 {
     SelfTestLog &log = *m_deps.log;
     const QString root = m_deps.dictationRoot;
@@ -323,10 +322,10 @@ QCoro::Task<> DictationSelfTest::drawCircles(Platform::Keys::KeyPoster *keys, Pl
 
 QString DictationSelfTest::windowLine(const Platform::WindowFacts &w)
 {
-    return QString::asprintf("window %s level=%d alpha=%.2f visible=%d ignoresMouse=%d frame=%.0f,%.0f %.0fx%.0f title=%s",
-                             w.className.toUtf8().constData(), w.level, double(w.alpha), int(w.visible),
-                             int(w.ignoresMouse), w.frame.x(), w.frame.y(), w.frame.width(), w.frame.height(),
-                             w.title.toUtf8().constData());
+    return QString::asprintf(
+        "window %s level=%d alpha=%.2f visible=%d ignoresMouse=%d frame=%.0f,%.0f %.0fx%.0f title=%s",
+        w.className.toUtf8().constData(), w.level, double(w.alpha), int(w.visible), int(w.ignoresMouse), w.frame.x(),
+        w.frame.y(), w.frame.width(), w.frame.height(), w.title.toUtf8().constData());
 }
 
 QCoro::Task<> DictationSelfTest::dumpWindows()

@@ -33,8 +33,8 @@ class SpeechSynth;
 class DictationSelfTest {
 public:
     struct Deps {
-        SelfTestLog *log = nullptr;          ///< required
-        Platform::Clock *clock = nullptr;    ///< required
+        SelfTestLog *log = nullptr;       ///< required
+        Platform::Clock *clock = nullptr; ///< required
         /// The dictation folder (history, captures).
         QString dictationRoot;
         /// The dictation log (the window dump writes there).
@@ -94,7 +94,7 @@ public:
     /// The same with `speech` (none: none); the live-words self-test renders
     /// its phrases through it too.
     static QCoro::Task<std::optional<QList<QByteArray>>> render(Platform::SpeechSynth *speech, QString sentence,
-                                                                 QString voice);
+                                                                QString voice);
     /// Cuts 16 kHz 16-bit mono PCM into whole chunks.
     static QList<QByteArray> chunks(const QByteArray &pcm);
 

@@ -28,15 +28,18 @@ QString joinedTexts(const QList<Turn> &turns)
 const QList<LiveWordsSelfTest::Case> &LiveWordsSelfTest::cases()
 {
     static const QList<Case> table{
-        {QStringLiteral("Hindi"), QStringLiteral("Lekha"),
+        {QStringLiteral("Hindi"),
+         QStringLiteral("Lekha"),
          QStringLiteral("नमस्ते, आज की मीटिंग में हम कीमत के बारे में बात करेंगे। क्या आपको कोई दिक्कत है?"),
          {QStringLiteral("मीटिंग"), QStringLiteral("कीमत"), QStringLiteral("दिक्कत"), QStringLiteral("नमस्ते"),
           QStringLiteral("meeting"), QStringLiteral("dikkat"), QStringLiteral("namaste"), QStringLiteral("kimat"),
           QStringLiteral("keemat")}},
-        {QStringLiteral("Hinglish"), QStringLiteral("Rishi"),
+        {QStringLiteral("Hinglish"),
+         QStringLiteral("Rishi"),
          QStringLiteral("Kya dikkat hai yaar, let's discuss the pricing tomorrow morning."),
          {QStringLiteral("pricing"), QStringLiteral("tomorrow"), QStringLiteral("dikkat")}},
-        {QStringLiteral("English"), QStringLiteral("Rishi"),
+        {QStringLiteral("English"),
+         QStringLiteral("Rishi"),
          QStringLiteral("Send me the notes after the call and book the demo for Friday."),
          {QStringLiteral("notes"), QStringLiteral("friday"), QStringLiteral("demo")}},
     };

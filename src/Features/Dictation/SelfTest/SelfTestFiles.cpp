@@ -16,7 +16,7 @@ bool writeOwn(const QString &path, const QByteArray &bytes, bool append)
         return false;
     struct stat info {};
     bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::getuid()
-           && (append || ::ftruncate(fd, 0) == 0);
+              && (append || ::ftruncate(fd, 0) == 0);
     qsizetype done = 0;
     while (ok && done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));

@@ -47,9 +47,8 @@ public:
     virtual bool undo() = 0;
 
     // Dictations (the footing's `dictate` and `press` on the controller).
-    virtual QCoro::Task<DictationSelfTest::Outcome> dictate(QString sentence, QString label,
-                                                            std::optional<qint64> escapeAfterMs, bool handsFree,
-                                                            int circles) = 0;
+    virtual QCoro::Task<DictationSelfTest::Outcome>
+    dictate(QString sentence, QString label, std::optional<qint64> escapeAfterMs, bool handsFree, int circles) = 0;
     virtual QCoro::Task<> press(qint64 holdMs) = 0;
 
     // Settings.
@@ -145,9 +144,8 @@ public:
     QString phase() const override;
     bool holdMode() const override;
     bool undo() override;
-    QCoro::Task<DictationSelfTest::Outcome> dictate(QString sentence, QString label,
-                                                    std::optional<qint64> escapeAfterMs, bool handsFree,
-                                                    int circles) override;
+    QCoro::Task<DictationSelfTest::Outcome>
+    dictate(QString sentence, QString label, std::optional<qint64> escapeAfterMs, bool handsFree, int circles) override;
     QCoro::Task<> press(qint64 holdMs) override;
     QString dictationKey() const override;
     QString language() const override;

@@ -19,8 +19,9 @@ public:
     /// `file` is the self-test log (its folder is made on the first line);
     /// `copy`, when given, gets each text after `prefix`. `now` gives the
     /// time of day of each line.
-    SelfTestLog(QString file, DictationLog *copy, QString prefix = QStringLiteral("selftest: "),
-                std::function<QTime()> now = [] { return QTime::currentTime(); });
+    SelfTestLog(
+        QString file, DictationLog *copy, QString prefix = QStringLiteral("selftest: "),
+        std::function<QTime()> now = [] { return QTime::currentTime(); });
 
     QString file() const { return m_file; }
     qint64 passed() const { return m_passed; }

@@ -99,15 +99,16 @@ void clipboardCheck(SelfTestScript &script, const std::optional<qint64> &clipboa
     const std::optional<QString> text = script.clipboardText();
     script.check(QStringLiteral("the clipboard is what it was before"), clipboardWait.has_value(),
                  QStringLiteral("after=%1 ms clipboard=%2")
-                     .arg(waited(clipboardWait, clipboardWaitMs), text ? SelfTestScript::shown(*text)
-                                                                       : QStringLiteral("nil")));
+                     .arg(waited(clipboardWait, clipboardWaitMs),
+                          text ? SelfTestScript::shown(*text) : QStringLiteral("nil")));
 }
 
 void plainTargetCheck(SelfTestScript &script, const FocusTarget &target)
 {
-    script.check(QStringLiteral("a plain text document is the target"),
-                 target.app.appId == SelfTestScript::appIdOf(SelfTestScript::editorEntry),
-                 QStringLiteral("front=%1 role=%2").arg(target.shownApp(), target.role.value_or(QStringLiteral("nil"))));
+    script.check(
+        QStringLiteral("a plain text document is the target"),
+        target.app.appId == SelfTestScript::appIdOf(SelfTestScript::editorEntry),
+        QStringLiteral("front=%1 role=%2").arg(target.shownApp(), target.role.value_or(QStringLiteral("nil"))));
 }
 
 void plainChecks(SelfTestScript &script, const QString &field, const Outcome &outcome)
@@ -123,8 +124,8 @@ void plainChecks(SelfTestScript &script, const QString &field, const Outcome &ou
 void noFieldCheck(SelfTestScript &script, const Outcome &outcome)
 {
     const QString pasteboard = script.clipboardText().value_or(QString());
-    const bool handled =
-        outcome.widget.startsWith(QStringLiteral("done")) || outcome.widget.startsWith(QStringLiteral("notTyped"));
+    const bool handled = outcome.widget.startsWith(QStringLiteral("done"))
+                         || outcome.widget.startsWith(QStringLiteral("notTyped"));
     // Where a field turns up after all, the words had somewhere to go: a
     // failure then counts neither way.
     script.check(QStringLiteral("no field: typed, not copied"),

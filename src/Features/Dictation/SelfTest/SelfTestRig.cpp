@@ -15,8 +15,7 @@ ControllerRig::ControllerRig(DictationController &controller, DictationMic &micr
 
 QString ControllerRig::phase() const
 {
-    return QString::fromLatin1(
-        QMetaEnum::fromType<DictationController::Phase>().valueToKey(int(m_controller.phase())));
+    return QString::fromLatin1(QMetaEnum::fromType<DictationController::Phase>().valueToKey(int(m_controller.phase())));
 }
 
 void ControllerRig::handle(const SensorSignal &signal)

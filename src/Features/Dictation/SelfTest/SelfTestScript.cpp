@@ -273,7 +273,8 @@ QCoro::Task<> SelfTestScript::waitForModel(int polls, int every)
 void SelfTestScript::modelVerdict()
 {
     SelfTestHost &host = *m_deps.host;
-    check(QStringLiteral("on-device model ready"), host.modelReady(), host.modelUnavailableReason().value_or(QString()));
+    check(QStringLiteral("on-device model ready"), host.modelReady(),
+          host.modelUnavailableReason().value_or(QString()));
 }
 
 QCoro::Task<> SelfTestScript::withoutAccessibility()

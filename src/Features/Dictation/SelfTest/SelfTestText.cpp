@@ -51,9 +51,7 @@ bool matches(const QString &heard, const QString &expected)
 
 bool contains(const QString &text, const QString &piece)
 {
-    const auto normal = [](const QString &t) {
-        return mapScalars(t, true).split(u' ', Qt::SkipEmptyParts).join(u' ');
-    };
+    const auto normal = [](const QString &t) { return mapScalars(t, true).split(u' ', Qt::SkipEmptyParts).join(u' '); };
     return normal(text).contains(normal(piece));
 }
 
@@ -65,7 +63,7 @@ int attachments(const QString &text)
 bool looksLikeAPath(const QString &text)
 {
     return text.contains(QStringLiteral(".png")) || text.contains(QStringLiteral("/var/folders"))
-        || text.contains(QStringLiteral("capture-"));
+           || text.contains(QStringLiteral("capture-"));
 }
 
 } // namespace Velto::SelfTestText

@@ -104,8 +104,8 @@ void secondSentenceChecks(SelfTestScript &script, const QString &field, const Ou
 void paragraphCheck(SelfTestScript &script, const QString &field)
 {
     const bool blankLine = SelfTestScript::endsWithCharacters(field, QStringLiteral("\n\n"))
-        || SelfTestScript::endsWithCharacters(field, QStringLiteral("\n\n "))
-        || SelfTestScript::endsWithCharacters(field, QStringLiteral("\n\n\t"));
+                           || SelfTestScript::endsWithCharacters(field, QStringLiteral("\n\n "))
+                           || SelfTestScript::endsWithCharacters(field, QStringLiteral("\n\n\t"));
     script.check(QStringLiteral("new paragraph made a blank line"), blankLine,
                  QStringLiteral("tail=") + SelfTestScript::shown(SelfTestScript::lastCharacters(field, 12)));
 }

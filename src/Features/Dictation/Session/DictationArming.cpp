@@ -33,13 +33,19 @@ QString grantLine(bool trusted, DictationKey key)
         .arg(StageText::trueOrFalse(trusted), DictationKeys::rawValue(key));
 }
 
-QString keyLostText() { return QStringLiteral("The dictation key stopped answering. Trying again."); }
+QString keyLostText()
+{
+    return QStringLiteral("The dictation key stopped answering. Trying again.");
+}
 
 // Resumes on a later turn of the event loop: a hold timer that wakes while
 // the main thread is busy sees how late it is.
 struct NextTurn {
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> h) const { QTimer::singleShot(0, [h] { h.resume(); }); }
+    void await_suspend(std::coroutine_handle<> h) const
+    {
+        QTimer::singleShot(0, [h] { h.resume(); });
+    }
     void await_resume() const noexcept {}
 };
 
@@ -82,8 +88,7 @@ DictationArming::DictationArming(Deps deps, GestureMachine &machine, const Sessi
                                  QObject *parent)
     : QObject(parent), m_deps(std::move(deps)), m_machine(machine), m_view(view), m_log(log)
 {
-    Q_ASSERT(m_deps.clock && m_deps.keys && m_deps.grants && m_deps.settings && m_deps.dictionary
-             && m_deps.widget);
+    Q_ASSERT(m_deps.clock && m_deps.keys && m_deps.grants && m_deps.settings && m_deps.dictionary && m_deps.widget);
     if (!m_deps.warmth) {
         m_ownWarmth = std::make_unique<ProcessWarmth>();
         m_deps.warmth = m_ownWarmth.get();
@@ -131,7 +136,8 @@ void DictationArming::arm()
                   connect(m_sensor.get(), &KeySensor::holdModeChanged, this, &DictationArming::refreshHint)};
     // The user sets the desktop's shortcut up, or changes it there.
     if (m_deps.shortcut)
-        m_keyWatch.push_back(connect(m_deps.shortcut, &DictationShortcut::changed, this, &DictationArming::refreshHint));
+        m_keyWatch.push_back(
+            connect(m_deps.shortcut, &DictationShortcut::changed, this, &DictationArming::refreshHint));
     watchGrant();
 }
 
@@ -272,22 +278,14 @@ void DictationArming::handle(const SensorSignal &signal)
         }
         run(m_machine.up(m_deps.clock->uptimeMs()));
         break;
-    case SensorSignal::Kind::interrupt:
-        run(m_machine.interrupt());
-        break;
-    case SensorSignal::Kind::escape:
-        run(m_machine.escape());
-        break;
+    case SensorSignal::Kind::interrupt: run(m_machine.interrupt()); break;
+    case SensorSignal::Kind::escape: run(m_machine.escape()); break;
     case SensorSignal::Kind::userTouched:
         if (const auto s = m_view.currentSession())
             s->touched = true;
         break;
-    case SensorSignal::Kind::tapLost:
-        m_deps.widget->set(WidgetState::Error{keyLostText(), std::nullopt});
-        break;
-    case SensorSignal::Kind::tapRestored:
-        refreshHint();
-        break;
+    case SensorSignal::Kind::tapLost: m_deps.widget->set(WidgetState::Error{keyLostText(), std::nullopt}); break;
+    case SensorSignal::Kind::tapRestored: refreshHint(); break;
     }
     takeBackFeedback();
     armDeadline();

@@ -123,7 +123,6 @@ public:
     void warmTheConnection(const QString &clientKey);
     static bool shouldWarm(std::optional<qint64> lastMs, qint64 nowMs);
 
-
 signals:
     void armedChanged();
     /// A stage the gesture calls for; several come in list order.

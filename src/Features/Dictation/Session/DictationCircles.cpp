@@ -17,11 +17,20 @@ DictationCircles::DictationCircles(Platform::ScreenSource &screens, Platform::Sc
 
 DictationCircles::~DictationCircles() = default;
 
-void DictationCircles::wire(DictationController::Deps &deps) { deps.circles = this; }
+void DictationCircles::wire(DictationController::Deps &deps)
+{
+    deps.circles = this;
+}
 
-void DictationCircles::startTrail(OnCircle onCircle) { m_trail->start(std::move(onCircle)); }
+void DictationCircles::startTrail(OnCircle onCircle)
+{
+    m_trail->start(std::move(onCircle));
+}
 
-void DictationCircles::stopTrail() { m_trail->stop(); }
+void DictationCircles::stopTrail()
+{
+    m_trail->stop();
+}
 
 QCoro::Task<std::optional<QString>> DictationCircles::capture(Circle::CircleHit hit, int number, QString folder)
 {

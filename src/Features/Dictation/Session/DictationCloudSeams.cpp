@@ -19,7 +19,10 @@ QCoro::Task<std::optional<PolishResult>> runEarly(std::shared_ptr<const Polish> 
     co_return co_await polish->run(std::move(text), std::move(request), cancel);
 }
 
-QCoro::Task<std::optional<PolishResult>> none() { co_return std::nullopt; }
+QCoro::Task<std::optional<PolishResult>> none()
+{
+    co_return std::nullopt;
+}
 
 class ServiceEarlyPolish final : public EarlyPolish {
 public:

@@ -100,7 +100,10 @@ bool stitchable(const std::optional<PolishResult> &r)
     return r && (r->outcome == PolishOutcome::ok || r->outcome == PolishOutcome::unchanged);
 }
 
-QString trimmed(const QString &text) { return text.trimmed(); }
+QString trimmed(const QString &text)
+{
+    return text.trimmed();
+}
 
 // One turn's polish: waits for the earlier turns in order and gives up
 // when one of them gave nothing, so turns reach the polish one by one,
@@ -123,9 +126,9 @@ PolishTask polishTurn(std::shared_ptr<EarlyPolish> early, std::shared_ptr<Sessio
 // The whole text: with a tail, the turns' polishes and the tail's, joined;
 // when a turn gave nothing usable, or without a tail, the formatted text
 // polished whole.
-PolishTask polishWhole(std::shared_ptr<EarlyPolish> early, std::shared_ptr<SessionRecord> s, std::optional<QString> tail,
-                       QList<PolishFuture> turns, std::optional<QString> screen, QString formatted,
-                       CancelToken cancel)
+PolishTask polishWhole(std::shared_ptr<EarlyPolish> early, std::shared_ptr<SessionRecord> s,
+                       std::optional<QString> tail, QList<PolishFuture> turns, std::optional<QString> screen,
+                       QString formatted, CancelToken cancel)
 {
     if (tail) {
         QList<PolishResult> results;
@@ -141,8 +144,9 @@ PolishTask polishWhole(std::shared_ptr<EarlyPolish> early, std::shared_ptr<Sessi
         if (results.size() == turns.size()) {
             if (tail->isEmpty())
                 co_return SpeculativePolish::stitch(results);
-            const std::optional<PolishResult> last = co_await early->polish(
-                s, *tail, SpeculativePolish::before(screen, polished, speculativeBeforeLimit), cancel);
+            const std::optional<PolishResult> last =
+                co_await early->polish(s, *tail, SpeculativePolish::before(screen, polished, speculativeBeforeLimit),
+                                       cancel);
             if (!last)
                 co_return std::nullopt;
             results.append(*last);
@@ -177,9 +181,8 @@ void DictationCloudStream::keepAudio(SessionPtr s, Stream<QByteArray> frames)
 {
     auto audio = std::make_shared<SessionAudio>(*m_deps.clock);
     s->audio = audio;
-    s->tasks.push_back(Velto::start([audio, frames = std::move(frames)](CancelToken c) mutable {
-        return audio->collect(std::move(frames), c);
-    }));
+    s->tasks.push_back(Velto::start(
+        [audio, frames = std::move(frames)](CancelToken c) mutable { return audio->collect(std::move(frames), c); }));
 }
 
 void DictationCloudStream::cancel(SessionRecord &s)
@@ -194,15 +197,14 @@ void DictationCloudStream::start(SessionPtr s, Stream<QByteArray> frames)
 {
     if (!s || !s->tokenTask.isValid())
         return;
-    s->tasks.push_back(Velto::start([self = QPointer<DictationCloudStream>(this), s, token = s->tokenTask,
-                                     frames = std::move(frames)](CancelToken cancel) mutable {
-        return run(self, s, token, std::move(frames), cancel);
-    }));
+    s->tasks.push_back(
+        Velto::start([self = QPointer<DictationCloudStream>(this), s, token = s->tokenTask, frames = std::move(frames)](
+                         CancelToken cancel) mutable { return run(self, s, token, std::move(frames), cancel); }));
 }
 
 QCoro::Task<> DictationCloudStream::run(QPointer<DictationCloudStream> self, SessionPtr s,
-                                            QFuture<std::optional<SttTokenCache::Held>> token,
-                                            Stream<QByteArray> frames, CancelToken cancel)
+                                        QFuture<std::optional<SttTokenCache::Held>> token, Stream<QByteArray> frames,
+                                        CancelToken cancel)
 {
     if (!self)
         co_return;
@@ -230,8 +232,9 @@ QCoro::Task<> DictationCloudStream::run(QPointer<DictationCloudStream> self, Ses
     s->cloud = stream;
     s->cloudUp = true;
     const QStringList keyterms =
-        self->m_deps.dictionary ? self->m_deps.dictionary->keytermsQuery(s->screenTerms, keytermsMax, keytermLongest, keytermsBudget)
-                           : QStringList();
+        self->m_deps.dictionary
+            ? self->m_deps.dictionary->keytermsQuery(s->screenTerms, keytermsMax, keytermLongest, keytermsBudget)
+            : QStringList();
     const QString language = self->m_deps.settings ? self->m_deps.settings->language() : QString();
     stream->start(held->token, language, QStringList(), keyterms, std::move(frames));
     s->cloudStarted = true;
@@ -258,7 +261,7 @@ QCoro::Task<> DictationCloudStream::run(QPointer<DictationCloudStream> self, Ses
 }
 
 QCoro::Task<> DictationCloudStream::readTurns(QPointer<DictationCloudStream> self, SessionPtr s,
-                                             Stream<Cloud::TurnLedger::Turn> turns, CancelToken cancel)
+                                              Stream<Cloud::TurnLedger::Turn> turns, CancelToken cancel)
 {
     for (;;) {
         const std::optional<Cloud::TurnLedger::Turn> turn = co_await turns.next(cancel);
@@ -269,7 +272,7 @@ QCoro::Task<> DictationCloudStream::readTurns(QPointer<DictationCloudStream> sel
 }
 
 QCoro::Task<> DictationCloudStream::readDrained(QPointer<DictationCloudStream> self, SessionPtr s,
-                                               Stream<QString> drained, CancelToken cancel)
+                                                Stream<QString> drained, CancelToken cancel)
 {
     for (;;) {
         const std::optional<QString> text = co_await drained.next(cancel);
@@ -301,7 +304,7 @@ QCoro::Task<std::optional<CloudResult>> DictationCloudStream::end(SessionPtr s)
 }
 
 QCoro::Task<std::optional<CloudResult>> DictationCloudStream::endTurn(std::shared_ptr<Cloud::CloudStream> stream,
-                                                                     SessionPtr s)
+                                                                      SessionPtr s)
 {
     Platform::Clock *clock = m_deps.clock;
     const qint64 began = clock->uptimeMs();
@@ -359,9 +362,10 @@ void DictationCloudStream::speculateTurn(const SessionPtr &s, const Cloud::TurnL
     QList<PolishFuture> earlier;
     for (const auto &t : spec.turns)
         earlier.append(t.task);
-    auto task = settle(*s, spec.stop.token(), [early, s, earlier, screen = s->target->before, text](CancelToken cancel) {
-        return polishTurn(early, s, earlier, screen, text, cancel);
-    });
+    auto task =
+        settle(*s, spec.stop.token(), [early, s, earlier, screen = s->target->before, text](CancelToken cancel) {
+            return polishTurn(early, s, earlier, screen, text, cancel);
+        });
     spec.turns.append(Speculation::Turn{turn.text, task});
 }
 
@@ -397,10 +401,11 @@ void DictationCloudStream::speculate(const SessionPtr &s, const QString &partial
     std::optional<QString> rest;
     if (tail)
         rest = trimmed(DictationFormatter::format(*tail, alone(finalContext)).text);
-    spec.task = settle(*s, spec.stop.token(), [early, s, rest, turns = rest ? turns : QList<PolishFuture>(), screen = s->target->before,
-                            text = formatted.text](CancelToken cancel) {
-        return polishWhole(early, s, rest, turns, screen, text, cancel);
-    });
+    spec.task = settle(*s, spec.stop.token(),
+                       [early, s, rest, turns = rest ? turns : QList<PolishFuture>(), screen = s->target->before,
+                        text = formatted.text](CancelToken cancel) {
+                           return polishWhole(early, s, rest, turns, screen, text, cancel);
+                       });
     m_log.append(speculationLine(s->clientKey, turns.size(), tail.has_value()));
 }
 

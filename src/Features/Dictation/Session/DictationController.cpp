@@ -35,12 +35,12 @@
 
 namespace Velto {
 
-DictationController::DictationController(Settings *settings, QObject *parent)
-    : QObject(parent), m_settings(settings)
-{
-}
+DictationController::DictationController(Settings *settings, QObject *parent) : QObject(parent), m_settings(settings) {}
 
-DictationStages::Owner DictationController::owner() { return {m_machine, *this, *this, *this}; }
+DictationStages::Owner DictationController::owner()
+{
+    return {m_machine, *this, *this, *this};
+}
 
 void DictationController::attach(Deps deps, std::unique_ptr<DictationStages> stages)
 {
@@ -54,7 +54,10 @@ void DictationController::attach(Deps deps, std::unique_ptr<DictationStages> sta
         armedKeyOf(nullptr, m_settings ? m_settings->dictationKey() : DictationKeys::platformDefault()).hint());
 }
 
-DictationController::~DictationController() { QObject::disconnect(m_activation); }
+DictationController::~DictationController()
+{
+    QObject::disconnect(m_activation);
+}
 
 void DictationController::followKey()
 {
@@ -154,10 +157,11 @@ void DictationController::start()
 
     QObject::disconnect(m_activation);
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        m_activation = connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-            if (state == Qt::ApplicationActive)
-                onActivated();
-        });
+        m_activation =
+            connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive)
+                    onActivated();
+            });
     }
     m_stages->forget->startTick();
 
@@ -296,7 +300,10 @@ QCoro::Task<> DictationController::startupSync()
         emit self->startupSyncDone();
 }
 
-QString DictationController::installId() const { return m_stages->sync->installId(); }
+QString DictationController::installId() const
+{
+    return m_stages->sync->installId();
+}
 
 // -- what the landing tells
 

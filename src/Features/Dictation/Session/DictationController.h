@@ -105,10 +105,7 @@ class KeySource;
 /// it by assembleDictation() (DictationStages.h) and handed to it, ask it
 /// through the narrow interfaces of SessionOwner.h and IslandOwner. Main
 /// thread only.
-class DictationController : public QObject,
-                            public SessionView,
-                            public LandingOwner,
-                            public IslandOwner {
+class DictationController : public QObject, public SessionView, public LandingOwner, public IslandOwner {
     Q_OBJECT
     Q_PROPERTY(bool armed READ armed NOTIFY armedChanged)
     Q_PROPERTY(Velto::DictationWidget *widget READ widget CONSTANT)

@@ -107,7 +107,7 @@ void DictationController::refuseNoSpeech(const SessionPtr &s)
         return;
     const std::optional<QString> unavailable = draftUnavailable();
     log().append(sessionLine(s->clientKey, QStringLiteral("no engine: ") + m_deps->capabilitiesLine + u' '
-                                                      + unavailable.value_or(QString())));
+                                               + unavailable.value_or(QString())));
     widget()->set(WidgetState::Error{
         unavailable.value_or(DictationPreparing::noLocaleSentence(m_settings->language(), true)), std::nullopt});
     conclude(s, false);

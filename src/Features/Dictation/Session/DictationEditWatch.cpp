@@ -34,12 +34,21 @@ void say(DictationLog &log, const QString &clientKey, const QString &rest)
     log.append(QStringLiteral("session ") + clientKey + u' ' + rest);
 }
 
-QString unreadableLine() { return QStringLiteral("edit watch: the field would not give its value, recording nothing"); }
+QString unreadableLine()
+{
+    return QStringLiteral("edit watch: the field would not give its value, recording nothing");
+}
 
-QString learnNotAskedLine(const QString &reason) { return QStringLiteral("learn account: not asked (") + reason + u')'; }
+QString learnNotAskedLine(const QString &reason)
+{
+    return QStringLiteral("learn account: not asked (") + reason + u')';
+}
 
 /// The text as the field compares it: trimmed, quotes and spaces folded.
-QString comparable(const QString &text) { return Inserter::normalise(text.trimmed()); }
+QString comparable(const QString &text)
+{
+    return Inserter::normalise(text.trimmed());
+}
 
 } // namespace
 
@@ -220,8 +229,8 @@ void DictationEditWatch::learn(const SessionPtr &s, const QString &typed, const 
         AutoLearn::Verdict verdict = AutoLearn::verdict(candidate);
         if (verdict.kind != AutoLearn::Verdict::Kind::Reject) {
             const QString lesson = verdict.kind == AutoLearn::Verdict::Kind::LearnSpelling
-                ? DictationDictionary::lessonKey(verdict.first, verdict.second)
-                : DictationDictionary::lessonKey(candidate.typed, verdict.first);
+                                       ? DictationDictionary::lessonKey(verdict.first, verdict.second)
+                                       : DictationDictionary::lessonKey(candidate.typed, verdict.first);
             if (cache.refusedLessons.contains(lesson))
                 verdict = AutoLearn::Verdict::reject(QStringLiteral("refused-by-account"));
         }
@@ -290,11 +299,12 @@ QList<LearnItem> DictationEditWatch::learnItems(const QString &typed, const QStr
             continue;
         const QString typedLow = AutoLearn::lowered(item.typed);
         const QString keptLow = AutoLearn::lowered(item.kept);
-        const bool known = item.hint == QLatin1String("pair")
-            ? std::any_of(cache.replacements.cbegin(), cache.replacements.cend(),
-                          [&](const ReplacementPair &p) { return AutoLearn::lowered(p.from) == typedLow; })
-            : std::any_of(cache.keyterms.cbegin(), cache.keyterms.cend(),
-                          [&](const QString &t) { return AutoLearn::lowered(t) == keptLow; });
+        const bool known =
+            item.hint == QLatin1String("pair")
+                ? std::any_of(cache.replacements.cbegin(), cache.replacements.cend(),
+                              [&](const ReplacementPair &p) { return AutoLearn::lowered(p.from) == typedLow; })
+                : std::any_of(cache.keyterms.cbegin(), cache.keyterms.cend(),
+                              [&](const QString &t) { return AutoLearn::lowered(t) == keptLow; });
         if (known)
             continue;
         const bool repeated = std::any_of(items.cbegin(), items.cend(), [&](const LearnItem &earlier) {
@@ -337,8 +347,8 @@ void DictationEditWatch::offerToAccount(const SessionPtr &s, const QString &type
     spawn(runOffer(QPointer<DictationEditWatch>(this), s->clientKey, std::move(items), gate));
 }
 
-QCoro::Task<> DictationEditWatch::runOffer(QPointer<DictationEditWatch> self, QString clientKey,
-                                           QList<LearnItem> items, LearnSync::Gate gate)
+QCoro::Task<> DictationEditWatch::runOffer(QPointer<DictationEditWatch> self, QString clientKey, QList<LearnItem> items,
+                                           LearnSync::Gate gate)
 {
     if (!self)
         co_return;

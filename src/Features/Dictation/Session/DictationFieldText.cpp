@@ -26,7 +26,10 @@ QString leftChars(const QString &text, qsizetype n)
     return chars.size() <= n ? text : chars.mid(0, n).join(QString());
 }
 
-qsizetype charCount(const QString &text) { return graphemes(text).size(); }
+qsizetype charCount(const QString &text)
+{
+    return graphemes(text).size();
+}
 
 bool plainInline(const InlineRuns &runs)
 {

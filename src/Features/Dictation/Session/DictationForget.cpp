@@ -25,9 +25,15 @@ constexpr auto forgetFirst = std::chrono::seconds(10);
 constexpr auto forgetEvery = std::chrono::hours(6);
 constexpr qint64 keepWordsMs = 604'800'000; // 7 days
 
-QString capturesOf(const DictationFiles &files) { return Circle::CaptureFolders::root(files.root()); }
+QString capturesOf(const DictationFiles &files)
+{
+    return Circle::CaptureFolders::root(files.root());
+}
 
-QString capturesFolder(const DictationFiles &files) { return QDir(files.root()).filePath(QStringLiteral("Captures")); }
+QString capturesFolder(const DictationFiles &files)
+{
+    return QDir(files.root()).filePath(QStringLiteral("Captures"));
+}
 
 /// Removes `path` without following a link: a link goes, not what it points at.
 void removeEntry(const QString &path)
@@ -152,13 +158,15 @@ DictationForgetting DictationForget::forgetting()
 
 void DictationForget::startTick()
 {
-    m_tick = Velto::start([self = QPointer<DictationForget>(this), clock = m_deps.clock,
-                           root = capturesFolder(m_deps.files)](CancelToken token) {
-        return runTick(self, clock, root, token);
-    });
+    m_tick = Velto::start(
+        [self = QPointer<DictationForget>(this), clock = m_deps.clock,
+         root = capturesFolder(m_deps.files)](CancelToken token) { return runTick(self, clock, root, token); });
 }
 
-void DictationForget::stopTick() { m_tick.cancel(); }
+void DictationForget::stopTick()
+{
+    m_tick.cancel();
+}
 
 QCoro::Task<> DictationForget::runTick(QPointer<DictationForget> self, Platform::Clock *clock, QString capturesRoot,
                                        CancelToken token)

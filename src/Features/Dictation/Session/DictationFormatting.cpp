@@ -29,7 +29,10 @@ bool DictationFormatting::polished(const SessionRecord &session) const
     return m_deps.settings->dictationOutput() == Settings::DictationOutput::polished;
 }
 
-Romanizer::Spellings DictationFormatting::learnedSpellings() const { return m_deps.learned->spellings(); }
+Romanizer::Spellings DictationFormatting::learnedSpellings() const
+{
+    return m_deps.learned->spellings();
+}
 
 std::optional<DictationLanguages::Selection> DictationFormatting::givenLanguageChoice(const SessionRecord &s) const
 {
@@ -47,8 +50,8 @@ DictationLanguages::Selection DictationFormatting::languageChoice(const SessionR
         return DictationLanguages::automatic(DictationLanguages::Writing::latin, false, s.heard,
                                              DictationLanguages::Letters::native);
     // The destination's rule, when the focus read found one, picks the letters.
-    const DictationLanguages::Writing writing =
-        s.output && s.output->writing ? *s.output->writing : settings->dictationWriting();
+    const DictationLanguages::Writing writing = s.output && s.output->writing ? *s.output->writing
+                                                                              : settings->dictationWriting();
     const bool hindi = settings->dictationHindi() || (s.output && s.output->lettersFromRule);
     return DictationLanguages::automatic(writing, hindi, s.heard, settings->dictationArabicLetters());
 }
@@ -105,8 +108,8 @@ bool DictationFormatting::sendIsWordFor(const FocusTarget &target, const std::op
 }
 
 std::optional<QString> DictationFormatting::carriedBefore(const FocusTarget &target,
-                                                         const std::optional<TypedEnd> &last, const QDateTime &now,
-                                                         quint64 userInputs)
+                                                          const std::optional<TypedEnd> &last, const QDateTime &now,
+                                                          quint64 userInputs)
 {
     if (!last || target.before || target.secure || target.window == 0 || last->lastCharacter.isEmpty())
         return std::nullopt;

@@ -13,8 +13,7 @@ namespace Velto {
 
 Hooks DictationIsland::Deps::hooks() const
 {
-    return {VELTO_HOOK(*this, widget), VELTO_HOOK(*this, work), VELTO_HOOK(*this, typing),
-            VELTO_HOOK(*this, receipts)};
+    return {VELTO_HOOK(*this, widget), VELTO_HOOK(*this, work), VELTO_HOOK(*this, typing), VELTO_HOOK(*this, receipts)};
 }
 
 DictationIsland::DictationIsland(Deps deps, const SessionView &view, DictationArming &gesture, IslandOwner &owner,

@@ -64,8 +64,8 @@ public:
 
     /// `gesture` is put at rest before Stop or dismiss act, so a held key
     /// starts nothing more.
-    DictationIsland(Deps deps, const SessionView &view, DictationArming &gesture, IslandOwner &owner,
-                    DictationLog &log, QObject *parent = nullptr);
+    DictationIsland(Deps deps, const SessionView &view, DictationArming &gesture, IslandOwner &owner, DictationLog &log,
+                    QObject *parent = nullptr);
     ~DictationIsland() override;
 
     Hooks hooks() const { return m_deps.hooks(); }

@@ -38,23 +38,39 @@ namespace {
 
 using namespace StageText;
 
-QString emojiLine(const QString &ck, qsizetype n) { return sessionLine(ck, QStringLiteral("emoji=%1").arg(n)); }
+QString emojiLine(const QString &ck, qsizetype n)
+{
+    return sessionLine(ck, QStringLiteral("emoji=%1").arg(n));
+}
 
 QString noFinalLine(const QString &ck)
 {
-    return sessionLine(ck, QStringLiteral("no usable cloud final in %1 ms, typing the draft")
-                               .arg(DictationLanding::cloudWaitMs));
+    return sessionLine(
+        ck, QStringLiteral("no usable cloud final in %1 ms, typing the draft").arg(DictationLanding::cloudWaitMs));
 }
 
 QString sendAloneLine(const QString &ck, bool pressed)
 {
-    return sessionLine(ck, QStringLiteral("send alone pressed=") + (pressed ? QStringLiteral("true") : QStringLiteral("false")));
+    return sessionLine(ck, QStringLiteral("send alone pressed=")
+                               + (pressed ? QStringLiteral("true") : QStringLiteral("false")));
 }
 
-QString noReturnText() { return QStringLiteral("Couldn't press Return here"); }
-QString local() { return QStringLiteral("local"); }
-QString cloudSource() { return QStringLiteral("cloud"); }
-QString correctionEmpty() { return QStringLiteral("empty"); }
+QString noReturnText()
+{
+    return QStringLiteral("Couldn't press Return here");
+}
+QString local()
+{
+    return QStringLiteral("local");
+}
+QString cloudSource()
+{
+    return QStringLiteral("cloud");
+}
+QString correctionEmpty()
+{
+    return QStringLiteral("empty");
+}
 
 } // namespace
 
@@ -153,12 +169,9 @@ namespace {
 QString outputName(Settings::DictationOutput output)
 {
     switch (output) {
-    case Settings::DictationOutput::accurate:
-        return QStringLiteral("Accurate");
-    case Settings::DictationOutput::polished:
-        return QStringLiteral("Polished");
-    default:
-        return QStringLiteral("Instant");
+    case Settings::DictationOutput::accurate: return QStringLiteral("Accurate");
+    case Settings::DictationOutput::polished: return QStringLiteral("Polished");
+    default: return QStringLiteral("Instant");
     }
 }
 } // namespace
@@ -243,8 +256,8 @@ QCoro::Task<> DictationLanding::land(SessionPtr s, DraftResult draft, QFuture<st
         if (!live(self, s))
             co_return;
         s->target = read;
-        const std::optional<QString> appId =
-            read.app.appId.isEmpty() ? std::nullopt : std::optional<QString>(read.app.appId);
+        const std::optional<QString> appId = read.app.appId.isEmpty() ? std::nullopt
+                                                                      : std::optional<QString>(read.app.appId);
         s->mode = DictationModes::select(appId, DictationModes::merged(m_deps.dictionary->cache().modes));
         s->surface = LandingRules::surface(read);
         if (read.secure) {
@@ -311,8 +324,8 @@ QCoro::Task<> DictationLanding::land(SessionPtr s, DraftResult draft, QFuture<st
             if (!live(self, s))
                 co_return;
             if (final) {
-                co_await insertFirst(s, final->text, final->words, cloudSource(), final->actions, durationMs,
-                                     target, s->rich);
+                co_await insertFirst(s, final->text, final->words, cloudSource(), final->actions, durationMs, target,
+                                     s->rich);
                 co_return;
             }
         }
@@ -336,8 +349,8 @@ QCoro::Task<> DictationLanding::land(SessionPtr s, DraftResult draft, QFuture<st
         if (!live(self, s))
             co_return;
         if (final) {
-            co_await insertFirst(s, final->text, final->words, cloudSource(), final->actions, durationMs,
-                                 target, s->rich);
+            co_await insertFirst(s, final->text, final->words, cloudSource(), final->actions, durationMs, target,
+                                 s->rich);
         } else {
             m_log.append(noFinalLine(s->clientKey));
             co_await insertFirst(s, guarded, formatted.words, local(), formatted.actions, durationMs, target,
@@ -384,8 +397,7 @@ QCoro::Task<> DictationLanding::land(SessionPtr s, DraftResult draft, QFuture<st
     }
     if (const auto *failed = result.outcome.as<InsertOutcome::Failed>()) {
         m_owner.setLastResult(s->clientKey, guarded, formatted.words, false);
-        appendHistory(*s, kindFailed(), std::nullopt, local(), failed->reason, guarded, formatted.words, durationMs,
-                      0);
+        appendHistory(*s, kindFailed(), std::nullopt, local(), failed->reason, guarded, formatted.words, durationMs, 0);
         m_deps.widget->set(WidgetState::NotTyped{NotTypedReason::refused, qint64(s->captures.size())});
         m_owner.conclude(s, false);
         co_return;

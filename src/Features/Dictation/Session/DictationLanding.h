@@ -127,8 +127,8 @@ public:
                     const FocusTarget &adopted);
     /// One history line, appended in order without waiting.
     void appendHistory(const SessionRecord &session, const QString &kind, std::optional<QString> method,
-                       std::optional<QString> source, std::optional<QString> correction,
-                       std::optional<QString> text, qint64 words, qint64 durationMs, qint64 correctedChars);
+                       std::optional<QString> source, std::optional<QString> correction, std::optional<QString> text,
+                       qint64 words, qint64 durationMs, qint64 correctedChars);
     /// The session's trace line, once, when it ever listened.
     void writeTrace(SessionRecord &session);
 

@@ -118,7 +118,8 @@ QCoro::Task<std::optional<FormatResult>> DictationLanding::cloudFinal(SessionPtr
     // (lower case, no stops) never replaces a draft that has its
     // sentences: a long dictation is punctuated like a short one.
     if (!complete && !formatted && draftWords >= 1) {
-        m_log.append(sessionLine(s->clientKey, QStringLiteral("cloud final is unformatted partial words, typing the draft")));
+        m_log.append(
+            sessionLine(s->clientKey, QStringLiteral("cloud final is unformatted partial words, typing the draft")));
         co_return std::nullopt;
     }
     // A cut-off hearing never replaces a longer draft.
@@ -140,9 +141,8 @@ QCoro::Task<std::optional<FormatResult>> DictationLanding::cloudFinal(SessionPtr
     co_return co_await polishedForTheField(s, text, context, result);
 }
 
-QCoro::Task<std::optional<FormatResult>> DictationLanding::polishedForTheField(SessionPtr s, QString heard,
-                                                                               FormatContext context,
-                                                                               FormatResult result)
+QCoro::Task<std::optional<FormatResult>>
+DictationLanding::polishedForTheField(SessionPtr s, QString heard, FormatContext context, FormatResult result)
 {
     QPointer<DictationLanding> self(this);
     s->texts.cloudFormatted = result.text;
@@ -205,8 +205,8 @@ void DictationLanding::showLanded(const SessionPtr &s, const FocusTarget &target
 }
 
 QCoro::Task<> DictationLanding::insertFirst(SessionPtr s, QString text, qint64 words, QString source,
-                                            QList<VoiceCommandAction> actions, qint64 durationMs,
-                                            FocusTarget target, std::optional<RichPaste> rich)
+                                            QList<VoiceCommandAction> actions, qint64 durationMs, FocusTarget target,
+                                            std::optional<RichPaste> rich)
 {
     QPointer<DictationLanding> self(this);
     if (s->concluded)

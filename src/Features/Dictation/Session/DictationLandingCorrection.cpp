@@ -41,9 +41,18 @@ QString correctLine(const QString &ck, qint64 draftWords, qsizetype cloudWords, 
                                .arg(complete ? QStringLiteral("true") : QStringLiteral("false"), decision));
 }
 
-QString partial() { return QStringLiteral("partial"); }
-QString skipped(const QString &reason) { return QStringLiteral("skipped:") + reason; }
-QString correctedSource() { return QStringLiteral("corrected"); }
+QString partial()
+{
+    return QStringLiteral("partial");
+}
+QString skipped(const QString &reason)
+{
+    return QStringLiteral("skipped:") + reason;
+}
+QString correctedSource()
+{
+    return QStringLiteral("corrected");
+}
 
 } // namespace
 

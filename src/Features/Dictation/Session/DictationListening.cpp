@@ -31,7 +31,10 @@ constexpr qint64 handsFreeSilenceMs = 1100;
 
 // Log lines and texts are built here, outside the coroutines (GCC 12 and
 // QStringLiteral inside coroutine bodies do not mix).
-QString draftFailedLine(const QString &ck, const QString &why) { return sessionLine(ck, QStringLiteral("draft failed: ") + why); }
+QString draftFailedLine(const QString &ck, const QString &why)
+{
+    return sessionLine(ck, QStringLiteral("draft failed: ") + why);
+}
 QString shotFolder(const QString &root, qint64 epochMs, const QString &clientKey)
 {
     return QDir(root).filePath(QStringLiteral("Captures/%1-%2").arg(epochMs).arg(clientKey.right(6)));
@@ -45,8 +48,8 @@ Hooks DictationListening::Deps::hooks() const
             VELTO_HOOK(*this, grabber), VELTO_HOOK(*this, languages)};
 }
 
-DictationListening::DictationListening(Deps deps, const SessionView &view, const SessionRules &rules,
-                                       DictationLog &log, QObject *parent)
+DictationListening::DictationListening(Deps deps, const SessionView &view, const SessionRules &rules, DictationLog &log,
+                                       QObject *parent)
     : QObject(parent), m_deps(std::move(deps)), m_view(view), m_rules(rules), m_log(log)
 {
     Q_ASSERT(m_deps.clock && m_deps.settings && m_deps.dictionary && m_deps.widget);
@@ -66,13 +69,11 @@ void DictationListening::begin(const SessionPtr &s, bool locked)
     s->listeningAt = now;
     s->timings.gateOpen = s->downAt.msecsTo(now);
     // "?" when no focused application is known (yet).
-    const QString bundle =
-        s->target && !s->target->shownApp().isEmpty() ? s->target->shownApp() : QStringLiteral("?");
-    m_log.append(
-        sessionLine(s->clientKey,
-                    QStringLiteral("listen locked=%1 app=%2 input=%3 warm=%4 ms")
-                        .arg(trueOrFalse(locked), bundle, s->input ? s->input->line() : QStringLiteral("unknown"))
-                        .arg(s->timings.warm.value_or(-1))));
+    const QString bundle = s->target && !s->target->shownApp().isEmpty() ? s->target->shownApp() : QStringLiteral("?");
+    m_log.append(sessionLine(s->clientKey, QStringLiteral("listen locked=%1 app=%2 input=%3 warm=%4 ms")
+                                               .arg(trueOrFalse(locked), bundle,
+                                                    s->input ? s->input->line() : QStringLiteral("unknown"))
+                                               .arg(s->timings.warm.value_or(-1))));
     m_deps.widget->emitEvent(WidgetEvent::Inhale{});
     pushListening(s, 0);
     const QPointer<DictationListening> self(this);
@@ -131,7 +132,8 @@ QCoro::Task<> DictationListening::readLevels(QPointer<DictationListening> self, 
 {
     if (!self || (!self->m_deps.microphone && !self->m_deps.levels))
         co_return;
-    Stream<double> levels = self->m_deps.levels ? self->m_deps.levels->levels() : self->m_deps.microphone->levelStream();
+    Stream<double> levels = self->m_deps.levels ? self->m_deps.levels->levels()
+                                                : self->m_deps.microphone->levelStream();
     for (;;) {
         const std::optional<double> level = co_await levels.next(token);
         if (!level || !self || !self->listens(s))
@@ -226,9 +228,8 @@ void DictationListening::hear(const QString &text, SessionRecord &s)
 
 void DictationListening::watchHandsFree(const SessionPtr &s)
 {
-    s->tasks.push_back(Velto::start([self = QPointer<DictationListening>(this), s](CancelToken token) {
-        return runHandsFree(self, s, token);
-    }));
+    s->tasks.push_back(Velto::start(
+        [self = QPointer<DictationListening>(this), s](CancelToken token) { return runHandsFree(self, s, token); }));
 }
 
 QCoro::Task<> DictationListening::runHandsFree(QPointer<DictationListening> self, SessionPtr s, CancelToken token)
@@ -254,14 +255,17 @@ QCoro::Task<> DictationListening::runHandsFree(QPointer<DictationListening> self
 
 // -- circles while listening
 
-bool DictationListening::screenCaptureAllowed() const { return m_deps.grabber && m_deps.grabber->preflight(); }
+bool DictationListening::screenCaptureAllowed() const
+{
+    return m_deps.grabber && m_deps.grabber->preflight();
+}
 
 void DictationListening::startTrail(const SessionPtr &s)
 {
     if (!m_deps.circles)
         return;
-    m_deps.circles->startTrail([self = QPointer<DictationListening>(this), weak = std::weak_ptr<SessionRecord>(s)](
-                                   const Circle::CircleHit &hit, int number) {
+    m_deps.circles->startTrail([self = QPointer<DictationListening>(this),
+                                weak = std::weak_ptr<SessionRecord>(s)](const Circle::CircleHit &hit, int number) {
         if (auto s = weak.lock(); s && self)
             self->circleHit(s, hit, number);
     });

@@ -22,7 +22,10 @@ QString gaveUpLine(const QString &ck, int shots)
 {
     return QStringLiteral("session %1 gave up waiting on %2 capture(s)").arg(ck).arg(shots);
 }
-QString contextFile() { return QStringLiteral("context.md"); }
+QString contextFile()
+{
+    return QStringLiteral("context.md");
+}
 
 void writeContext(const QString &folder, const QString &markdown)
 {
@@ -103,10 +106,10 @@ QCoro::Task<int> DictationPicturesStage::deliver(SessionPtr s, QString text, Foc
     if (!self)
         co_return pasted;
     if (s->folder) {
-        const std::optional<QString> appName =
-            target.app.name.isEmpty() ? std::nullopt : std::optional<QString>(target.app.name);
-        writeContext(*s->folder, Circle::CircleArtifact::contextMarkdown(text, anchors, s->captures,
-                                                                         m_deps.clock->now(), appName));
+        const std::optional<QString> appName = target.app.name.isEmpty() ? std::nullopt
+                                                                         : std::optional<QString>(target.app.name);
+        writeContext(*s->folder,
+                     Circle::CircleArtifact::contextMarkdown(text, anchors, s->captures, m_deps.clock->now(), appName));
     }
     co_return pasted;
 }

@@ -12,9 +12,15 @@ DictationPolicy::DictationPolicy(SessionStore *session, Settings *settings, cons
 {
 }
 
-bool DictationPolicy::signedIn() const { return m_session && m_session->state() == SessionStore::State::SignedIn; }
+bool DictationPolicy::signedIn() const
+{
+    return m_session && m_session->state() == SessionStore::State::SignedIn;
+}
 
-bool DictationPolicy::cloudAllowed() const { return signedIn() && !m_dictionary.cache().onDeviceOnly; }
+bool DictationPolicy::cloudAllowed() const
+{
+    return signedIn() && !m_dictionary.cache().onDeviceOnly;
+}
 
 bool DictationPolicy::cloudPass() const
 {

@@ -17,8 +17,7 @@ namespace {
 
 QString missedLine(const QString &clientKey, const QString &reason)
 {
-    return QStringLiteral("session ") + clientKey + QStringLiteral(" speculative clean-up missed (") + reason +
-           u')';
+    return QStringLiteral("session ") + clientKey + QStringLiteral(" speculative clean-up missed (") + reason + u')';
 }
 
 // "hit" when the early clean-up stands for the final one, "none" when
@@ -77,7 +76,8 @@ DictationPolishStage::DictationPolishStage(Deps deps, const SessionView &view, c
 
 DictationPolishStage::~DictationPolishStage() = default;
 
-bool DictationPolishStage::polishWanted(const SessionRecord &s, const QString &text, const QStringList &directives) const
+bool DictationPolishStage::polishWanted(const SessionRecord &s, const QString &text,
+                                        const QStringList &directives) const
 {
     if (!m_rules.cloudPass() || text.trimmed().isEmpty())
         return false;
@@ -107,8 +107,8 @@ PolishRequest DictationPolishStage::polishRequest(const SessionRecord &s, const 
 }
 
 QCoro::Task<PolishResult> DictationPolishStage::runPolish(QString text, SessionPtr s, QStringList directives,
-                                                         std::optional<PolishContext> context,
-                                                         std::optional<QString> rawDraft)
+                                                          std::optional<PolishContext> context,
+                                                          std::optional<QString> rawDraft)
 {
     PolishRequest request = polishRequest(*s, directives);
     request.context = std::move(context);
@@ -127,7 +127,7 @@ QCoro::Task<PolishResult> DictationPolishStage::runPolish(QString text, SessionP
 }
 
 QCoro::Task<std::optional<PolishResult>> DictationPolishStage::polishIfWanted(QString text, SessionPtr s,
-                                                                             QStringList directives)
+                                                                              QStringList directives)
 {
     if (!polishWanted(*s, text, directives)) {
         endSpeculation(*s);

@@ -116,8 +116,8 @@ QCoro::Task<> DictationPreparing::focusRead(QPointer<DictationPreparing> self, S
         if (s->output && s->output->rule)
             self->m_log.append(outputRuleLine(s->clientKey, *s->output->rule));
     }
-    const std::optional<QString> appId =
-        target.app.appId.isEmpty() ? std::nullopt : std::optional<QString>(target.app.appId);
+    const std::optional<QString> appId = target.app.appId.isEmpty() ? std::nullopt
+                                                                    : std::optional<QString>(target.app.appId);
     s->mode = DictationModes::select(appId, DictationModes::merged(self->m_deps.dictionary->cache().modes));
     s->surface = Surfaces::surfaceOf(target);
     if (target.secure) {
@@ -175,8 +175,8 @@ void DictationPreparing::provideToken(const SessionPtr &s)
 }
 
 QCoro::Task<> DictationPreparing::requestToken(QPointer<DictationPreparing> self, SessionPtr s, APIClient api,
-                                                std::shared_ptr<QPromise<std::optional<SttTokenCache::Held>>> promise,
-                                                CancelToken token)
+                                               std::shared_ptr<QPromise<std::optional<SttTokenCache::Held>>> promise,
+                                               CancelToken token)
 {
     // Whatever happens, the task gives an answer: nothing, unless a token came.
     struct Settle {
@@ -209,9 +209,8 @@ void DictationPreparing::refillToken()
         return;
     m_refilling = true;
     const quint64 generation = ++m_refillGeneration;
-    m_refill = Velto::start([self = QPointer<DictationPreparing>(this), api = m_deps.api, generation](CancelToken token) {
-        return runRefill(self, api, generation, token);
-    });
+    m_refill = Velto::start([self = QPointer<DictationPreparing>(this), api = m_deps.api,
+                             generation](CancelToken token) { return runRefill(self, api, generation, token); });
 }
 
 QCoro::Task<> DictationPreparing::runRefill(QPointer<DictationPreparing> self, APIClient api, quint64 generation,

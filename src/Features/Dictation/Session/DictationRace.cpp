@@ -48,7 +48,10 @@ QString failedLine(const QString &ck, std::optional<int> status)
                                + (status ? QString::number(*status) : QStringLiteral("offline")));
 }
 
-QString english() { return QStringLiteral("en"); }
+QString english()
+{
+    return QStringLiteral("en");
+}
 
 constexpr qint64 recentFailureMs = 900'000;
 
@@ -106,9 +109,8 @@ void DictationRace::start(const SessionPtr &s, QFuture<std::optional<CloudResult
         return;
     race->watching = true;
     const bool recent = recentFailure(m_lastAssemblyFailureAt, m_deps.clock->now());
-    s->tasks.push_back(Velto::start([watcher, s, race, recent](CancelToken) {
-        return watcher->watch(s, race, recent);
-    }));
+    s->tasks.push_back(
+        Velto::start([watcher, s, race, recent](CancelToken) { return watcher->watch(s, race, recent); }));
 }
 
 QCoro::Task<> DictationRace::collect(QPointer<DictationRace> self, SessionPtr s, std::shared_ptr<RaceState> race,
@@ -321,8 +323,7 @@ QCoro::Task<DictationRace::Raced> DictationRace::result(SessionPtr s, std::optio
         // The margin leaves a still-working stream its chance to answer;
         // once the stream is done, nothing can beat the second hearing (and
         // with the race closed, waiting out the margin would lose its words).
-        if (race->deepgram && race->deepgramAt
-            && (ms - *race->deepgramAt >= deepgramMarginMs || race->assemblyDone)) {
+        if (race->deepgram && race->deepgramAt && (ms - *race->deepgramAt >= deepgramMarginMs || race->assemblyDone)) {
             s->stt = raceInfo(*race, Winner::deepgram);
             co_return Raced{Winner::deepgram, std::nullopt, *race->deepgram};
         }

@@ -77,8 +77,7 @@ public:
     /// second hearing once when the stream looks unlikely to deliver.
     QCoro::Task<> watch(SessionPtr session, std::shared_ptr<RaceState> race, bool recentFailure) override;
     /// Asks the second hearing, once per session.
-    void fireSecondHearing(const SessionPtr &session, const std::shared_ptr<RaceState> &race,
-                           SttRace::Trigger trigger);
+    void fireSecondHearing(const SessionPtr &session, const std::shared_ptr<RaceState> &race, SttRace::Trigger trigger);
     /// The session's audio heard again by the service; none on any failure.
     QCoro::Task<std::optional<QString>> transcribe(SessionPtr session, CancelToken cancel = {});
     /// Waits for the race to settle (`waitMs` after key-up, none: while the

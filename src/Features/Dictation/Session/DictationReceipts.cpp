@@ -21,9 +21,9 @@ QString line(const QString &clientKey, const QString &rest)
 
 bool plainScalar(char32_t c)
 {
-    return (c >= 9 && c <= 10) || (c >= 32 && c <= 126) || (c >= 160 && c <= 591) || (c >= 880 && c <= 1327) ||
-           (c >= 0x1E00 && c <= 0x1FFF) || (c >= 0x2010 && c <= 0x2027) || (c >= 0x2030 && c <= 0x205E) ||
-           (c >= 0x20A0 && c <= 0x20CF);
+    return (c >= 9 && c <= 10) || (c >= 32 && c <= 126) || (c >= 160 && c <= 591) || (c >= 880 && c <= 1327)
+           || (c >= 0x1E00 && c <= 0x1FFF) || (c >= 0x2010 && c <= 0x2027) || (c >= 0x2030 && c <= 0x205E)
+           || (c >= 0x20A0 && c <= 0x20CF);
 }
 
 // A mark, joiner or selector that makes one character of several scalars
@@ -31,8 +31,8 @@ bool plainScalar(char32_t c)
 bool joinsPrevious(char32_t c)
 {
     const QChar::Category cat = QChar::category(c);
-    return cat == QChar::Mark_NonSpacing || cat == QChar::Mark_SpacingCombining || cat == QChar::Mark_Enclosing ||
-           c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F);
+    return cat == QChar::Mark_NonSpacing || cat == QChar::Mark_SpacingCombining || cat == QChar::Mark_Enclosing
+           || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F);
 }
 
 QString lettersPhrase(DictationLanguages::Writing letters)
@@ -103,19 +103,11 @@ DictationReceipts::Receipt DictationReceipts::receipt(const SessionRecord &s, bo
         return r;
     }
     switch (s.polish->outcome) {
-    case PolishOutcome::ok:
-        r.chip = QStringLiteral("polished");
-        break;
-    case PolishOutcome::unchanged:
-        r.chip = QStringLiteral("as said");
-        break;
-    case PolishOutcome::timeout:
-        r.chip = QStringLiteral("clean-up timed out");
-        break;
+    case PolishOutcome::ok: r.chip = QStringLiteral("polished"); break;
+    case PolishOutcome::unchanged: r.chip = QStringLiteral("as said"); break;
+    case PolishOutcome::timeout: r.chip = QStringLiteral("clean-up timed out"); break;
     case PolishOutcome::offline:
-    case PolishOutcome::error:
-        r.chip = QStringLiteral("clean-up unavailable");
-        break;
+    case PolishOutcome::error: r.chip = QStringLiteral("clean-up unavailable"); break;
     }
     return r;
 }
@@ -159,9 +151,9 @@ void DictationReceipts::offerLetters(SessionRecord &s, const FocusTarget &target
     if (m_deps.widget->asSaid() || target.secure)
         return;
     Destination destination{target.app.appId, target.app.name, OutputRules::host(target.url)};
-    const QString name = TextUnits::isolated(destination.host              ? *destination.host
+    const QString name = TextUnits::isolated(destination.host                 ? *destination.host
                                              : !destination.appName.isEmpty() ? destination.appName
-                                                                               : destination.appId);
+                                                                              : destination.appId);
     Settings *settings = m_deps.settings;
     OutputRuleStore *rules = settings ? settings->rules() : nullptr;
     const std::optional<DictationLanguages::Writing> due = rules ? rules->offer(destination) : std::nullopt;
@@ -169,8 +161,8 @@ void DictationReceipts::offerLetters(SessionRecord &s, const FocusTarget &target
         const auto devanagari = [](const std::optional<QString> &t) { return t && OutputRules::hasDevanagari(*t); };
         if (!devanagari(s.texts.cloudRaw) && !devanagari(s.texts.draftRaw) && !devanagari(s.typed))
             return;
-        const DictationLanguages::Writing defaultLetters =
-            settings ? settings->dictationWriting() : DictationLanguages::Writing::latin;
+        const DictationLanguages::Writing defaultLetters = settings ? settings->dictationWriting()
+                                                                    : DictationLanguages::Writing::latin;
         DictationLanguages::Writing current = defaultLetters;
         if (s.output && s.output->rule && rules)
             current = OutputRules::choice(destination, rules->rules(), defaultLetters, false).writing;
@@ -185,9 +177,8 @@ void DictationReceipts::offerLetters(SessionRecord &s, const FocusTarget &target
     const QString note =
         QStringLiteral("You changed the letters here twice. Write ") + name + QStringLiteral(" in ") + phrase + u'?';
     m_deps.widget->offerLetters(IslandLettersOffer{phrase + QStringLiteral(" in ") + name, note});
-    m_log.append(line(s.clientKey,
-                      QStringLiteral("letters offer (learned) ") + DictationLanguages::rawValue(*due)
-                          + QStringLiteral(" for ") + destination.place().key));
+    m_log.append(line(s.clientKey, QStringLiteral("letters offer (learned) ") + DictationLanguages::rawValue(*due)
+                                       + QStringLiteral(" for ") + destination.place().key));
 }
 
 QString DictationReceipts::lettersNote(const Destination &destination, DictationLanguages::Writing letters)

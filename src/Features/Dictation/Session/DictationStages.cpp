@@ -73,8 +73,7 @@ DictationStages::DictationStages(DictationDeps &deps, Settings *settings, Sessio
 
 DictationStages::~DictationStages() = default;
 
-std::unique_ptr<DictationController> assembleDictation(DictationDeps deps, Settings *settings,
-                                                       SessionStore *session)
+std::unique_ptr<DictationController> assembleDictation(DictationDeps deps, Settings *settings, SessionStore *session)
 {
     auto controller = std::make_unique<DictationController>(settings);
     // The widget is the controller's child, for QML's sake.
@@ -298,8 +297,8 @@ void DictationStages::makeLanding(const DictationDeps &deps, Settings *settings,
     land.probe = deps.probe;
     land.focus = preparing.get();
     land.fieldsReadable = [grants = QPointer<Permissions>(permissions)] { return !grants || grants->accessibility(); };
-    landing = std::make_unique<DictationLanding>(std::move(land), owner.view, *policy, *formatting, owner.landing,
-                                                 *deps.log);
+    landing =
+        std::make_unique<DictationLanding>(std::move(land), owner.view, *policy, *formatting, owner.landing, *deps.log);
     // The trace line held for the as-said offer is due once the words are
     // put back.
     QObject::connect(takeBack.get(), &DictationTakeBack::putBackEnded, landing->traceHold(),

@@ -120,7 +120,6 @@ private:
 
 /// Builds dictation: the controller, and over `deps` the stages it runs,
 /// handed to it. The app's assembly and the tests build it this one way.
-std::unique_ptr<DictationController> assembleDictation(DictationDeps deps, Settings *settings,
-                                                       SessionStore *session);
+std::unique_ptr<DictationController> assembleDictation(DictationDeps deps, Settings *settings, SessionStore *session);
 
 } // namespace Velto

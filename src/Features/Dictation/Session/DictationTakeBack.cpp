@@ -32,11 +32,23 @@ QString asSaidUsedLine(const QString &key, const ReplaceOutcome &outcome)
     return QStringLiteral("session %1 as-said used %2").arg(key, DictationTakeBack::outcomeText(outcome));
 }
 
-WidgetState undoUnavailable() { return WidgetState::Error{QStringLiteral("Undo isn't available for this text"), std::nullopt}; }
-WidgetState putBackFailed() { return WidgetState::Error{QStringLiteral("Couldn't put your words back"), std::nullopt}; }
+WidgetState undoUnavailable()
+{
+    return WidgetState::Error{QStringLiteral("Undo isn't available for this text"), std::nullopt};
+}
+WidgetState putBackFailed()
+{
+    return WidgetState::Error{QStringLiteral("Couldn't put your words back"), std::nullopt};
+}
 
-ReplaceOutcome skippedFor(const QString &reason) { return ReplaceOutcome::Skipped{reason}; }
-QString noReplacer() { return QStringLiteral("unavailable"); }
+ReplaceOutcome skippedFor(const QString &reason)
+{
+    return ReplaceOutcome::Skipped{reason};
+}
+QString noReplacer()
+{
+    return QStringLiteral("unavailable");
+}
 
 QString lastCharacters(const QString &text, int count)
 {
@@ -47,7 +59,10 @@ QString lastCharacters(const QString &text, int count)
     return text.mid(finder.position());
 }
 
-qint64 wordCount(const QString &text) { return std::max<qsizetype>(0, LanguageProfile::defaultProfile().countWords(text)); }
+qint64 wordCount(const QString &text)
+{
+    return std::max<qsizetype>(0, LanguageProfile::defaultProfile().countWords(text));
+}
 
 } // namespace
 
@@ -87,7 +102,7 @@ void DictationTakeBack::undoPrevious()
 }
 
 QCoro::Task<DictationTakeBack::FieldCheck> DictationTakeBack::checkField(FocusTarget target, QString typed,
-                                                                             InsertMethod landedBy)
+                                                                         InsertMethod landedBy)
 {
     QPointer<DictationTakeBack> self(this);
     FieldCheck check;
@@ -173,7 +188,7 @@ QCoro::Task<> DictationTakeBack::undoTyped(QString typed, FocusTarget target, In
 }
 
 QCoro::Task<> DictationTakeBack::putBack(FocusTarget target, QString typed, QString asSaid, SessionPtr s,
-                                           InsertMethod landedBy)
+                                         InsertMethod landedBy)
 {
     QPointer<DictationTakeBack> self(this);
     // The offer is used up before any wait: a second click does nothing.

@@ -51,7 +51,8 @@ public:
     /// field still ends with it before the caret.
     QCoro::Task<> undoTyped(QString typed, FocusTarget target, InsertMethod landedBy, SessionPtr session) override;
     /// The island's "Use my words": puts the words as said in place of `typed`.
-    QCoro::Task<> putBack(FocusTarget target, QString typed, QString asSaid, SessionPtr session, InsertMethod landedBy) override;
+    QCoro::Task<> putBack(FocusTarget target, QString typed, QString asSaid, SessionPtr session,
+                          InsertMethod landedBy) override;
     /// The spoken "undo that": takes back the previous concluded dictation.
     void undoPrevious();
     /// The owner's current session changed: the one it replaced is kept

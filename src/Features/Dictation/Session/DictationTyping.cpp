@@ -20,9 +20,16 @@ DictationTyping::DictationTyping(Platform::Keys::KeyPoster &keys, Platform::Cloc
       m_own(std::make_unique<Platform::Accessibility::OwnWriter>()),
       m_clipboard(std::make_unique<Platform::SystemClipboard>())
 {
-    m_inserter = std::make_unique<Inserter>(Inserter::Services{*m_probe, *m_desktop, *m_writer, *m_own, keys,
-                                                               *m_clipboard, clock, QStringLiteral("org.velto.Velto"),
-                                                               {}, &log});
+    m_inserter = std::make_unique<Inserter>(Inserter::Services{*m_probe,
+                                                               *m_desktop,
+                                                               *m_writer,
+                                                               *m_own,
+                                                               keys,
+                                                               *m_clipboard,
+                                                               clock,
+                                                               QStringLiteral("org.velto.Velto"),
+                                                               {},
+                                                               &log});
 }
 
 DictationTyping::~DictationTyping() = default;
@@ -35,8 +42,16 @@ std::unique_ptr<FocusProbe> DictationTyping::makeProbe() const
 std::unique_ptr<Inserter> DictationTyping::makeInserter(FocusProbe &probe, Platform::Clock &clock,
                                                         DictationLog &log) const
 {
-    return std::make_unique<Inserter>(Inserter::Services{probe, *m_desktop, *m_writer, *m_own, m_keys, *m_clipboard,
-                                                         clock, QStringLiteral("org.velto.Velto"), {}, &log});
+    return std::make_unique<Inserter>(Inserter::Services{probe,
+                                                         *m_desktop,
+                                                         *m_writer,
+                                                         *m_own,
+                                                         m_keys,
+                                                         *m_clipboard,
+                                                         clock,
+                                                         QStringLiteral("org.velto.Velto"),
+                                                         {},
+                                                         &log});
 }
 
 void DictationTyping::wire(DictationController::Deps &deps)
@@ -69,7 +84,10 @@ QCoro::Task<ReplaceOutcome> DictationTyping::replaceTail(TailReplacement replace
     return m_inserter->replaceTail(std::move(replacement), std::move(target), landedBy);
 }
 
-bool DictationTyping::canPostKeys() const { return m_keys.canPost(); }
+bool DictationTyping::canPostKeys() const
+{
+    return m_keys.canPost();
+}
 
 QCoro::Task<std::optional<qint64>> DictationTyping::frontmostPid()
 {

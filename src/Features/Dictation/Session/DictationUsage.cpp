@@ -20,11 +20,17 @@ QCoro::Task<> sendQuietly(APIClient api, Endpoint<Empty> endpoint)
 
 } // namespace
 
-DictationUsage::DictationUsage(Deps deps, const SessionRules &rules) : m_deps(std::move(deps)), m_rules(rules) { }
+DictationUsage::DictationUsage(Deps deps, const SessionRules &rules) : m_deps(std::move(deps)), m_rules(rules) {}
 
-void DictationUsage::reportTerms(const QStringList &terms) const { send(terms, false); }
+void DictationUsage::reportTerms(const QStringList &terms) const
+{
+    send(terms, false);
+}
 
-void DictationUsage::reportCommands(const QStringList &commands) const { send(commands, true); }
+void DictationUsage::reportCommands(const QStringList &commands) const
+{
+    send(commands, true);
+}
 
 void DictationUsage::send(const QStringList &terms, bool commands) const
 {

@@ -34,6 +34,9 @@ std::unique_ptr<StartupSync> StartupSync::ofStages(DictationSync &sync, Dictatio
     return std::make_unique<StagesStartupSync>(sync, watch);
 }
 
-std::unique_ptr<SyncNudge> SyncNudge::of(DictationSync &sync) { return std::make_unique<ScheduleNudge>(sync); }
+std::unique_ptr<SyncNudge> SyncNudge::of(DictationSync &sync)
+{
+    return std::make_unique<ScheduleNudge>(sync);
+}
 
 } // namespace Velto

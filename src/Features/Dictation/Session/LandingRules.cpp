@@ -20,9 +20,7 @@ QString LandingRules::logTag(const Reconciler::Decision &decision)
     if (const auto *skip = std::get_if<Reconciler::Skip>(&decision))
         return QStringLiteral("skip(%1)").arg(skip->reason);
     const auto &replace = std::get<TailReplacement>(decision);
-    return QStringLiteral("replace(delete=%1 insert=%2)")
-        .arg(replace.deleteCount)
-        .arg(graphemes(replace.text).size());
+    return QStringLiteral("replace(delete=%1 insert=%2)").arg(replace.deleteCount).arg(graphemes(replace.text).size());
 }
 
 } // namespace Velto

@@ -24,15 +24,33 @@ inline QString sessionLine(const QString &clientKey, const QString &rest)
     return QStringLiteral("session ") + clientKey + u' ' + rest;
 }
 
-inline bool blank(const QString &text) { return text.trimmed().isEmpty(); }
+inline bool blank(const QString &text)
+{
+    return text.trimmed().isEmpty();
+}
 
 /// A yes or no as the log lines write it.
-inline QString trueOrFalse(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+inline QString trueOrFalse(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
 
-inline QString kindInserted() { return QStringLiteral("inserted"); }
-inline QString kindDraft() { return QStringLiteral("draft"); }
-inline QString kindFailed() { return QStringLiteral("failed"); }
-inline QString localSource() { return QStringLiteral("local"); }
+inline QString kindInserted()
+{
+    return QStringLiteral("inserted");
+}
+inline QString kindDraft()
+{
+    return QStringLiteral("draft");
+}
+inline QString kindFailed()
+{
+    return QStringLiteral("failed");
+}
+inline QString localSource()
+{
+    return QStringLiteral("local");
+}
 inline QString correctionFor(NotTypedReason reason)
 {
     switch (reason) {
@@ -45,7 +63,10 @@ inline QString correctionFor(NotTypedReason reason)
 }
 
 /// The role of a password field, where nothing is read or compared.
-inline QString secureRole() { return QString(Roles::passwordText); }
+inline QString secureRole()
+{
+    return QString(Roles::passwordText);
+}
 
 /// The value of a future that may end without one (its producer was
 /// dropped or cancelled): reading a missing result is undefined.

@@ -48,16 +48,15 @@ QString pngDataUrl(const QImage &image)
 } // namespace
 
 DictationPane::DictationPane(Deps deps, QObject *parent)
-    : QObject(parent)
-    , m_deps(std::move(deps))
-    , m_picker(m_deps.keyPickers ? std::make_unique<KeyPicker>(*m_deps.keyPickers) : std::make_unique<KeyPicker>())
+    : QObject(parent), m_deps(std::move(deps)),
+      m_picker(m_deps.keyPickers ? std::make_unique<KeyPicker>(*m_deps.keyPickers) : std::make_unique<KeyPicker>())
 {
     connect(m_picker.get(), &KeyPicker::recordingChanged, this, &DictationPane::changed);
     connect(m_picker.get(), &KeyPicker::hintChanged, this, &DictationPane::changed);
     if (Settings *s = settings()) {
-        for (auto signal : {&Settings::dictationKeyChanged, &Settings::dictationHindiChanged,
-                            &Settings::dictationWritingChanged, &Settings::dictationArabicLettersChanged,
-                            &Settings::dictationOutputChanged})
+        for (auto signal :
+             {&Settings::dictationKeyChanged, &Settings::dictationHindiChanged, &Settings::dictationWritingChanged,
+              &Settings::dictationArabicLettersChanged, &Settings::dictationOutputChanged})
             connect(s, signal, this, &DictationPane::changed);
         // A rule without letters or style shows the current defaults.
         connect(s, &Settings::dictationWritingChanged, this, &DictationPane::rulesChanged);
@@ -66,8 +65,8 @@ DictationPane::DictationPane(Deps deps, QObject *parent)
             connect(s->rules(), &OutputRuleStore::rulesChanged, this, &DictationPane::rulesChanged);
     }
     if (DictationStore *st = store()) {
-        for (auto signal : {&DictationStore::termsChanged, &DictationStore::loadedChanged,
-                            &DictationStore::addErrorChanged})
+        for (auto signal :
+             {&DictationStore::termsChanged, &DictationStore::loadedChanged, &DictationStore::addErrorChanged})
             connect(st, signal, this, &DictationPane::wordsChanged);
     }
 }
@@ -97,7 +96,10 @@ QString DictationPane::outputNote(Output output)
     return QStringLiteral("Cleaned up");
 }
 
-QString DictationPane::outputText(Output output) { return Settings::rawValue(output); }
+QString DictationPane::outputText(Output output)
+{
+    return Settings::rawValue(output);
+}
 
 DictationPane::Output DictationPane::outputFrom(const QString &text)
 {
@@ -105,7 +107,10 @@ DictationPane::Output DictationPane::outputFrom(const QString &text)
     return at == 0 ? Output::instant : at == 1 ? Output::accurate : Output::polished;
 }
 
-QString DictationPane::languageText(Speaks speaks) { return DictationLanguages::label(speaks); }
+QString DictationPane::languageText(Speaks speaks)
+{
+    return DictationLanguages::label(speaks);
+}
 
 Speaks DictationPane::languageFrom(const QString &text)
 {
@@ -175,8 +180,7 @@ QList<DictationPane::AppChoice> DictationPane::addable(const QList<Platform::App
 {
     QList<AppChoice> out;
     for (const Platform::Apps::RunningApp &app : running) {
-        if (!app.regular || !app.appId || app.appId->isEmpty() || *app.appId == own
-            || existing.contains(*app.appId))
+        if (!app.regular || !app.appId || app.appId->isEmpty() || *app.appId == own || existing.contains(*app.appId))
             continue;
         out << AppChoice{*app.appId, app.name && !app.name->isEmpty() ? *app.name : *app.appId};
     }
@@ -190,53 +194,63 @@ QList<DictationPane::AppChoice> DictationPane::addable(const QList<Platform::App
 QStringList DictationPane::privacySent(const QString &webHost)
 {
     return {
-        QStringLiteral("The audio, while you hold the key. It goes straight to the speech service, on a token that lasts "
-                       "minutes, and it is never written to disk. If that service is not answering when you let go, the "
-                       "same audio goes once to Velto for a second service to transcribe, and it is not kept."),
-        QStringLiteral("The words it heard, to Velto, to be cleaned up. With them go the app you are typing in, its window "
-                       "title, the last 300 characters before the cursor, the text right after the cursor, any text you "
-                       "selected, and the identifiers on screen around it. That is how a colleague's name, a branch name "
-                       "and a file name come out right, and how a sentence you add in the middle of another one reads as "
-                       "part of it."),
-        QStringLiteral("Your dictionary, to the speech service as key terms, so it hears a name right in the first place. "
-                       "The spellings this computer learned from your own corrections go with the clean-up, so it writes "
-                       "that name the way you write it."),
+        QStringLiteral(
+            "The audio, while you hold the key. It goes straight to the speech service, on a token that lasts "
+            "minutes, and it is never written to disk. If that service is not answering when you let go, the "
+            "same audio goes once to Velto for a second service to transcribe, and it is not kept."),
+        QStringLiteral(
+            "The words it heard, to Velto, to be cleaned up. With them go the app you are typing in, its window "
+            "title, the last 300 characters before the cursor, the text right after the cursor, any text you "
+            "selected, and the identifiers on screen around it. That is how a colleague's name, a branch name "
+            "and a file name come out right, and how a sentence you add in the middle of another one reads as "
+            "part of it."),
+        QStringLiteral(
+            "Your dictionary, to the speech service as key terms, so it hears a name right in the first place. "
+            "The spellings this computer learned from your own corrections go with the clean-up, so it writes "
+            "that name the way you write it."),
         QStringLiteral("When \"learn from my edits\" is on at ") + webHost
-            + QStringLiteral(", a word you corrected after dictating is offered to your account: what Velto typed, the "
-                             "word you kept, the words either side and the app's name. Your account keeps it only if its "
-                             "own check agrees, and you can delete it there."),
-        QStringLiteral("Afterwards, one line about the dictation goes to your account: when it was, which app, the window "
-                       "title, the mode, the language, how long it was, how many words, and the words themselves unless "
-                       "you have turned off keeping them."),
+            + QStringLiteral(
+                ", a word you corrected after dictating is offered to your account: what Velto typed, the "
+                "word you kept, the words either side and the app's name. Your account keeps it only if its "
+                "own check agrees, and you can delete it there."),
+        QStringLiteral(
+            "Afterwards, one line about the dictation goes to your account: when it was, which app, the window "
+            "title, the mode, the language, how long it was, how many words, and the words themselves unless "
+            "you have turned off keeping them."),
     };
 }
 
 QStringList DictationPane::privacyNever()
 {
     return {
-        QStringLiteral("No screenshot. Nothing on your screen is photographed to work out what you said. The one picture "
-                       "Velto ever takes is the one you draw a circle around while dictating, and it goes into the app you "
-                       "were typing in and stays in a folder on this computer."),
-        QStringLiteral("No file is read from disk. No shell history, no git, and the accessibility tree is never walked for "
-                       "this. Only the field you are typing in and the window title, which Velto already reads to know "
-                       "where to put the words."),
+        QStringLiteral(
+            "No screenshot. Nothing on your screen is photographed to work out what you said. The one picture "
+            "Velto ever takes is the one you draw a circle around while dictating, and it goes into the app you "
+            "were typing in and stays in a folder on this computer."),
+        QStringLiteral(
+            "No file is read from disk. No shell history, no git, and the accessibility tree is never walked for "
+            "this. Only the field you are typing in and the window title, which Velto already reads to know "
+            "where to put the words."),
         QStringLiteral("Nothing at all from a password field, from a field the system marks secure, or from a field "
                        "holding only digits, which is a card number or a one-time code."),
-        QStringLiteral("The trace of your last sessions is never uploaded, and neither is the file of how you write in each "
-                       "app. No route takes them."),
+        QStringLiteral(
+            "The trace of your last sessions is never uploaded, and neither is the file of how you write in each "
+            "app. No route takes them."),
     };
 }
 
 QStringList DictationPane::privacyCaveats(const QString &webHost)
 {
     return {
-        QStringLiteral("On Instant, none of the above happens while you dictate: no audio leaves, no sentence leaves, "
-                       "there is no clean-up. The words come from this computer alone. The line about the dictation still "
-                       "goes to your account afterwards."),
+        QStringLiteral(
+            "On Instant, none of the above happens while you dictate: no audio leaves, no sentence leaves, "
+            "there is no clean-up. The words come from this computer alone. The line about the dictation still "
+            "goes to your account afterwards."),
         QStringLiteral("Turning off \"keep what I said\" on ") + webHost
-            + QStringLiteral(" stops the words being kept: the line to your account carries none, the local trace drops "
-                             "them, and this computer stops learning from your corrections. The sentence is still sent to "
-                             "be cleaned up while you dictate."),
+            + QStringLiteral(
+                " stops the words being kept: the line to your account carries none, the local trace drops "
+                "them, and this computer stops learning from your corrections. The sentence is still sent to "
+                "be cleaned up while you dictate."),
     };
 }
 
@@ -244,8 +258,9 @@ QStringList DictationPane::privacyFiles(const QString &dataFolder, const QString
 {
     return {
         dataFolder
-            + QStringLiteral(" holds your history, the trace, your dictionary, what this computer learned and any circled "
-                             "pictures. Your words and pictures are erased after 7 days."),
+            + QStringLiteral(
+                " holds your history, the trace, your dictionary, what this computer learned and any circled "
+                "pictures. Your words and pictures are erased after 7 days."),
         QStringLiteral("The log is ") + log + QStringLiteral(". It records timings and verdicts, never what you said."),
     };
 }
@@ -259,9 +274,15 @@ QString DictationPane::shownPath(const QString &path, const QString &home)
 
 // ---- the view's properties
 
-Settings *DictationPane::settings() const { return m_deps.settings; }
+Settings *DictationPane::settings() const
+{
+    return m_deps.settings;
+}
 
-DictationStore *DictationPane::store() const { return m_deps.store; }
+DictationStore *DictationPane::store() const
+{
+    return m_deps.store;
+}
 
 namespace {
 ArmedKey paneArmed(const DictationPane::Deps &deps)
@@ -333,7 +354,10 @@ QString DictationPane::languageNote() const
     return settings() ? languageNote(settings()->dictationSpeaks()).value_or(QString()) : QString();
 }
 
-QStringList DictationPane::arabicOptions() { return {arabicText(Letters::native), arabicText(Letters::latin)}; }
+QStringList DictationPane::arabicOptions()
+{
+    return {arabicText(Letters::native), arabicText(Letters::latin)};
+}
 
 QString DictationPane::arabicText() const
 {
@@ -355,9 +379,15 @@ QString DictationPane::outputNote() const
     return settings() ? outputNote(settings()->dictationOutput()) : QString();
 }
 
-QStringList DictationPane::letterOptions() { return {QStringLiteral("English"), QStringLiteral("Hindi")}; }
+QStringList DictationPane::letterOptions()
+{
+    return {QStringLiteral("English"), QStringLiteral("Hindi")};
+}
 
-QStringList DictationPane::styleOptions() { return {QStringLiteral("As said"), QStringLiteral("Polished")}; }
+QStringList DictationPane::styleOptions()
+{
+    return {QStringLiteral("As said"), QStringLiteral("Polished")};
+}
 
 QVariantList DictationPane::rules() const
 {
@@ -378,7 +408,8 @@ QVariantList DictationPane::rules() const
                            {QStringLiteral("letters"), lettersText(rule.letters, s->dictationWriting())},
                            {QStringLiteral("style"), styleText(rule.style, polished)},
                            {QStringLiteral("icon"), icon},
-                           {QStringLiteral("tip"), QStringLiteral("Write ") + rule.name + QStringLiteral(" like everything else")},
+                           {QStringLiteral("tip"),
+                            QStringLiteral("Write ") + rule.name + QStringLiteral(" like everything else")},
                            {QStringLiteral("removeName"), QStringLiteral("Remove ") + rule.name}};
     }
     return out;
@@ -441,14 +472,21 @@ QVariantList DictationPane::words() const
     for (const DictionaryTerm &term : store()->terms()) {
         out << QVariantMap{{QStringLiteral("id"), term.id},
                            {QStringLiteral("shown"), term.replacement.value_or(term.term)},
-                           {QStringLiteral("heardAs"), term.replacement ? QStringLiteral("for ") + term.term : QString()}};
+                           {QStringLiteral("heardAs"),
+                            term.replacement ? QStringLiteral("for ") + term.term : QString()}};
     }
     return out;
 }
 
-QStringList DictationPane::privacySent() const { return privacySent(m_deps.web.host()); }
+QStringList DictationPane::privacySent() const
+{
+    return privacySent(m_deps.web.host());
+}
 
-QStringList DictationPane::privacyCaveats() const { return privacyCaveats(m_deps.web.host()); }
+QStringList DictationPane::privacyCaveats() const
+{
+    return privacyCaveats(m_deps.web.host());
+}
 
 QStringList DictationPane::privacyFiles() const
 {
@@ -576,23 +614,24 @@ void DictationPane::addWord()
     if (word.isEmpty() || m_adding || !st)
         return;
     setAdding(true);
-    spawn([](QPointer<DictationPane> self, QPointer<DictationStore> st, QString word, QString spelling) -> QCoro::Task<> {
-        // Without a spelling the word is a term by itself; with one, the
-        // service listens for the spelling and writes the word.
-        bool took = false;
-        if (spelling.isEmpty())
-            took = co_await st->add(word);
-        else
-            took = co_await st->add(spelling, std::optional<QString>(word));
-        if (!self)
-            co_return;
-        if (took) {
-            self->m_newWord.clear();
-            self->m_newSpelling.clear();
-        }
-        self->m_adding = false;
-        emit self->wordsChanged();
-    }(this, st, word, spelling));
+    spawn(
+        [](QPointer<DictationPane> self, QPointer<DictationStore> st, QString word, QString spelling) -> QCoro::Task<> {
+            // Without a spelling the word is a term by itself; with one, the
+            // service listens for the spelling and writes the word.
+            bool took = false;
+            if (spelling.isEmpty())
+                took = co_await st->add(word);
+            else
+                took = co_await st->add(spelling, std::optional<QString>(word));
+            if (!self)
+                co_return;
+            if (took) {
+                self->m_newWord.clear();
+                self->m_newSpelling.clear();
+            }
+            self->m_adding = false;
+            emit self->wordsChanged();
+        }(this, st, word, spelling));
 }
 
 void DictationPane::removeWord(const QString &id)

@@ -23,7 +23,6 @@
 
 namespace Velto {
 
-
 class DictationStore;
 class Navigation;
 namespace Platform {

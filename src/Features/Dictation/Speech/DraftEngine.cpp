@@ -12,10 +12,8 @@ namespace Velto {
 QString DraftError::description() const
 {
     switch (m_kind) {
-    case Kind::notReady:
-        return QStringLiteral("Speech on this computer is not ready yet.");
-    case Kind::busy:
-        return QStringLiteral("The draft is already running.");
+    case Kind::notReady: return QStringLiteral("Speech on this computer is not ready yet.");
+    case Kind::busy: return QStringLiteral("The draft is already running.");
     }
     return {};
 }
@@ -101,8 +99,8 @@ QCoro::Task<bool> waitFor(Platform::Clock &clock, std::shared_ptr<Latch> latch, 
 
 Feeder::Feeder(Stream<QByteArray> frames, std::function<bool(const QByteArray &chunk)> feed)
 {
-    m_task = Velto::start([ended = m_ended, frames = std::move(frames), feed = std::move(feed)](
-                              CancelToken token) mutable -> QCoro::Task<> {
+    m_task = Velto::start([ended = m_ended, frames = std::move(frames),
+                           feed = std::move(feed)](CancelToken token) mutable -> QCoro::Task<> {
         struct OpenAtEnd {
             std::shared_ptr<Latch> latch;
             ~OpenAtEnd() { latch->open(); }

@@ -76,7 +76,10 @@ private:
     std::map<int, std::function<void()>> m_hooks;
 };
 
-inline Latch::Awaiter opened(std::shared_ptr<Latch> latch) { return Latch::Awaiter{std::move(latch)}; }
+inline Latch::Awaiter opened(std::shared_ptr<Latch> latch)
+{
+    return Latch::Awaiter{std::move(latch)};
+}
 
 /// Waits until `latch` opens or `limit` passes on `clock`, whichever comes
 /// first, and says whether the latch won. The slow side is abandoned, not

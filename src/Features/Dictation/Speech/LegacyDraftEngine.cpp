@@ -17,7 +17,10 @@ QString noSpeechModelSentence()
                           "Until then the words come from the cloud.");
 }
 
-qint64 ms(double seconds) { return std::isfinite(seconds) ? Draft::roundedMs(seconds) : 0; }
+qint64 ms(double seconds)
+{
+    return std::isfinite(seconds) ? Draft::roundedMs(seconds) : 0;
+}
 
 } // namespace
 

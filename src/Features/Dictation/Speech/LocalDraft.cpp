@@ -15,8 +15,8 @@ QString noEngineSentence()
 }
 } // namespace
 
-LocalDraft::LocalDraft(Platform::SpeechRecognizer *recognizer, Platform::Clock &clock, DictationLog &log, Options options,
-                       QObject *parent)
+LocalDraft::LocalDraft(Platform::SpeechRecognizer *recognizer, Platform::Clock &clock, DictationLog &log,
+                       Options options, QObject *parent)
     : QObject(parent), m_recognizer(recognizer), m_options(std::move(options))
 {
     if (!m_options.systemLocale)

@@ -17,11 +17,20 @@ QString noModelSentence(const QString &locale)
         .arg(Platform::localeDisplayName(locale));
 }
 
-QString notReadySentence() { return DraftError(DraftError::Kind::notReady).description(); }
+QString notReadySentence()
+{
+    return DraftError(DraftError::Kind::notReady).description();
+}
 
-QString line(const char *text, const QString &value) { return QString::fromUtf8(text) + value; }
+QString line(const char *text, const QString &value)
+{
+    return QString::fromUtf8(text) + value;
+}
 
-bool numeric(double v) { return std::isfinite(v); }
+bool numeric(double v)
+{
+    return std::isfinite(v);
+}
 
 } // namespace
 
@@ -216,9 +225,8 @@ void LocalDraftEngine::adopt(std::unique_ptr<Platform::SpeechDecoder> decoder)
             m_resultsEnded->open();
     };
     connect(decoder.get(), &Platform::SpeechDecoder::ended, this, over);
-    connect(decoder.get(), &Platform::SpeechDecoder::failed, this, [over](quint64 utterance, const QString &) {
-        over(utterance);
-    });
+    connect(decoder.get(), &Platform::SpeechDecoder::failed, this,
+            [over](quint64 utterance, const QString &) { over(utterance); });
     m_decoder = std::move(decoder);
 }
 
@@ -317,7 +325,8 @@ void LocalDraftEngine::absorb(const Platform::SpeechResult &result)
     if (result.isFinal) {
         const bool timed = !result.runs.isEmpty() && result.runs.first().timed;
         // Finals without times count as a sentence's pause apart.
-        const double pause = timed && m_settled.endOfLast ? result.runs.first().startSeconds - *m_settled.endOfLast : 1.0;
+        const double pause = timed && m_settled.endOfLast ? result.runs.first().startSeconds - *m_settled.endOfLast
+                                                          : 1.0;
         m_settled.append(result.text, pause);
         if (timed)
             m_settled.endOfLast = result.runs.last().endSeconds;

@@ -103,7 +103,8 @@ QString datesLine(const Connection &connection, const DateLabels::Context &conte
     if (connection.createdAt && connection.createdAt->isValid())
         line += u' ' + DateLabels::stampLabel(connection.createdAt->date(), context);
     if (connection.expiresAt && connection.expiresAt->isValid())
-        line += QString::fromUtf8(" \u00b7 token expires ") + DateLabels::stampLabel(connection.expiresAt->date(), context);
+        line +=
+            QString::fromUtf8(" \u00b7 token expires ") + DateLabels::stampLabel(connection.expiresAt->date(), context);
     return line;
 }
 

@@ -22,16 +22,16 @@ bool same(const std::optional<QString> &held, const QString &value)
 
 IntegrationsView::Lines::Lines()
     : RowsModel<ConnectionLine>({
-          {"connectionId", [](const ConnectionLine &l) { return QVariant(l.connectionId); }},
-          {"provider", [](const ConnectionLine &l) { return QVariant(l.provider); }},
-          {"name", [](const ConnectionLine &l) { return QVariant(l.name); }},
-          {"line", [](const ConnectionLine &l) { return QVariant(l.line); }},
-          {"chip", [](const ConnectionLine &l) { return QVariant(l.chip); }},
-          {"lit", [](const ConnectionLine &l) { return QVariant(l.lit); }},
-          {"needsReconnect", [](const ConnectionLine &l) { return QVariant(l.needsReconnect); }},
-          {"reconnecting", [](const ConnectionLine &l) { return QVariant(l.reconnecting); }},
-          {"tooltip", [](const ConnectionLine &l) { return QVariant(l.tooltip); }},
-      })
+        {"connectionId", [](const ConnectionLine &l) { return QVariant(l.connectionId); }},
+        {"provider", [](const ConnectionLine &l) { return QVariant(l.provider); }},
+        {"name", [](const ConnectionLine &l) { return QVariant(l.name); }},
+        {"line", [](const ConnectionLine &l) { return QVariant(l.line); }},
+        {"chip", [](const ConnectionLine &l) { return QVariant(l.chip); }},
+        {"lit", [](const ConnectionLine &l) { return QVariant(l.lit); }},
+        {"needsReconnect", [](const ConnectionLine &l) { return QVariant(l.needsReconnect); }},
+        {"reconnecting", [](const ConnectionLine &l) { return QVariant(l.reconnecting); }},
+        {"tooltip", [](const ConnectionLine &l) { return QVariant(l.tooltip); }},
+    })
 {
 }
 

@@ -25,9 +25,7 @@ std::shared_ptr<EmailSummaryModel> EmailSummaryModel::create(QString noteId, API
     return std::shared_ptr<EmailSummaryModel>(new EmailSummaryModel(std::move(noteId), std::move(api)));
 }
 
-EmailSummaryModel::EmailSummaryModel(QString noteId, APIClient api)
-    : m_noteId(std::move(noteId))
-    , m_api(std::move(api))
+EmailSummaryModel::EmailSummaryModel(QString noteId, APIClient api) : m_noteId(std::move(noteId)), m_api(std::move(api))
 {
 }
 
@@ -118,10 +116,9 @@ QCoro::Task<std::optional<int>> EmailSummaryModel::send()
     co_return sent;
 }
 
-EmailSummaryDialogState::EmailSummaryDialogState(std::shared_ptr<EmailSummaryModel> model, Callbacks callbacks, QObject *parent)
-    : QObject(parent)
-    , m_model(std::move(model))
-    , m_callbacks(std::make_shared<const Callbacks>(std::move(callbacks)))
+EmailSummaryDialogState::EmailSummaryDialogState(std::shared_ptr<EmailSummaryModel> model, Callbacks callbacks,
+                                                 QObject *parent)
+    : QObject(parent), m_model(std::move(model)), m_callbacks(std::make_shared<const Callbacks>(std::move(callbacks)))
 {
     connect(m_model.get(), &EmailSummaryModel::changed, this, &EmailSummaryDialogState::changed);
     connect(this, &EmailSummaryDialogState::changed, this, [this] { m_people.setRows(people()); });
@@ -191,7 +188,8 @@ void EmailSummaryDialogState::close()
         m_callbacks->onClose();
 }
 
-QCoro::Task<> EmailSummaryDialogState::runSend(std::shared_ptr<EmailSummaryModel> model, std::shared_ptr<const Callbacks> callbacks)
+QCoro::Task<> EmailSummaryDialogState::runSend(std::shared_ptr<EmailSummaryModel> model,
+                                               std::shared_ptr<const Callbacks> callbacks)
 {
     const std::optional<int> sent = co_await model->send();
     if (!sent)

@@ -43,13 +43,9 @@ QString plainLabel(const ResourceOption &option)
 } // namespace
 
 SendToJiraDialogState::SendToJiraDialogState(QString noteId, int itemCount, IntegrationsStore *store, APIClient api,
-                                   Callbacks callbacks, QObject *parent)
-    : QObject(parent)
-    , m_noteId(std::move(noteId))
-    , m_itemCount(itemCount)
-    , m_store(store)
-    , m_api(std::move(api))
-    , m_callbacks(std::make_shared<const Callbacks>(std::move(callbacks)))
+                                             Callbacks callbacks, QObject *parent)
+    : QObject(parent), m_noteId(std::move(noteId)), m_itemCount(itemCount), m_store(store), m_api(std::move(api)),
+      m_callbacks(std::make_shared<const Callbacks>(std::move(callbacks)))
 {
     if (m_store)
         connect(m_store, &IntegrationsStore::changed, this, &SendToJiraDialogState::changed);
@@ -75,7 +71,8 @@ QString SendToJiraDialogState::state() const
 QString SendToJiraDialogState::intro() const
 {
     const std::optional<Connection> connection = jira();
-    const QString site = connection && connection->accountLabel ? *connection->accountLabel : QStringLiteral("your Jira site");
+    const QString site = connection && connection->accountLabel ? *connection->accountLabel
+                                                                : QStringLiteral("your Jira site");
     return QStringLiteral("Creates %1 issue%2, one per action item%3, in %4.")
         .arg(m_itemCount)
         .arg(m_itemCount == 1 ? QString() : QStringLiteral("s"), openAndDone(m_itemCount, m_doneCount), site);
@@ -207,8 +204,9 @@ void SendToJiraDialogState::send()
 }
 
 QCoro::Task<> SendToJiraDialogState::runSend(APIClient api, QString note, QString projectKey, QString issueType,
-                                        int itemCount, QPointer<SendToJiraDialogState> self,
-                                        QPointer<IntegrationsStore> store, std::shared_ptr<const Callbacks> callbacks)
+                                             int itemCount, QPointer<SendToJiraDialogState> self,
+                                             QPointer<IntegrationsStore> store,
+                                             std::shared_ptr<const Callbacks> callbacks)
 {
     std::optional<JiraPush> answer;
     std::exception_ptr failure;

@@ -53,7 +53,7 @@ public:
     static constexpr const char *defaultIssueType = "Task";
 
     SendToJiraDialogState(QString noteId, int itemCount, IntegrationsStore *store, APIClient api, Callbacks callbacks,
-                     QObject *parent = nullptr);
+                          QObject *parent = nullptr);
     ~SendToJiraDialogState() override;
 
     std::optional<Connection> jira() const;

@@ -23,13 +23,9 @@ QCoro::Task<> openPage(Platform::UrlOpener *opener, QUrl url)
 } // namespace
 
 SendToPanelState::SendToPanelState(QString noteId, int actionItemCount, APIClient api, Deps deps, Callbacks callbacks,
-                         QObject *parent)
-    : QObject(parent)
-    , m_noteId(std::move(noteId))
-    , m_actionItemCount(actionItemCount)
-    , m_api(std::move(api))
-    , m_deps(deps)
-    , m_callbacks(std::move(callbacks))
+                                   QObject *parent)
+    : QObject(parent), m_noteId(std::move(noteId)), m_actionItemCount(actionItemCount), m_api(std::move(api)),
+      m_deps(deps), m_callbacks(std::move(callbacks))
 {
     // The receipts' lines say how long ago, so they are read again on every
     // change, as the panel draws them.
@@ -116,8 +112,8 @@ QList<SendToPanelState::Receipt> SendToPanelState::receipts() const
     QList<Receipt> rows;
     for (const NoteAction &action : m_actions) {
         const QString mark = action.status == u"success" ? QStringLiteral("sent")
-                             : settled(action)          ? QStringLiteral("failed")
-                                                        : QStringLiteral("busy");
+                             : settled(action)           ? QStringLiteral("failed")
+                                                         : QStringLiteral("busy");
         rows << Receipt{action.id, mark, title(action), line(action), page(action).has_value()};
     }
     return rows;

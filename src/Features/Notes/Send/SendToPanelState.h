@@ -67,7 +67,7 @@ public:
     static constexpr std::chrono::milliseconds pollWait{3000};
 
     SendToPanelState(QString noteId, int actionItemCount, APIClient api, Deps deps, Callbacks callbacks,
-                QObject *parent = nullptr);
+                     QObject *parent = nullptr);
     ~SendToPanelState() override;
 
     int actionItemCount() const { return m_actionItemCount; }

@@ -11,11 +11,7 @@ namespace Velto {
 
 NoteShareDialogState::NoteShareDialogState(std::shared_ptr<NoteShareModel> model, bool hasVideo, std::optional<User> me,
                                            Deps deps, QObject *parent)
-    : QObject(parent)
-    , m_model(std::move(model))
-    , m_hasVideo(hasVideo)
-    , m_me(std::move(me))
-    , m_deps(deps)
+    : QObject(parent), m_model(std::move(model)), m_hasVideo(hasVideo), m_me(std::move(me)), m_deps(deps)
 {
     connect(m_model.get(), &NoteShareModel::changed, this, &NoteShareDialogState::modelChanged);
     connect(this, &NoteShareDialogState::changed, this, [this] { m_rows.setRows(rows()); });
@@ -75,8 +71,14 @@ QList<SharePerson> NoteShareDialogState::rows() const
     QList<SharePerson> out;
     if (m_me) {
         const QString name = m_me->name && !m_me->name->isEmpty() ? *m_me->name : m_me->email;
-        out << SharePerson{QStringLiteral("owner"), Initials::of(m_me->name, m_me->email), true,
-                           name + QStringLiteral(" (you)"), QStringLiteral("Owner"), QString(), false, QString()};
+        out << SharePerson{QStringLiteral("owner"),
+                           Initials::of(m_me->name, m_me->email),
+                           true,
+                           name + QStringLiteral(" (you)"),
+                           QStringLiteral("Owner"),
+                           QString(),
+                           false,
+                           QString()};
     }
     for (const NoteGrant &grant : m_model->people()) {
         out << SharePerson{grant.id,
@@ -209,8 +211,8 @@ void NoteShareDialogState::toggleLink(bool on)
     emit changed();
 }
 
-QCoro::Task<> NoteShareDialogState::runTurnOn(std::shared_ptr<NoteShareModel> model, QPointer<NoteShareDialogState> self,
-                                              Platform::Clipboard *clipboard)
+QCoro::Task<> NoteShareDialogState::runTurnOn(std::shared_ptr<NoteShareModel> model,
+                                              QPointer<NoteShareDialogState> self, Platform::Clipboard *clipboard)
 {
     const std::optional<QUrl> address = co_await model->turnOn();
     if (!address)
@@ -272,7 +274,7 @@ void NoteShareDialogState::askRemove(const QString &id)
 
 void NoteShareDialogState::confirmQuestion(int id)
 {
-    std::optional<Question> *held = m_question && m_question->id == id       ? &m_question
+    std::optional<Question> *held = m_question && m_question->id == id     ? &m_question
                                     : m_dismissed && m_dismissed->id == id ? &m_dismissed
                                                                            : nullptr;
     if (!held)

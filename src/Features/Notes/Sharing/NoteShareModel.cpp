@@ -17,7 +17,8 @@ QString sentence(const char *text)
 // One list of the load: any failure is no answer for that list (a bad
 // note id included, which throws before anything is sent).
 template <typename T>
-QCoro::Task<std::optional<T>> fetch(APIClient api, Endpoint<T> (*make)(const QString &), QString note, CancelToken cancel)
+QCoro::Task<std::optional<T>> fetch(APIClient api, Endpoint<T> (*make)(const QString &), QString note,
+                                    CancelToken cancel)
 {
     try {
         Endpoint<T> endpoint = make(note);
@@ -39,16 +40,15 @@ bool assign(T &field, T value)
 
 } // namespace
 
-std::shared_ptr<NoteShareModel> NoteShareModel::create(QString noteId, APIClient api, QUrl webBase, Platform::Clock *clock)
+std::shared_ptr<NoteShareModel> NoteShareModel::create(QString noteId, APIClient api, QUrl webBase,
+                                                       Platform::Clock *clock)
 {
-    return std::shared_ptr<NoteShareModel>(new NoteShareModel(std::move(noteId), std::move(api), std::move(webBase), clock));
+    return std::shared_ptr<NoteShareModel>(
+        new NoteShareModel(std::move(noteId), std::move(api), std::move(webBase), clock));
 }
 
 NoteShareModel::NoteShareModel(QString noteId, APIClient api, QUrl webBase, Platform::Clock *clock)
-    : m_noteId(std::move(noteId))
-    , m_api(std::move(api))
-    , m_webBase(std::move(webBase))
-    , m_clock(clock)
+    : m_noteId(std::move(noteId)), m_api(std::move(api)), m_webBase(std::move(webBase)), m_clock(clock)
 {
 }
 
@@ -135,8 +135,10 @@ QCoro::Task<> NoteShareModel::load(CancelToken cancel)
 {
     const auto self = shared_from_this();
     // Both requests are on their way before either answer is awaited.
-    QCoro::Task<std::optional<ShareLinks>> linksTask = fetch<ShareLinks>(m_api, &Endpoints::noteShares<ShareLinks>, m_noteId, cancel);
-    QCoro::Task<std::optional<NoteGrants>> peopleTask = fetch<NoteGrants>(m_api, &Endpoints::noteGrants<NoteGrants>, m_noteId, cancel);
+    QCoro::Task<std::optional<ShareLinks>> linksTask =
+        fetch<ShareLinks>(m_api, &Endpoints::noteShares<ShareLinks>, m_noteId, cancel);
+    QCoro::Task<std::optional<NoteGrants>> peopleTask =
+        fetch<NoteGrants>(m_api, &Endpoints::noteGrants<NoteGrants>, m_noteId, cancel);
     const std::optional<ShareLinks> links = co_await std::move(linksTask);
     const std::optional<NoteGrants> people = co_await std::move(peopleTask);
     cancel.throwIfCancelled();
@@ -241,7 +243,8 @@ QCoro::Task<bool> NoteShareModel::invite(QString email)
         co_return false;
     }
     // The people again; a failure here keeps the list and says nothing.
-    const std::optional<NoteGrants> people = co_await fetch<NoteGrants>(m_api, &Endpoints::noteGrants<NoteGrants>, m_noteId, {});
+    const std::optional<NoteGrants> people =
+        co_await fetch<NoteGrants>(m_api, &Endpoints::noteGrants<NoteGrants>, m_noteId, {});
     if (people)
         setPeople(people->items);
     setSending(false);

@@ -48,8 +48,9 @@ void AccountPane::manage()
 {
     if (!m_host || !m_host->deps().urlOpener)
         return;
-    spawn([](Platform::UrlOpener *opener, QUrl url) -> QCoro::Task<> { co_await opener->openWeb(std::move(url)); }(
-        m_host->deps().urlOpener, manageAddress(m_host->deps().web)));
+    spawn([](Platform::UrlOpener *opener, QUrl url) -> QCoro::Task<> {
+        co_await opener->openWeb(std::move(url));
+    }(m_host->deps().urlOpener, manageAddress(m_host->deps().web)));
 }
 
 void AccountPane::signOut()

@@ -33,8 +33,7 @@ GeneralPane::Request GeneralPane::request(Row row, const QString &systemAudioGra
     switch (row) {
     case Row::microphone: return Request::microphone;
     case Row::accessibility: return Request::accessibility;
-    case Row::systemAudio:
-        return systemAudioGrant == u"denied" ? Request::openSystemAudio : Request::askSystemAudio;
+    case Row::systemAudio: return systemAudioGrant == u"denied" ? Request::openSystemAudio : Request::askSystemAudio;
     }
     return Request::microphone;
 }
@@ -83,8 +82,7 @@ QList<PermissionRow> GeneralPane::rows() const
     for (const Shown &s : shown) {
         const bool on = held && isOn(s.row, held->microphone(), held->accessibility(), held->systemAudioGrant());
         // A request for Accessibility that did not hold says why in the row.
-        const QString problem =
-            held && s.row == Row::accessibility && !on ? held->accessibilityProblem() : QString();
+        const QString problem = held && s.row == Row::accessibility && !on ? held->accessibilityProblem() : QString();
         QString note = s.note ? QString::fromUtf8(s.note) : QString();
         if (!problem.isEmpty())
             note = problem;

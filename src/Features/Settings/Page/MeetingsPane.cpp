@@ -8,7 +8,10 @@
 
 namespace Velto {
 
-MeetingsPane::MeetingsPane(QObject *parent) : QObject(parent) { m_watched.setRows(watched()); }
+MeetingsPane::MeetingsPane(QObject *parent) : QObject(parent)
+{
+    m_watched.setRows(watched());
+}
 
 QStringList MeetingsPane::callModeOptions()
 {
@@ -65,7 +68,10 @@ QString MeetingsPane::watchedName(MeetingPlatform platform)
     }
 }
 
-QString MeetingsPane::watchedTile(MeetingPlatform platform) { return tilePlatform(platform); }
+QString MeetingsPane::watchedTile(MeetingPlatform platform)
+{
+    return tilePlatform(platform);
+}
 
 void MeetingsPane::setSettings(Settings *settings)
 {

@@ -97,7 +97,8 @@ Settings::Settings(Platform::UserDefaults *store, Platform::Autostart *autostart
     m_stopWhenCallEnds = readTrueDefault(d, QStringLiteral("stopWhenCallEnds"));
     m_silenceStopMinutes = readInt(d, QStringLiteral("silenceStopMinutes"), 5);
     m_hideMeetingPanels = readTrueDefault(d, QStringLiteral("hideMeetingPanels"));
-    const auto chosenKey = DictationKeys::fromRawValue(d.stringValue(QStringLiteral("dictationKey")).value_or(QString()));
+    const auto chosenKey =
+        DictationKeys::fromRawValue(d.stringValue(QStringLiteral("dictationKey")).value_or(QString()));
     m_dictationKeyChosen = chosenKey.has_value();
     m_dictationKey = chosenKey.value_or(DictationKeys::platformDefault());
     m_handsFree = d.boolValue(QStringLiteral("handsFree"));
@@ -106,8 +107,9 @@ Settings::Settings(Platform::UserDefaults *store, Platform::Autostart *autostart
     m_dictationWriting = writingFromRaw(storedWriting.value_or(QString())).value_or(migrateWriting(d));
     m_dictationHindi = readBool(d, QStringLiteral("dictationHindi"))
                            .value_or(hindi(storedWriting, d.stringListValue(QStringLiteral("dictationLanguages"))));
-    m_dictationArabicLetters = lettersFromRaw(d.stringValue(QStringLiteral("dictationArabicLetters")).value_or(QString()))
-                                   .value_or(arabicScript(d.stringMapValue(QStringLiteral("dictationScripts"))));
+    m_dictationArabicLetters =
+        lettersFromRaw(d.stringValue(QStringLiteral("dictationArabicLetters")).value_or(QString()))
+            .value_or(arabicScript(d.stringMapValue(QStringLiteral("dictationScripts"))));
 
     m_sounds = readTrueDefault(d, QStringLiteral("dictationSounds"));
     m_screenCaptures = readTrueDefault(d, QStringLiteral("screenCaptures"));

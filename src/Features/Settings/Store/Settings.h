@@ -24,9 +24,11 @@ class UserDefaults;
 class Settings : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool noticeCalls READ noticeCalls WRITE setNoticeCalls NOTIFY noticeCallsChanged)
-    Q_PROPERTY(bool recordWithoutAsking READ recordWithoutAsking WRITE setRecordWithoutAsking NOTIFY recordWithoutAskingChanged)
+    Q_PROPERTY(bool recordWithoutAsking READ recordWithoutAsking WRITE setRecordWithoutAsking NOTIFY
+                   recordWithoutAskingChanged)
     Q_PROPERTY(bool stopWhenCallEnds READ stopWhenCallEnds WRITE setStopWhenCallEnds NOTIFY stopWhenCallEndsChanged)
-    Q_PROPERTY(int silenceStopMinutes READ silenceStopMinutes WRITE setSilenceStopMinutes NOTIFY silenceStopMinutesChanged)
+    Q_PROPERTY(
+        int silenceStopMinutes READ silenceStopMinutes WRITE setSilenceStopMinutes NOTIFY silenceStopMinutesChanged)
     Q_PROPERTY(bool hideMeetingPanels READ hideMeetingPanels WRITE setHideMeetingPanels NOTIFY hideMeetingPanelsChanged)
     Q_PROPERTY(QString dictationKeyName READ dictationKeyName WRITE setDictationKeyName NOTIFY dictationKeyChanged)
     Q_PROPERTY(bool handsFree READ handsFree WRITE setHandsFree NOTIFY handsFreeChanged)
@@ -35,7 +37,8 @@ class Settings : public QObject {
     Q_PROPERTY(bool sounds READ sounds WRITE setSounds NOTIFY soundsChanged)
     Q_PROPERTY(bool screenCaptures READ screenCaptures WRITE setScreenCaptures NOTIFY screenCapturesChanged)
     Q_PROPERTY(bool hideCircle READ hideCircle WRITE setHideCircle NOTIFY hideCircleChanged)
-    Q_PROPERTY(DictationOutput dictationOutput READ dictationOutput WRITE setDictationOutput NOTIFY dictationOutputChanged)
+    Q_PROPERTY(
+        DictationOutput dictationOutput READ dictationOutput WRITE setDictationOutput NOTIFY dictationOutputChanged)
     Q_PROPERTY(int keepDays READ keepDays WRITE setKeepDays NOTIFY keepDaysChanged)
     Q_PROPERTY(bool keepRunning READ keepRunning WRITE setKeepRunning NOTIFY keepRunningChanged)
     /// Whether the desktop shows tray icons; without one closing the window

@@ -34,8 +34,8 @@ SpotterSettingsPane::SpotterSettingsPane(SpotterController *spotter, Platform::K
     m_shortcuts.setRows(shortcuts());
     if (!spotter)
         return;
-    for (auto signal : {&SpotterController::allowedChanged, &SpotterController::visibleChanged,
-                        &SpotterController::learnedChanged})
+    for (auto signal :
+         {&SpotterController::allowedChanged, &SpotterController::visibleChanged, &SpotterController::learnedChanged})
         connect(spotter, signal, this, &SpotterSettingsPane::changed);
     if (Settings *s = spotter->settings()) {
         for (auto signal : {&Settings::spotterOnChanged, &Settings::spotterScreenChanged,
@@ -60,7 +60,10 @@ SpotterSettingsPane::SpotterSettingsPane(SpotterController *spotter, Platform::K
     m_draft = modes->selected();
 }
 
-SpotterSettingsPane::~SpotterSettingsPane() { m_recorder.stop(); }
+SpotterSettingsPane::~SpotterSettingsPane()
+{
+    m_recorder.stop();
+}
 
 bool SpotterSettingsPane::pickable(SpotterAction action) const
 {
@@ -68,9 +71,15 @@ bool SpotterSettingsPane::pickable(SpotterAction action) const
     return m_spotter && m_spotter->pickable(action);
 }
 
-Settings *SpotterSettingsPane::settings() const { return m_spotter ? m_spotter->settings() : nullptr; }
+Settings *SpotterSettingsPane::settings() const
+{
+    return m_spotter ? m_spotter->settings() : nullptr;
+}
 
-SpotterModeStore *SpotterSettingsPane::store() const { return m_spotter ? m_spotter->modes() : nullptr; }
+SpotterModeStore *SpotterSettingsPane::store() const
+{
+    return m_spotter ? m_spotter->modes() : nullptr;
+}
 
 bool SpotterSettingsPane::on() const
 {
@@ -88,7 +97,10 @@ QString SpotterSettingsPane::guideButton() const
     return m_spotter && m_spotter->learned() ? QStringLiteral("Again") : QStringLiteral("Start");
 }
 
-bool SpotterSettingsPane::readScreen() const { return settings() && settings()->spotterScreen(); }
+bool SpotterSettingsPane::readScreen() const
+{
+    return settings() && settings()->spotterScreen();
+}
 
 void SpotterSettingsPane::setReadScreen(bool on)
 {
@@ -96,7 +108,10 @@ void SpotterSettingsPane::setReadScreen(bool on)
         s->setSpotterScreen(on);
 }
 
-bool SpotterSettingsPane::autoAnswer() const { return settings() && settings()->spotterAutoAnswer(); }
+bool SpotterSettingsPane::autoAnswer() const
+{
+    return settings() && settings()->spotterAutoAnswer();
+}
 
 void SpotterSettingsPane::setAutoAnswer(bool on)
 {
@@ -104,7 +119,10 @@ void SpotterSettingsPane::setAutoAnswer(bool on)
         s->setSpotterAutoAnswer(on);
 }
 
-bool SpotterSettingsPane::keepNote() const { return settings() && settings()->spotterKeepNote(); }
+bool SpotterSettingsPane::keepNote() const
+{
+    return settings() && settings()->spotterKeepNote();
+}
 
 void SpotterSettingsPane::setKeepNote(bool on)
 {
@@ -149,7 +167,10 @@ void SpotterSettingsPane::setDraftUseScreen(bool on)
     edited();
 }
 
-QString SpotterSettingsPane::notesCaption() const { return notesCaption(TextUnits::graphemeCount(m_draft.notes)); }
+QString SpotterSettingsPane::notesCaption() const
+{
+    return notesCaption(TextUnits::graphemeCount(m_draft.notes));
+}
 
 bool SpotterSettingsPane::canDelete() const
 {
@@ -167,7 +188,9 @@ QList<SpotterShortcutLine> SpotterSettingsPane::shortcuts() const
                                    shortcutTitle(action),
                                    now ? recordingNote : QString(),
                                    m_spotter ? m_spotter->label(action) : QString(),
-                                   now ? QStringLiteral("Cancel") : pickable(action) ? QStringLiteral("Change") : QString(),
+                                   now                ? QStringLiteral("Cancel")
+                                   : pickable(action) ? QStringLiteral("Change")
+                                                      : QString(),
                                    now};
     }
     return out;
@@ -263,7 +286,10 @@ void SpotterSettingsPane::resetKeys()
     m_spotter->resetKeys();
 }
 
-void SpotterSettingsPane::leave() { m_recorder.stop(); }
+void SpotterSettingsPane::leave()
+{
+    m_recorder.stop();
+}
 
 void SpotterSettingsPane::freshDraft()
 {

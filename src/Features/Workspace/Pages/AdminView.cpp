@@ -67,8 +67,8 @@ QList<PageTile> AdminView::tiles() const
                               + QStringLiteral(" seats used"))
               : std::nullopt;
     const QString notes = !m_store->notesLoaded()
-        ? QStringLiteral("-")
-        : QString::number(m_store->memberNotesTotal().value_or(m_store->memberNotes().size()));
+                              ? QStringLiteral("-")
+                              : QString::number(m_store->memberNotesTotal().value_or(m_store->memberNotes().size()));
     return {tile(QStringLiteral("person.2"), QStringLiteral("Total members"), QString::number(members), membersHint),
             tile(QStringLiteral("doc.text"), QStringLiteral("Member notes"), notes,
                  QStringLiteral("Workspace-context notes")),
@@ -92,12 +92,9 @@ QList<AdminNoteRow> AdminView::rows() const
     QList<AdminNoteRow> out;
     for (const MemberNote &note : notes) {
         const QDateTime created = QDateTime::fromMSecsSinceEpoch(note.createdAt, Qt::UTC);
-        out << AdminNoteRow{note.id,
-                            Initials::of(note.ownerName, note.ownerEmail),
-                            cardTitle(note.asNoteSummary()),
-                            detail(note),
-                            DateLabels::dayAndMonthLabel(created, dates),
-                            note.id == notes.last().id};
+        out << AdminNoteRow{
+            note.id,      Initials::of(note.ownerName, note.ownerEmail), cardTitle(note.asNoteSummary()),
+            detail(note), DateLabels::dayAndMonthLabel(created, dates),  note.id == notes.last().id};
     }
     return out;
 }

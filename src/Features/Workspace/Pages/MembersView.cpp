@@ -58,7 +58,7 @@ QString MembersView::subtitle() const
 QString MembersView::noWorkspaceLine() const
 {
     return QStringLiteral("Turn your account into a workspace on ") + (m_store ? m_store->webHost() : QString())
-        + QStringLiteral(" to invite your team.");
+           + QStringLiteral(" to invite your team.");
 }
 
 bool MembersView::canManage() const
@@ -96,7 +96,7 @@ QString MembersView::fullSentence() const
 {
     const qint64 limit = m_store && m_store->seats() ? m_store->seats()->limit : 0;
     return QStringLiteral("This workspace has reached its ") + QString::number(limit)
-        + QStringLiteral("-member limit. Remove a member or revoke a pending invitation to free a seat.");
+           + QStringLiteral("-member limit. Remove a member or revoke a pending invitation to free a seat.");
 }
 
 QList<PageTile> MembersView::tiles() const
@@ -185,8 +185,10 @@ bool MembersView::rosterEmpty() const
 
 QVariantList MembersView::roleChoices() const
 {
-    return {QVariantMap{{QStringLiteral("id"), QStringLiteral("member")}, {QStringLiteral("label"), QStringLiteral("Member")}},
-            QVariantMap{{QStringLiteral("id"), QStringLiteral("admin")}, {QStringLiteral("label"), QStringLiteral("Admin")}}};
+    return {QVariantMap{{QStringLiteral("id"), QStringLiteral("member")},
+                        {QStringLiteral("label"), QStringLiteral("Member")}},
+            QVariantMap{{QStringLiteral("id"), QStringLiteral("admin")},
+                        {QStringLiteral("label"), QStringLiteral("Admin")}}};
 }
 
 QVariantMap MembersView::confirm() const

@@ -13,7 +13,6 @@
 
 #include <benchmark/benchmark.h>
 
-
 #include <ctime>
 
 using namespace Velto;
@@ -22,7 +21,9 @@ namespace {
 
 QString turnJson(int order, const QString &text)
 {
-    return QStringLiteral(R"({"type":"Turn","turn_order":%1,"transcript":"%2","end_of_turn":true})").arg(order).arg(text);
+    return QStringLiteral(R"({"type":"Turn","turn_order":%1,"transcript":"%2","end_of_turn":true})")
+        .arg(order)
+        .arg(text);
 }
 
 double threadSeconds()
@@ -62,4 +63,5 @@ void PerTurn(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(PerTurn)->Arg(100)->Arg(400)->Arg(800)->Arg(1440)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(PerTurn)->Arg(100)->Arg(400)->Arg(800)->Arg(1440)->Iterations(30)->UseManualTime()->Unit(
+    benchmark::kMillisecond);

@@ -114,12 +114,13 @@ void JoinBesideFfmpeg(benchmark::State &state)
         for (const QString &piece : pieces)
             f.write("file '" + piece.toUtf8() + "'\n");
     }
-    const QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-v"),  QStringLiteral("error"),
-                           QStringLiteral("-f"),       QStringLiteral("concat"), QStringLiteral("-safe"),
-                           QStringLiteral("0"),        QStringLiteral("-i"), list,
-                           QStringLiteral("-vn"),      QStringLiteral("-c:a"), QStringLiteral("aac"),
-                           QStringLiteral("-aac_coder"), QStringLiteral("fast"), QStringLiteral("-b:a"),
-                           QStringLiteral("128k"),     QStringLiteral("-y"), dir.filePath(QStringLiteral("ffmpeg.m4a"))};
+    const QStringList args{
+        QStringLiteral("-nostdin"),   QStringLiteral("-v"),     QStringLiteral("error"),
+        QStringLiteral("-f"),         QStringLiteral("concat"), QStringLiteral("-safe"),
+        QStringLiteral("0"),          QStringLiteral("-i"),     list,
+        QStringLiteral("-vn"),        QStringLiteral("-c:a"),   QStringLiteral("aac"),
+        QStringLiteral("-aac_coder"), QStringLiteral("fast"),   QStringLiteral("-b:a"),
+        QStringLiteral("128k"),       QStringLiteral("-y"),     dir.filePath(QStringLiteral("ffmpeg.m4a"))};
     double ours = 0, theirs = 0, oursWall = 0, theirsWall = 0;
     for (auto _ : state) {
         QElapsedTimer wall;

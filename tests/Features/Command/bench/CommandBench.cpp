@@ -33,11 +33,19 @@ struct Fixture {
             sources.notes << n;
         }
         for (int i = 0; i < 20; ++i)
-            sources.hits << SearchHit{QStringLiteral("note_%1").arg(i * 499), QStringLiteral("Hit %1").arg(i),
-                                      QStringLiteral("the budget and the roadmap"), {}, {}, 0.5, now};
+            sources.hits << SearchHit{QStringLiteral("note_%1").arg(i * 499),
+                                      QStringLiteral("Hit %1").arg(i),
+                                      QStringLiteral("the budget and the roadmap"),
+                                      {},
+                                      {},
+                                      0.5,
+                                      now};
         for (int i = 0; i < 2'000; ++i)
-            state.sessions << DictationSession{QStringLiteral("d%1").arg(i), now - qint64(i) * 60'000,
-                                               QStringLiteral("inserted"), QStringLiteral("Slack"), 40,
+            state.sessions << DictationSession{QStringLiteral("d%1").arg(i),
+                                               now - qint64(i) * 60'000,
+                                               QStringLiteral("inserted"),
+                                               QStringLiteral("Slack"),
+                                               40,
                                                QStringLiteral("Please send the notes from the planning call to "
                                                               "the whole group before Friday, number %1")
                                                    .arg(i)};

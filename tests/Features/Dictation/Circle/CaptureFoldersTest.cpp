@@ -34,17 +34,19 @@ TEST(CaptureFolders, Prunable)
     const Case cases[] = {
         {"nothing", {}, {}},
         {"exactly 7 days survives, a second more goes",
-         {folder("a", 7 * 86400, 1), folder("b", 7 * 86400 + 1, 1)}, {"b"}},
+         {folder("a", 7 * 86400, 1), folder("b", 7 * 86400 + 1, 1)},
+         {"b"}},
         {"over the limit: the older of two goes",
-         {folder("new", 10, 250'000'000), folder("old", 20, 300'000'000)}, {"old"}},
-        {"exactly at the limit: nothing for size",
-         {folder("a", 10, 262'144'000), folder("b", 20, 262'144'000)}, {}},
+         {folder("new", 10, 250'000'000), folder("old", 20, 300'000'000)},
+         {"old"}},
+        {"exactly at the limit: nothing for size", {folder("a", 10, 262'144'000), folder("b", 20, 262'144'000)}, {}},
         {"a folder gone for its age does not count for size",
-         {folder("aged", 8 * 86400, 600'000'000), folder("a", 10, 500'000'000)}, {"aged"}},
+         {folder("aged", 8 * 86400, 600'000'000), folder("a", 10, 500'000'000)},
+         {"aged"}},
         {"an unreadable date is the oldest",
-         {folder("a", 10, 300'000'000), folder("unknown", -1, 1), folder("b", 5, 300'000'000)}, {"unknown", "a"}},
-        {"equal dates keep their listing order",
-         {folder("x", 10, 400'000'000), folder("y", 10, 400'000'000)}, {"x"}},
+         {folder("a", 10, 300'000'000), folder("unknown", -1, 1), folder("b", 5, 300'000'000)},
+         {"unknown", "a"}},
+        {"equal dates keep their listing order", {folder("x", 10, 400'000'000), folder("y", 10, 400'000'000)}, {"x"}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(F::prunable(c.folders, kNow, kWeek, F::maxBytes), c.doomed) << c.name;
@@ -67,7 +69,9 @@ protected:
             ASSERT_TRUE(f.resize(bytes));
         }
         const time_t when = time_t(kNow.addSecs(-ageSeconds).toSecsSinceEpoch());
-        struct utimbuf times {when, when};
+        struct utimbuf times {
+            when, when
+        };
         ASSERT_EQ(::utime(QFile::encodeName(dir).constData(), &times), 0);
     }
     bool exists(const QString &name) const { return QFileInfo::exists(root() + u'/' + name); }

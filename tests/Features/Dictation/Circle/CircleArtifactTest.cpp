@@ -52,7 +52,12 @@ TEST(CircleArtifact, WordIndices)
         {"between timed words", nine, {capture(1, 250)}, timings({100, 200, 300}), 1000, {1}},
         {"at a word's start", nine, {capture(1, 200)}, timings({100, 200, 300}), 1000, {1}},
         {"after the last timed word", nine, {capture(1, 9000)}, timings({100, 200, 300}), 1000, {2}},
-        {"timings beyond the text's words", QStringLiteral("a b"), {capture(1, 9000)}, timings({1, 2, 3, 4}), 1000, {1}},
+        {"timings beyond the text's words",
+         QStringLiteral("a b"),
+         {capture(1, 9000)},
+         timings({1, 2, 3, 4}),
+         1000,
+         {1}},
         {"half way, no timings or live words", nine, {capture(1, 500)}, {}, 1000, {4}},
         {"past the end", nine, {capture(1, 5000)}, {}, 1000, {8}},
         {"duration under 2 counts as 1", nine, {capture(1, 0)}, {}, 1, {0}},
@@ -68,8 +73,8 @@ TEST(CircleArtifact, WordIndices)
 TEST(CircleArtifact, Glyphs)
 {
     const std::pair<int, QString> cases[] = {
-        {1, QStringLiteral("\u2460")}, {20, QStringLiteral("\u2473")}, {21, QStringLiteral("\u3251")},
-        {30, QStringLiteral("\u325A")}, {31, QStringLiteral("(31)")}, {0, QStringLiteral("(0)")},
+        {1, QStringLiteral("\u2460")},  {20, QStringLiteral("\u2473")}, {21, QStringLiteral("\u3251")},
+        {30, QStringLiteral("\u325A")}, {31, QStringLiteral("(31)")},   {0, QStringLiteral("(0)")},
         {-2, QStringLiteral("(-2)")},
     };
     for (const auto &[n, mark] : cases)
@@ -87,11 +92,17 @@ TEST(CircleArtifact, Annotate)
     const Case cases[] = {
         {"no words", {}, {{2, -1, {}}, {1, -1, {}}}, QStringLiteral("\u2460 \u2461")},
         {"no words, no anchors", {}, {}, {}},
-        {"mark after the third word", QStringLiteral("one two three four five"), {{1, 2, {}}},
+        {"mark after the third word",
+         QStringLiteral("one two three four five"),
+         {{1, 2, {}}},
          QStringLiteral("one two three \u2460 four five")},
-        {"two at one word, in capture order", QStringLiteral("a b c"), {{2, 1, {}}, {1, 1, {}}},
+        {"two at one word, in capture order",
+         QStringLiteral("a b c"),
+         {{2, 1, {}}, {1, 1, {}}},
          QStringLiteral("a b \u2460 \u2461 c")},
-        {"out of range goes last", QStringLiteral("a b c"), {{1, -1, {}}, {2, 7, {}}},
+        {"out of range goes last",
+         QStringLiteral("a b c"),
+         {{1, -1, {}}, {2, 7, {}}},
          QStringLiteral("a b c \u2460 \u2461")},
         {"line breaks become spaces", QStringLiteral("a\n\nb  c"), {{31, 0, {}}}, QStringLiteral("a (31) b c")},
     };
@@ -122,7 +133,8 @@ TEST(CircleArtifact, Quotes)
 TEST(CircleArtifact, Elapsed)
 {
     const std::pair<qint64, const char *> cases[] = {
-        {65'400, "1:05"}, {3'725'000, "62:05"}, {0, "0:00"}, {499, "0:00"}, {500, "0:01"}, {-3000, "0:00"}, {59'500, "1:00"},
+        {65'400, "1:05"}, {3'725'000, "62:05"}, {0, "0:00"},      {499, "0:00"},
+        {500, "0:01"},    {-3000, "0:00"},      {59'500, "1:00"},
     };
     for (const auto &[ms, text] : cases)
         EXPECT_EQ(A::elapsed(ms), QString::fromLatin1(text)) << ms;
@@ -160,14 +172,12 @@ TEST_F(Golden, ContextDocument)
 
 TEST_F(Golden, NothingHeardAndNoApp)
 {
-    const QString doc = A::contextMarkdown(QStringLiteral(" \n"), {{1, -1, QStringLiteral("\u2460")}},
-                                           {capture(1, 0)},
+    const QString doc = A::contextMarkdown(QStringLiteral(" \n"), {{1, -1, QStringLiteral("\u2460")}}, {capture(1, 0)},
                                            QDateTime(QDate(2026, 12, 24), QTime(23, 59), QTimeZone::utc()),
                                            std::nullopt);
     EXPECT_EQ(doc, QStringLiteral("# Dictation, 24 Dec 2026 23:59\n\n_Nothing heard._\n\n---\n\n## \u2460 0:00\n"
                                   "![capture 1](capture-1.png)\n> \u2460\n"));
-    EXPECT_TRUE(A::contextMarkdown({}, {}, {}, QDateTime(QDate(2026, 1, 2), QTime(3, 4), QTimeZone::utc()),
-                                   QString())
+    EXPECT_TRUE(A::contextMarkdown({}, {}, {}, QDateTime(QDate(2026, 1, 2), QTime(3, 4), QTimeZone::utc()), QString())
                     .startsWith(QStringLiteral("# Dictation, 2 Jan 2026 03:04 ()\n")));
 }
 

@@ -39,10 +39,7 @@ public:
     CircleShot shot{screens, grabber, clock, log};
     QString folder = tmp.path() + QStringLiteral("/Captures/1700000000000-abcdef");
 
-    void SetUp() override
-    {
-        screens.list = {{0, QRectF(0, 0, 1000, 800), 1.0}, {1, QRectF(1000, 100, 800, 600), 2.0}};
-    }
+    void SetUp() override { screens.list = {{0, QRectF(0, 0, 1000, 800), 1.0}, {1, QRectF(1000, 100, 800, 600), 2.0}}; }
 
     std::optional<QString> capture(const CircleHit &hit, int n)
     {
@@ -148,12 +145,13 @@ TEST_F(ShotTest, FailureLines)
     };
     const CircleHit ok = hitAt(QRectF(300, 300, 100, 100), 50);
     const Case cases[] = {
-        {"two failed grabs", [](ShotTest &t) { t.grabber.failures = 2; }, ok,
+        {"two failed grabs",
+         [](ShotTest &t) { t.grabber.failures = 2; },
+         ok,
          {"grab failed: the display is asleep", "grab failed: the display is asleep", "capture 5: no pixels"}},
         {"silent failures", [](ShotTest &t) { t.grabber.empty = true; }, ok, {"capture 5: no pixels"}},
         {"no screens", [](ShotTest &t) { t.screens.list.clear(); }, ok, {"capture 5: no display under the hit"}},
-        {"crop collapsed", [](ShotTest &) {}, hitAt(QRectF(-500, 300, 10, 10), 5),
-         {"capture 5: crop collapsed"}},
+        {"crop collapsed", [](ShotTest &) {}, hitAt(QRectF(-500, 300, 10, 10), 5), {"capture 5: crop collapsed"}},
     };
     for (const Case &c : cases) {
         QFile::remove(logFile);
@@ -172,8 +170,8 @@ TEST_F(ShotTest, WriteFailure)
     QFile blocker(tmp.path() + QStringLiteral("/file"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    EXPECT_FALSE(Testing::runTask(shot.capture(hitAt(QRectF(300, 300, 100, 100), 50), 2,
-                                               tmp.path() + QStringLiteral("/file/inside"))));
+    EXPECT_FALSE(Testing::runTask(
+        shot.capture(hitAt(QRectF(300, 300, 100, 100), 50), 2, tmp.path() + QStringLiteral("/file/inside"))));
     const QStringList lines = logLines();
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("capture 2: write failed: "))) << lines[0].toStdString();

@@ -18,8 +18,8 @@ using namespace Velto;
 using namespace Velto::Testing;
 using namespace std::chrono_literals;
 using Circle::CircleTrail;
-using Circle::InkView;
 using Circle::InkPanel;
+using Circle::InkView;
 
 namespace {
 
@@ -68,7 +68,7 @@ TEST_F(TrailTest, NumbersCirclesFromOneAfterEachStart)
     EXPECT_EQ(hits[0].second, 1);
     EXPECT_EQ(hits[1].second, 2);
     EXPECT_NEAR(hits[0].first.center.x(), 300, 3);
-    EXPECT_NEAR(hits[0].first.center.y(), 300, 3); // global points, not the view's
+    EXPECT_NEAR(hits[0].first.center.y(), 300, 3);  // global points, not the view's
     EXPECT_EQ(trail.view()->hitLayers().size(), 3); // the first ring has settled: its badge stays
 
     trail.stop();

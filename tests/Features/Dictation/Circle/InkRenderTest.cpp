@@ -33,7 +33,7 @@ bool isPrimary(QColor c)
 {
     const QColor p = Design::Theme::primary();
     return c.alpha() > 200 && std::abs(c.red() - p.red()) < 12 && std::abs(c.green() - p.green()) < 12
-        && std::abs(c.blue() - p.blue()) < 12;
+           && std::abs(c.blue() - p.blue()) < 12;
 }
 
 TEST(InkRender, BadgesOneToThirtyAreCentredDigitsOnAPrimaryDisc)

@@ -20,8 +20,7 @@ struct PathSample {
 /// `samples` points `stepMs` apart from `t0`. `radiusAt(f)` (f from 0 to 1)
 /// shapes spirals; `squash` flattens it vertically.
 inline std::vector<PathSample> arc(double cx, double cy, double r, double turns, int samples, qint64 t0,
-                                   double startAngle = 0, qint64 stepMs = 16, double squash = 1,
-                                   double growth = 0)
+                                   double startAngle = 0, qint64 stepMs = 16, double squash = 1, double growth = 0)
 {
     std::vector<PathSample> out;
     for (int i = 0; i < samples; ++i) {

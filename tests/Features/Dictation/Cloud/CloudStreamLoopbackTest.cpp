@@ -95,10 +95,11 @@ protected:
 
 TEST_F(CloudStreamLoopbackTest, AWholeTurn)
 {
-    peer->setScript({Step::onConnect({Action::text(SpeechPeer::begin())}),
-                     Step::onFrame(8, {Action::text(SpeechPeer::turn(0, "hello velto", false, false))}),
-                     Step::onText(forceEndpointMessage(), {Action::text(SpeechPeer::turn(0, "Hello, Velto.", true, true))}),
-                     Step::onText(terminateMessage(), {Action::text(SpeechPeer::termination())})});
+    peer->setScript(
+        {Step::onConnect({Action::text(SpeechPeer::begin())}),
+         Step::onFrame(8, {Action::text(SpeechPeer::turn(0, "hello velto", false, false))}),
+         Step::onText(forceEndpointMessage(), {Action::text(SpeechPeer::turn(0, "Hello, Velto.", true, true))}),
+         Step::onText(terminateMessage(), {Action::text(SpeechPeer::termination())})});
     start();
     feed(6, 10);
     ASSERT_TRUE(Testing::waitUntil([&] { return !peer->connections().isEmpty() && last().frames.size() == 10; }));

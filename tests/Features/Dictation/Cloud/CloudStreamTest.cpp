@@ -52,8 +52,9 @@ public:
     Platform::Sim::SimWebSockets sockets;
     QStringList log;
     std::shared_ptr<StreamState<QByteArray>> mic = std::make_shared<StreamState<QByteArray>>(INT_MAX);
-    std::unique_ptr<CloudStream> stream = std::make_unique<CloudStream>(
-        sockets, clock, QUrl(QStringLiteral("wss://speech.test")), [this](const QString &l) { log << l; });
+    std::unique_ptr<CloudStream> stream = std::make_unique<CloudStream>(sockets, clock,
+                                                                        QUrl(QStringLiteral("wss://speech.test")),
+                                                                        [this](const QString &l) { log << l; });
 
     void start(const QStringList &codes = {}, const QString &token = QStringLiteral("tok"))
     {
@@ -78,7 +79,8 @@ public:
     }
     static QString turn(int order, const char *text, bool end, int endMs = 250)
     {
-        return QStringLiteral(R"({"type":"Turn","turn_order":%1,"transcript":"%2","end_of_turn":%3,"turn_is_formatted":%3,"words":[{"text":"w","start":0,"end":%4,"word_is_final":true}]})")
+        return QStringLiteral(
+                   R"({"type":"Turn","turn_order":%1,"transcript":"%2","end_of_turn":%3,"turn_is_formatted":%3,"words":[{"text":"w","start":0,"end":%4,"word_is_final":true}]})")
             .arg(order)
             .arg(QString::fromUtf8(text))
             .arg(end ? "true" : "false")
@@ -210,7 +212,8 @@ TEST_F(CloudStreamTest, HoldBackBeforeBegin)
         SCOPED_TRACE(c.before);
         log.clear();
         mic = std::make_shared<StreamState<QByteArray>>(INT_MAX);
-        stream = std::make_unique<CloudStream>(sockets, clock, QUrl("wss://speech.test"), [this](const QString &l) { log << l; });
+        stream = std::make_unique<CloudStream>(sockets, clock, QUrl("wss://speech.test"),
+                                               [this](const QString &l) { log << l; });
         start();
         QPointer<SimWebSocket> s = socket();
         feed(1, c.before);
@@ -288,13 +291,15 @@ TEST_F(CloudStreamTest, FailuresBeforeBeginWithoutRetry)
                             {Kind::Dropped, 0, -1, CloudFailure::Dropped{"-1"}}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.failure.text().toStdString());
-        stream = std::make_unique<CloudStream>(sockets, clock, QUrl("wss://speech.test"), [this](const QString &l) { log << l; });
+        stream = std::make_unique<CloudStream>(sockets, clock, QUrl("wss://speech.test"),
+                                               [this](const QString &l) { log << l; });
         mic = std::make_shared<StreamState<QByteArray>>(INT_MAX);
         start();
         socket()->fail(c.kind, c.closeCode, c.errorCode);
         settle();
         EXPECT_TRUE(stream->isFinished());
-        EXPECT_EQ(log.last(), QStringLiteral("cloud drop %1 closeCode=%2 open=false").arg(c.failure.text()).arg(c.closeCode));
+        EXPECT_EQ(log.last(),
+                  QStringLiteral("cloud drop %1 closeCode=%2 open=false").arg(c.failure.text()).arg(c.closeCode));
         EXPECT_EQ(endTurn().first, failed(c.failure));
     }
 }
@@ -333,14 +338,16 @@ TEST_F(CloudStreamTest, FinalTurnWaits)
         // Nothing heard and no end of turn: waits to the 2.0 s deadline.
         {"nothing", [](CloudStreamTest &) {}, {}, 2000, final("")},
         // An empty end of turn after the force ends that wait at once.
-        {"empty end", [](CloudStreamTest &) {}, R"({"type":"Turn","turn_order":0,"transcript":"","end_of_turn":true})", 0, final("")},
+        {"empty end", [](CloudStreamTest &) {}, R"({"type":"Turn","turn_order":0,"transcript":"","end_of_turn":true})",
+         0, final("")},
         // A turn still open: waits for its end.
         {"open turn", [](CloudStreamTest &t) { t.say(turn(0, "almost", false)); }, turn(0, "Almost.", true), 0,
          final("Almost.", {{"w", 0, 250}})},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        stream = std::make_unique<CloudStream>(sockets, clock, QUrl("wss://speech.test"), [this](const QString &l) { log << l; });
+        stream = std::make_unique<CloudStream>(sockets, clock, QUrl("wss://speech.test"),
+                                               [this](const QString &l) { log << l; });
         mic = std::make_shared<StreamState<QByteArray>>(INT_MAX);
         start();
         QPointer<SimWebSocket> s = socket();
@@ -360,7 +367,8 @@ TEST_F(CloudStreamTest, FinalTurnWaits)
         });
         EXPECT_EQ(result, c.result);
         ASSERT_TRUE(forcedAt && terminatedAt);
-        EXPECT_NEAR(double(*terminatedAt - *forcedAt), double(c.terminateAtMs == 2000 ? 2000 - *forcedAt : c.terminateAtMs), 30.0);
+        EXPECT_NEAR(double(*terminatedAt - *forcedAt),
+                    double(c.terminateAtMs == 2000 ? 2000 - *forcedAt : c.terminateAtMs), 30.0);
     }
 }
 
@@ -400,7 +408,8 @@ TEST_F(CloudStreamTest, AudioStillGoingOutIsLogged)
     feed(1, 2);
     // The microphone never ends.
     endTurn(service({}));
-    EXPECT_TRUE(log.contains("cloud audio still going out after 500 ms (micDone=false queueEmpty=true): forcing the endpoint anyway"));
+    EXPECT_TRUE(log.contains(
+        "cloud audio still going out after 500 ms (micDone=false queueEmpty=true): forcing the endpoint anyway"));
 }
 
 TEST_F(CloudStreamTest, RaceView)
@@ -437,7 +446,8 @@ TEST_F(CloudStreamTest, CancelAndSecondEndTurn)
     EXPECT_EQ(endTurn().first, failed(CloudFailure::NoToken{}));
 
     log.clear();
-    stream = std::make_unique<CloudStream>(sockets, clock, QUrl("wss://speech.test"), [this](const QString &l) { log << l; });
+    stream = std::make_unique<CloudStream>(sockets, clock, QUrl("wss://speech.test"),
+                                           [this](const QString &l) { log << l; });
     mic = std::make_shared<StreamState<QByteArray>>(INT_MAX);
     start();
     stream->cancel();

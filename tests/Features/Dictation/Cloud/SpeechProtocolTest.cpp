@@ -43,13 +43,16 @@ TEST(SocketUrl, ItemsInOrderForEachProfile)
     const QList<Case> cases{
         {TurnProfile::Dictation, {}, {}, head("1000", "2000") << std::pair<QString, QString>{"token", "t&1 +"}},
         {TurnProfile::Conversation, {}, {}, head("400", "1100") << std::pair<QString, QString>{"token", "t&1 +"}},
-        {TurnProfile::Dictation, {"en", "hi"}, {"Velto", "a \"b\""},
+        {TurnProfile::Dictation,
+         {"en", "hi"},
+         {"Velto", "a \"b\""},
          head("1000", "2000") << std::pair<QString, QString>{"language_codes", R"(["en","hi"])"}
                               << std::pair<QString, QString>{"keyterms_prompt", R"(["Velto","a \"b\""])"}
                               << std::pair<QString, QString>{"token", "t&1 +"}},
     };
     for (const Case &c : cases) {
-        const QUrl url = socketUrl(base, QStringLiteral("t&1 +"), SpeechModel::Universal35Pro, c.keyterms, c.languages, c.turns);
+        const QUrl url =
+            socketUrl(base, QStringLiteral("t&1 +"), SpeechModel::Universal35Pro, c.keyterms, c.languages, c.turns);
         EXPECT_EQ(url.scheme(), "wss");
         EXPECT_EQ(url.host(), "speech.example.test");
         EXPECT_EQ(url.path(), "/v3/ws");
@@ -142,8 +145,10 @@ TEST(TurnLedgerTest, FoldsAndOrdersTurns)
     EXPECT_EQ(ledger.text(), "");
     EXPECT_FALSE(ledger.hasUnformattedText());
 
-    ledger.apply(msg(R"({"type":"Turn","turn_order":2,"transcript":" c \n  d ","words":[{"text":"c","start":1,"end":2,"word_is_final":true},{"text":"d","word_is_final":false}]})"));
-    ledger.apply(msg(R"({"type":"Turn","turn_order":0,"transcript":"a","end_of_turn":true,"turn_is_formatted":false,"words":[{"text":"a","start":0,"end":5,"word_is_final":true}]})"));
+    ledger.apply(msg(
+        R"({"type":"Turn","turn_order":2,"transcript":" c \n  d ","words":[{"text":"c","start":1,"end":2,"word_is_final":true},{"text":"d","word_is_final":false}]})"));
+    ledger.apply(msg(
+        R"({"type":"Turn","turn_order":0,"transcript":"a","end_of_turn":true,"turn_is_formatted":false,"words":[{"text":"a","start":0,"end":5,"word_is_final":true}]})"));
     ledger.apply(msg(R"({"type":"Turn","turn_order":1,"transcript":"   "})"));
     EXPECT_EQ(ledger.text(), "a c d");
     ASSERT_EQ(ledger.ordered().size(), 2);
@@ -160,11 +165,13 @@ TEST(TurnLedgerTest, FoldsAndOrdersTurns)
     EXPECT_EQ(ledger.turns(), before.turns());
 
     // Words all not final empty the turn's words; the text still changes.
-    ledger.apply(msg(R"({"type":"Turn","turn_order":2,"transcript":"c d e","words":[{"text":"e","word_is_final":false}]})"));
+    ledger.apply(
+        msg(R"({"type":"Turn","turn_order":2,"transcript":"c d e","words":[{"text":"e","word_is_final":false}]})"));
     EXPECT_EQ(ledger.text(), "a c d e");
     EXPECT_EQ(ledger.words(), (QList<WordTiming>{{"a", 0, 5}}));
     // No "words": the words stay; the formatted end commits.
-    ledger.apply(msg(R"({"type":"Turn","turn_order":2,"transcript":"C d e.","end_of_turn":true,"turn_is_formatted":true})"));
+    ledger.apply(
+        msg(R"({"type":"Turn","turn_order":2,"transcript":"C d e.","end_of_turn":true,"turn_is_formatted":true})"));
     EXPECT_TRUE(ledger.turns().at(2).formatted);
     EXPECT_FALSE(ledger.hasUnformattedText());
     EXPECT_EQ(ledger.text(), "a C d e.");
@@ -225,8 +232,8 @@ TEST(SessionAudioTest, CapAndWait)
     const int f = 3200;
     const QList<Case> cases{
         {{}, 0, false},
-        {QList<int>(1200, f), 3'840'000, false},                // exactly 120 s
-        {QList<int>(1200, f) << f << 10, 3'840'000, true},      // once over, even a short frame is dropped
+        {QList<int>(1200, f), 3'840'000, false},           // exactly 120 s
+        {QList<int>(1200, f) << f << 10, 3'840'000, true}, // once over, even a short frame is dropped
         {QList<int>(1199, f) << 3300 << 100, 3'836'800, true},
     };
     for (const Case &c : cases) {
@@ -249,7 +256,10 @@ TEST(SessionAudioTest, CapAndWait)
     Velto::spawn(audio.collect(Stream<QByteArray>(state)));
     EXPECT_FALSE(Testing::runTask(audio.waitFinished(0)));
     bool answered = false, result = true;
-    auto wait = [&]() -> QCoro::Task<> { result = co_await audio.waitFinished(100); answered = true; };
+    auto wait = [&]() -> QCoro::Task<> {
+        result = co_await audio.waitFinished(100);
+        answered = true;
+    };
     Velto::spawn(wait());
     clock.advance(std::chrono::milliseconds(80));
     EXPECT_FALSE(answered);

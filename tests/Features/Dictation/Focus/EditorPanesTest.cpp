@@ -39,13 +39,17 @@ TEST(EditorPanes, Classification)
         focused.describedAs = QStringLiteral("Terminal 1");
         PaneNode parent = node("AXGroup");
         parent.domClassList = {QStringLiteral("monaco-editor")};
-        rows.push_back({"terminal wins over editor words", {{focused, parent}, QStringLiteral("app.ts")},
-                        EditorPane::terminal, {QStringLiteral("terminal description=Terminal 1 (focused)")}});
+        rows.push_back({"terminal wins over editor words",
+                        {{focused, parent}, QStringLiteral("app.ts")},
+                        EditorPane::terminal,
+                        {QStringLiteral("terminal description=Terminal 1 (focused)")}});
     }
     {
         PaneNode focused = node("AXTextArea");
         focused.domClassList = {QStringLiteral("scm-editor")};
-        rows.push_back({"commit beats editor", {{focused}, {}}, EditorPane::commit,
+        rows.push_back({"commit beats editor",
+                        {{focused}, {}},
+                        EditorPane::commit,
                         {QStringLiteral("commit domClass=scm-editor (focused)")}});
     }
     {
@@ -53,7 +57,9 @@ TEST(EditorPanes, Classification)
         focused.placeholder = QStringLiteral("Ask anything");
         PaneNode parent = node("AXGroup");
         parent.identifier = QStringLiteral("commit-input");
-        rows.push_back({"commit and agent chat", {{focused, parent}, {}}, EditorPane::unknown,
+        rows.push_back({"commit and agent chat",
+                        {{focused, parent}, {}},
+                        EditorPane::unknown,
                         {QStringLiteral("commit identifier=commit-input (+1)"),
                          QStringLiteral("agent_chat placeholder=Ask anything (focused)"),
                          QStringLiteral("ambiguous: commit and agent_chat both fired")}});
@@ -61,7 +67,9 @@ TEST(EditorPanes, Classification)
     {
         PaneNode focused = node("AXGroup");
         focused.domClassList = {QStringLiteral("monaco-editor")};
-        rows.push_back({"editor words off a text field", {{focused}, {}}, EditorPane::unknown,
+        rows.push_back({"editor words off a text field",
+                        {{focused}, {}},
+                        EditorPane::unknown,
                         {QStringLiteral("editor domClass=monaco-editor (focused)"),
                          QStringLiteral("editor words, but the focused element is not a text field")}});
     }
@@ -71,11 +79,14 @@ TEST(EditorPanes, Classification)
         PaneNode grand = node("AXGroup");
         grand.title = QStringLiteral("ttyx");
         rows.push_back({"long words fire as prefixes, short ones only whole",
-                        {{focused, node("AXGroup"), grand}, {}}, EditorPane::terminal,
+                        {{focused, node("AXGroup"), grand}, {}},
+                        EditorPane::terminal,
                         {QStringLiteral("terminal identifier=terminalview (focused)")}});
     }
-    rows.push_back({"no evidence", {{node("AXTextArea"), node("AXGroup"), node(nullptr)}, QStringLiteral("x")},
-                    EditorPane::unknown, {}});
+    rows.push_back({"no evidence",
+                    {{node("AXTextArea"), node("AXGroup"), node(nullptr)}, QStringLiteral("x")},
+                    EditorPane::unknown,
+                    {}});
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         const PaneVerdict verdict = EditorPanes::classify(row.signals_);

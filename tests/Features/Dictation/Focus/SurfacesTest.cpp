@@ -117,9 +117,11 @@ TEST(Surfaces, CommitPrompts)
 TEST(Surfaces, MarkupFollowsSiteThenAppThenSurface)
 {
     const QUrl discord(QStringLiteral("https://discord.com/channels/1"));
-    EXPECT_EQ(Surfaces::markup(S::chatPersonal, QStringLiteral("com.hnc.Discord"), std::nullopt), MarkupSyntax::markdown);
+    EXPECT_EQ(Surfaces::markup(S::chatPersonal, QStringLiteral("com.hnc.Discord"), std::nullopt),
+              MarkupSyntax::markdown);
     EXPECT_EQ(Surfaces::markup(S::chatPersonal, QStringLiteral("com.google.Chrome"), discord), MarkupSyntax::markdown);
-    EXPECT_EQ(Surfaces::markup(S::chatWork, QStringLiteral("com.tinyspeck.slackmacgap"), std::nullopt), MarkupSyntax::none);
+    EXPECT_EQ(Surfaces::markup(S::chatWork, QStringLiteral("com.tinyspeck.slackmacgap"), std::nullopt),
+              MarkupSyntax::none);
     EXPECT_EQ(Surfaces::markup(S::terminal, QStringLiteral("com.hnc.Discord"), discord), MarkupSyntax::none);
     EXPECT_EQ(Surfaces::markup(S::editorCode, QString(), discord), MarkupSyntax::none);
     EXPECT_EQ(Surfaces::markup(S::whatsapp, QString(), std::nullopt), MarkupSyntax::whatsapp);

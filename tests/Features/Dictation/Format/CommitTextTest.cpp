@@ -77,7 +77,8 @@ TEST(CommitText, Helpers)
     EXPECT_EQ(CommitText::bare(u8("(Ünïcode)")), u8("ünïcode"));
     EXPECT_EQ(CommitText::openingWord(u8("Fixed: the bug")), u8("fix the bug"));
     EXPECT_EQ(CommitText::openingWord(u8("GitHub sync")), u8("GitHub sync"));
-    EXPECT_EQ(CommitText::split(u8("a NEW PARAGRAPH b new paragraph c")), (CommitText::Parts{u8("a"), u8("b new paragraph c")}));
+    EXPECT_EQ(CommitText::split(u8("a NEW PARAGRAPH b new paragraph c")),
+              (CommitText::Parts{u8("a"), u8("b new paragraph c")}));
     EXPECT_EQ(CommitText::imperative().size(), 24);
     EXPECT_EQ(CommitText::imperative().value(u8("updated")), u8("update"));
     EXPECT_EQ(CommitText::imperative().value(u8("fixes")), u8("fix"));

@@ -22,11 +22,12 @@ struct Case {
 };
 
 // Runs `step` over every case, naming the failing one.
-template<typename Step>
+template <typename Step>
 void runTable(const std::vector<Case> &cases, Step step)
 {
     for (const Case &c : cases)
-        EXPECT_EQ(step(u8(c.heard), c.surface), u8(c.written)) << c.heard << " on " << rawValue(c.surface).toStdString();
+        EXPECT_EQ(step(u8(c.heard), c.surface), u8(c.written))
+            << c.heard << " on " << rawValue(c.surface).toStdString();
 }
 
 } // namespace
@@ -42,8 +43,11 @@ TEST(DevGrammarTokens, PeelsEdgePunctuation)
         {".", {{u8(""), u8("."), u8("")}}},
         {"  hello   world ", {{u8(""), u8("hello"), u8("")}, {u8(""), u8("world"), u8("")}}},
         {"\u201Cnaïve\u201D", {{u8("\u201C"), u8("naïve"), u8("\u201D")}}},
-        {"-rf ~/x_y #1 @me", {{u8(""), u8("-rf"), u8("")}, {u8(""), u8("~/x_y"), u8("")}, {u8(""), u8("#1"), u8("")},
-                              {u8(""), u8("@me"), u8("")}}},
+        {"-rf ~/x_y #1 @me",
+         {{u8(""), u8("-rf"), u8("")},
+          {u8(""), u8("~/x_y"), u8("")},
+          {u8(""), u8("#1"), u8("")},
+          {u8(""), u8("@me"), u8("")}}},
         {"tab\there", {{u8(""), u8("tab\there"), u8("")}}},
         {"", {}},
     };
@@ -54,15 +58,16 @@ TEST(DevGrammarTokens, PeelsEdgePunctuation)
 
 TEST(DevGrammarTokens, PausesLooksLikeCodeAndSymbolKeys)
 {
-    const std::vector<std::pair<const char *, bool>> pauses = {
-        {"a,", true}, {"a.", true}, {"a;", true}, {"a!", true}, {"a?", true}, {"a:", false}, {"a)", false}, {"a", false}};
+    const std::vector<std::pair<const char *, bool>> pauses = {{"a,", true},  {"a.", true}, {"a;", true},
+                                                               {"a!", true},  {"a?", true}, {"a:", false},
+                                                               {"a)", false}, {"a", false}};
     for (const auto &[w, p] : pauses)
         EXPECT_EQ(G::tokens(u8(w)).front().pauses(), p) << w;
 
     const std::vector<std::pair<const char *, bool>> code = {
-        {"-v", true},       {"main.py", true}, {"a/b", true},  {"max_retries", true}, {"~x", true}, {"#12", true},
-        {"me@x", true},     {"a\\b", true},    {"word", false}, {"--", false},        {"...", false},
-        {"done.", false},  // the trail is ignored
+        {"-v", true},    {"main.py", true}, {"a/b", true},  {"max_retries", true},
+        {"~x", true},    {"#12", true},     {"me@x", true}, {"a\\b", true},
+        {"word", false}, {"--", false},     {"...", false}, {"done.", false}, // the trail is ignored
         {"(.env", true}};
     for (const auto &[w, c] : code)
         EXPECT_EQ(G::looksLikeCode(G::tokens(u8(w)).front()), c) << w;

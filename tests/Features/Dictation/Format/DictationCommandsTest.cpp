@@ -41,7 +41,11 @@ TEST(DictationCommands, ApplyTable)
         {"Hello. Undo that. Goodbye.", "Goodbye.", {}, {}, false, {"undo that"}},
         {"Send it. Undo that.", "", {A::send}, {}, false, {"send it", "undo that"}},
         {"Write new line here.", "Write new line here.", {}, {}, false, {}},
-        {"Make that a list. Shorter! make-that-a-list.", "", {}, {"bullets", "shorten"}, false,
+        {"Make that a list. Shorter! make-that-a-list.",
+         "",
+         {},
+         {"bullets", "shorten"},
+         false,
          {"make that a list", "shorter"}},
         {"Select all. Send. Select all.", "", {A::selectAll, A::send}, {}, false, {"select all", "send"}},
         {"Buy milk. Scratch that. Buy bread.", "Buy milk. Scratch that. Buy bread.", {}, {}, false, {}, true},
@@ -66,9 +70,9 @@ TEST(DictationCommands, NothingToDoKeepsTheSpacing)
 {
     const QString spaced = QStringLiteral("  a   b \n  c ");
     EXPECT_EQ(DictationCommands::apply(spaced, {}, Testing::pinnedEnglish(), false).text, spaced);
-    EXPECT_EQ(DictationCommands::apply(QStringLiteral(" \n "), CommandPhrase::seeded(), Testing::pinnedEnglish(), false)
-                  .text,
-              QStringLiteral(" \n "));
+    EXPECT_EQ(
+        DictationCommands::apply(QStringLiteral(" \n "), CommandPhrase::seeded(), Testing::pinnedEnglish(), false).text,
+        QStringLiteral(" \n "));
 }
 
 TEST(DictationCommands, ActionsResolve)

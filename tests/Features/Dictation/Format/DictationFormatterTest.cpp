@@ -61,27 +61,28 @@ TEST(DictationFormatter, ModeSwitches)
     const Case cases[] = {
         {"commands off", withRules([](ModeRules &r) { r.commands = false; }), "hello. scratch that.",
          "Hello. Scratch that. "},
-        {"fillers kept", withRules([](ModeRules &r) { r.fillers = QStringLiteral("keep"); }),
-         "um we go now together", "Um we go now together. "},
+        {"fillers kept", withRules([](ModeRules &r) { r.fillers = QStringLiteral("keep"); }), "um we go now together",
+         "Um we go now together. "},
         {"as is", withRules([](ModeRules &r) {
              r.textCase = QStringLiteral("asis");
              r.punctuation = QStringLiteral("spoken");
          }),
          "um hello comma see example dot com", "um hello, see example dot com"},
-        {"spoken punctuation leaves addresses", withRules([](ModeRules &r) { r.punctuation = QStringLiteral("spoken"); }),
+        {"spoken punctuation leaves addresses",
+         withRules([](ModeRules &r) { r.punctuation = QStringLiteral("spoken"); }),
          "um mail john at example dot com period", "Mail john at example dot com. "},
         {"no punctuation rule", withRules([](ModeRules &r) { r.punctuation = QStringLiteral("none"); }),
          "see example dot com for all the news", "See example.com for all the news"},
-        {"lower case", withRules([](ModeRules &r) { r.textCase = QStringLiteral("lower"); }),
-         "Hello World. NASA", "hello world. nasa"},
+        {"lower case", withRules([](ModeRules &r) { r.textCase = QStringLiteral("lower"); }), "Hello World. NASA",
+         "hello world. nasa"},
         {"emoji allowed", withRules([](ModeRules &r) { r.emoji = true; }), "nice \U0001F600 one",
          "Nice \U0001F600 one"},
         {"emoji stripped, name still spoken", pinnedContext(), "great \U0001F600 work fire emoji",
          "Great work \U0001F525. "},
         {"one paragraph", withRules([](ModeRules &r) { r.maxParagraphs = 1; }),
          "one. new paragraph. two. new paragraph. three.", "One.\nTwo.\nThree. "},
-        {"no paragraph limit at 0", withRules([](ModeRules &r) { r.maxParagraphs = 0; }),
-         "one. new paragraph. two.", "One.\n\nTwo. "},
+        {"no paragraph limit at 0", withRules([](ModeRules &r) { r.maxParagraphs = 0; }), "one. new paragraph. two.",
+         "One.\n\nTwo. "},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,8 +161,8 @@ TEST(DictationFormatter, TheResultsLists)
     FormatContext emoji = pinnedContext();
     emoji.mode.rules.emoji = true;
     const FormatResult e = run("rocket emoji and fire emoji then rocket emoji", emoji);
-    EXPECT_EQ(e.usedEmoji, (QStringList{QStringLiteral("\U0001F680"), QStringLiteral("\U0001F525"),
-                                        QStringLiteral("\U0001F680")}));
+    EXPECT_EQ(e.usedEmoji,
+              (QStringList{QStringLiteral("\U0001F680"), QStringLiteral("\U0001F525"), QStringLiteral("\U0001F680")}));
 
     EXPECT_EQ(DictationFormatter::format(QString(), pinnedContext()), FormatResult{});
 }

@@ -39,7 +39,9 @@ TEST(EmojiSpeech, Phrases)
         {"thumbs-up emoji", "\U0001F44D", {thumbs}},
         {"don't fire emoji", "don't \U0001F525", {fire}},
         {"india flag emoji", "\U0001F1EE\U0001F1F3", {QStringLiteral("\U0001F1EE\U0001F1F3")}},
-        {"heart emoji heart emoji", "\u2764\uFE0F\u2764\uFE0F", {QStringLiteral("\u2764\uFE0F"), QStringLiteral("\u2764\uFE0F")}},
+        {"heart emoji heart emoji",
+         "\u2764\uFE0F\u2764\uFE0F",
+         {QStringLiteral("\u2764\uFE0F"), QStringLiteral("\u2764\uFE0F")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.in);

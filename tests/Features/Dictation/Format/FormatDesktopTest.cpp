@@ -98,8 +98,9 @@ TEST(FormatDesktop, TypesOneLineIntoTheGtkEntry)
     const auto target = rig.focusOf(gtk->pid(), sentence);
     ASSERT_TRUE(target);
 
-    const FormatResult r = rig.format(
-        QStringLiteral("Hello there. Scratch that. Um, the docs are at example dot com slash start."), *target);
+    const FormatResult r =
+        rig.format(QStringLiteral("Hello there. Scratch that. Um, the docs are at example dot com slash start."),
+                   *target);
     const QString typed = QStringLiteral(" The docs are at example.com/start. ");
     EXPECT_EQ(r.text, typed);
     EXPECT_EQ(r.usedCommands, QStringList{QStringLiteral("scratch that")});

@@ -27,7 +27,10 @@ void table(std::initializer_list<TextCase> cases, Fn fn)
     }
 }
 
-ReplacementPair pair(const char *from, const char *to) { return {QString::fromUtf8(from), QString::fromUtf8(to)}; }
+ReplacementPair pair(const char *from, const char *to)
+{
+    return {QString::fromUtf8(from), QString::fromUtf8(to)};
+}
 
 } // namespace
 
@@ -54,7 +57,9 @@ TEST(FormatSteps, DictionaryWindows)
         QStringList used;
     };
     const DictCase cases[] = {
-        {{"Kubernetes", "Acme Cloud"}, "deploy to cuber netties on acme cloud.", "deploy to cuber netties on Acme Cloud.",
+        {{"Kubernetes", "Acme Cloud"},
+         "deploy to cuber netties on acme cloud.",
+         "deploy to cuber netties on Acme Cloud.",
          {"Acme Cloud"}},
         {{"Kubernetes"}, "kubernetis and (kubernetis)!", "Kubernetes and (Kubernetes)!", {"Kubernetes"}},
         {{"Acme Cloud"}, "acme, cloud", "acme, cloud", {}},
@@ -98,9 +103,9 @@ TEST(FormatSteps, JaroWinkler)
         const char *b;
         double score;
     };
-    for (const JW &c : {JW{"martha", "marhta", 0.9611}, JW{"dixon", "dicksonx", 0.8133},
-                        JW{"kubernetis", "kubernetes", 0.96}, JW{"", "", 1.0}, JW{"a", "", 0.0}, JW{"ab", "ab", 1.0},
-                        JW{"abc", "xyz", 0.0}, JW{"zoë", "zoë", 1.0}}) {
+    for (const JW &c :
+         {JW{"martha", "marhta", 0.9611}, JW{"dixon", "dicksonx", 0.8133}, JW{"kubernetis", "kubernetes", 0.96},
+          JW{"", "", 1.0}, JW{"a", "", 0.0}, JW{"ab", "ab", 1.0}, JW{"abc", "xyz", 0.0}, JW{"zoë", "zoë", 1.0}}) {
         SCOPED_TRACE(std::string(c.a) + "/" + c.b);
         EXPECT_NEAR(Fmt::jaroWinkler(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.score, 0.0001);
     }
@@ -109,7 +114,7 @@ TEST(FormatSteps, JaroWinkler)
 TEST(FormatSteps, MatchedTerms)
 {
     EXPECT_EQ(Fmt::matchedTerms(QStringLiteral("We use ACME cloud and C++ and one two three four."),
-                              {"Acme Cloud", "one two three four", "Cloud", "cloudy", "C++", "  "}),
+                                {"Acme Cloud", "one two three four", "Cloud", "cloudy", "C++", "  "}),
               (QStringList{"Acme Cloud", "one two three four", "Cloud"}));
     QStringList many;
     QString text;
@@ -154,7 +159,8 @@ TEST(FormatSteps, SpokenPunctuation)
            {"a comma b\n\n   c period  ", "a, b\n\nc."},
            {"New   York", "New York"}},
           [](const QString &s) { return Fmt::spokenPunctuation(s, false); });
-    EXPECT_EQ(Fmt::spokenPunctuation(QStringLiteral("well dash known comma"), true), QStringLiteral("well dash known,"));
+    EXPECT_EQ(Fmt::spokenPunctuation(QStringLiteral("well dash known comma"), true),
+              QStringLiteral("well dash known,"));
 }
 
 TEST(FormatSteps, EmojiStripping)

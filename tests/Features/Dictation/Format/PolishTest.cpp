@@ -25,16 +25,21 @@ const QString kPath = QStringLiteral("/v1/operator/dictation-polish");
 
 TEST(PolishRules, BudgetGrowsWithWordsBetweenFourAndSixSeconds)
 {
-    const std::pair<qsizetype, int> cases[] = {{-3, 4000}, {0, 4000}, {208, 4000}, {209, 4008}, {300, 5100}, {374, 5988}, {375, 6000}, {5000, 6000}};
+    const std::pair<qsizetype, int> cases[] = {{-3, 4000},  {0, 4000},   {208, 4000}, {209, 4008},
+                                               {300, 5100}, {374, 5988}, {375, 6000}, {5000, 6000}};
     for (const auto &[words, ms] : cases)
         EXPECT_EQ(Polish::budget(words), ms) << words;
 }
 
 TEST(PolishRules, SentencesKeepTheirClosersAndSpacesAndJoinBack)
 {
-    struct Case { QString text; QStringList sentences; };
+    struct Case {
+        QString text;
+        QStringList sentences;
+    };
     const Case cases[] = {
-        {QStringLiteral("One. Two! Three?"), {QStringLiteral("One. "), QStringLiteral("Two! "), QStringLiteral("Three?")}},
+        {QStringLiteral("One. Two! Three?"),
+         {QStringLiteral("One. "), QStringLiteral("Two! "), QStringLiteral("Three?")}},
         {QStringLiteral("Pi is 3.14 today. Ok"), {QStringLiteral("Pi is 3.14 today. "), QStringLiteral("Ok")}},
         {QStringLiteral("He said \"go.\")  Next"), {QStringLiteral("He said \"go.\")  "), QStringLiteral("Next")}},
         {QStringLiteral("Line one\nline two"), {QStringLiteral("Line one\n"), QStringLiteral("line two")}},
@@ -67,7 +72,8 @@ TEST(PolishRules, SplitPacksSentencesAndCutsLongOnes)
     // Short sentences pack greedily; a long one closes the chunk and is cut at white space.
     EXPECT_EQ(Polish::split(QStringLiteral("Ab. Cd. Efgh ijk lm"), 8),
               (QStringList{QStringLiteral("Ab. Cd. "), QStringLiteral("Efgh "), QStringLiteral("ijk lm")}));
-    EXPECT_EQ(Polish::cut(QStringLiteral("aaa bbbb"), 6), (QStringList{QStringLiteral("aaa "), QStringLiteral("bbbb")}));
+    EXPECT_EQ(Polish::cut(QStringLiteral("aaa bbbb"), 6),
+              (QStringList{QStringLiteral("aaa "), QStringLiteral("bbbb")}));
     // Counted in characters: a family emoji is one.
     const QString family = QString::fromUtf8("👨‍👩‍👧");
     EXPECT_EQ(Polish::split(family + family, 2), QStringList{family + family});
@@ -75,7 +81,12 @@ TEST(PolishRules, SplitPacksSentencesAndCutsLongOnes)
 
 TEST(PolishRules, OutcomeOfOneChunk)
 {
-    struct Case { std::optional<QString> reason; std::optional<bool> polished; bool changed; PolishOutcome outcome; };
+    struct Case {
+        std::optional<QString> reason;
+        std::optional<bool> polished;
+        bool changed;
+        PolishOutcome outcome;
+    };
     const Case cases[] = {
         {std::nullopt, std::nullopt, true, PolishOutcome::ok},
         {std::nullopt, std::nullopt, false, PolishOutcome::unchanged},
@@ -103,7 +114,12 @@ TEST(PolishRules, CombineTakesTheFirstRuleThatHolds)
         return x;
     };
     using O = PolishOutcome;
-    struct Case { QList<PolishAnswer> answers; int sent; bool timedOut; O outcome; };
+    struct Case {
+        QList<PolishAnswer> answers;
+        int sent;
+        bool timedOut;
+        O outcome;
+    };
     const Case cases[] = {
         {{a(O::ok, true), a(O::error)}, 2, true, O::ok},
         {{a(O::unchanged)}, 2, false, O::timeout},
@@ -126,7 +142,8 @@ protected:
     }
     Polish polish(std::optional<QString> token = QStringLiteral("tok"))
     {
-        Polish p(APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, nullptr).withToken(token), &clock, [this](const QString &line) { lines.append(line); });
+        Polish p(APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, nullptr).withToken(token), &clock,
+                 [this](const QString &line) { lines.append(line); });
         p.setArrivalSink([this](int, const PolishAnswer &) { ++arrivals; });
         return p;
     }
@@ -178,14 +195,16 @@ TEST_F(PolishRun, TheStandInCleansAChunkAndTheRunLogsOneLine)
     EXPECT_EQ(r.serverMs, 5);
     EXPECT_EQ(r.budgetMs, 4000);
     EXPECT_TRUE(waitUntil([&] { return clock.pendingSleeps() == 0; })); // the last answer ends the budget timer
-    EXPECT_EQ(lines, QStringList{QStringLiteral("polish words=7 chunks=1 ms=0 budget=4000 outcome=ok model=standin-polish")});
+    EXPECT_EQ(lines,
+              QStringList{QStringLiteral("polish words=7 chunks=1 ms=0 budget=4000 outcome=ok model=standin-polish")});
 }
 
 TEST_F(PolishRun, ABlankTextSendsNothing)
 {
     start(QStringLiteral("  \n\t "));
     const PolishResult r = finish();
-    EXPECT_EQ(r, (PolishResult{QStringLiteral("  \n\t "), PolishOutcome::unchanged, 0, 4000, std::nullopt, false, std::nullopt}));
+    EXPECT_EQ(r, (PolishResult{QStringLiteral("  \n\t "), PolishOutcome::unchanged, 0, 4000, std::nullopt, false,
+                               std::nullopt}));
     EXPECT_TRUE(server.requests("POST", kPath).isEmpty());
     EXPECT_TRUE(lines.isEmpty());
 }
@@ -232,7 +251,8 @@ TEST_F(PolishRun, NoAnswerWithinTheBudgetIsATimeoutWithTheInputText)
     EXPECT_EQ(r.text, QStringLiteral("hello there"));
     EXPECT_EQ(r.outcome, PolishOutcome::timeout);
     EXPECT_EQ(r.elapsedMs, 4000);
-    EXPECT_EQ(lines, QStringList{QStringLiteral("polish words=2 chunks=1 ms=4000 budget=4000 outcome=timeout model=-")});
+    EXPECT_EQ(lines,
+              QStringList{QStringLiteral("polish words=2 chunks=1 ms=4000 budget=4000 outcome=timeout model=-")});
 }
 
 TEST_F(PolishRun, TheCallerCancellingAbortsTheRequestsAndLogsNothing)
@@ -258,22 +278,30 @@ TEST_F(PolishRun, EveryFailureAndReasonMapsToItsOutcome)
     Reply cut = Reply::json(QJsonObject{{QStringLiteral("text"), QStringLiteral("Cut short before the end.")}});
     cut.cutAfterBytes = 5;
     auto reason = [&](const char *r) {
-        return json({{QStringLiteral("text"), QStringLiteral("Changed words.")}, {QStringLiteral("reason"), QString::fromLatin1(r)}});
+        return json({{QStringLiteral("text"), QStringLiteral("Changed words.")},
+                     {QStringLiteral("reason"), QString::fromLatin1(r)}});
     };
-    struct Case { const char *name; Reply reply; PolishOutcome outcome; };
+    struct Case {
+        const char *name;
+        Reply reply;
+        PolishOutcome outcome;
+    };
     const Case cases[] = {
         {"cut connection", cut, PolishOutcome::offline},
         {"404 without a message", Reply::raw(404, QByteArray()), PolishOutcome::error},
-        {"500", Reply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("boom")}}, 500), PolishOutcome::error},
+        {"500", Reply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("boom")}}, 500),
+         PolishOutcome::error},
         {"undecodable", Reply::raw(200, "not json"), PolishOutcome::error},
-        {"blank text", json({{QStringLiteral("text"), QStringLiteral("  \n")}, {QStringLiteral("polished"), true}}), PolishOutcome::error},
+        {"blank text", json({{QStringLiteral("text"), QStringLiteral("  \n")}, {QStringLiteral("polished"), true}}),
+         PolishOutcome::error},
         {"unchanged", reason("unchanged"), PolishOutcome::unchanged},
         {"no_ops", reason("no_ops"), PolishOutcome::unchanged},
         {"guard", reason("guard"), PolishOutcome::unchanged},
         {"llm_error", reason("llm_error"), PolishOutcome::error},
         {"timeout", reason("timeout"), PolishOutcome::timeout},
         {"on_device_only", reason("on_device_only"), PolishOutcome::error},
-        {"same text, no flag", json({{QStringLiteral("text"), QStringLiteral("hello there")}}), PolishOutcome::unchanged},
+        {"same text, no flag", json({{QStringLiteral("text"), QStringLiteral("hello there")}}),
+         PolishOutcome::unchanged},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -299,7 +327,8 @@ TEST_F(PolishRun, BodiesCarryTheRequestByTheRules)
     request.surface = DictationSurface::chatWork;
     request.accepts = QStringList{QStringLiteral("bold")};
     request.rawDraft = QStringLiteral("as first heard");
-    request.context = PolishContext{QStringLiteral("Chat"), std::nullopt, QStringLiteral("before"), std::nullopt, std::nullopt, std::nullopt};
+    request.context = PolishContext{QStringLiteral("Chat"), std::nullopt, QStringLiteral("before"),
+                                    std::nullopt,           std::nullopt, std::nullopt};
     const QString first = QString(3000, u'a') + QStringLiteral(". ");
     const QString second = QString(3000, u'b') + QStringLiteral(".");
     start(first + second, request);
@@ -317,7 +346,8 @@ TEST_F(PolishRun, BodiesCarryTheRequestByTheRules)
         EXPECT_EQ(b.value(QStringLiteral("surface")).toString(), QStringLiteral("chat_work"));
         EXPECT_EQ(b.value(QStringLiteral("accepts")).toArray(), QJsonArray{QStringLiteral("bold")});
         EXPECT_EQ(b.value(QStringLiteral("directives")).toArray(), QJsonArray{QStringLiteral("shorten")});
-        EXPECT_EQ(b.value(QStringLiteral("context")).toObject().value(QStringLiteral("before")).toString(), QStringLiteral("before"));
+        EXPECT_EQ(b.value(QStringLiteral("context")).toObject().value(QStringLiteral("before")).toString(),
+                  QStringLiteral("before"));
         EXPECT_TRUE(b.value(QStringLiteral("fixGrammar")).toBool());
     }
 

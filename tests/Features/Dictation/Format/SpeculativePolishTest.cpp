@@ -12,8 +12,13 @@ namespace {
 TEST(SpeculativePolish, CorrectionCuesAreWholeWords)
 {
     const std::pair<const char *, bool> cases[] = {
-        {"send it, Scratch That! then go", true}, {"Actually, no.", true}, {"I mean it", true},
-        {"no wait", true}, {"factually right", false}, {"scratch the surface", false}, {"meaning", false},
+        {"send it, Scratch That! then go", true},
+        {"Actually, no.", true},
+        {"I mean it", true},
+        {"no wait", true},
+        {"factually right", false},
+        {"scratch the surface", false},
+        {"meaning", false},
     };
     for (const auto &[text, cue] : cases)
         EXPECT_EQ(SP::hasCorrectionCue(QString::fromUtf8(text)), cue) << text;
@@ -22,8 +27,8 @@ TEST(SpeculativePolish, CorrectionCuesAreWholeWords)
 TEST(SpeculativePolish, BulletedLines)
 {
     const std::pair<const char *, bool> cases[] = {
-        {"3.14 is pi", false}, {"1) milk", true}, {"shopping\n  - eggs", true}, {"* bread", true},
-        {"\xE2\x80\xA2 tea", true}, {"12. twelve", true}, {"-no space", false}, {"plain words", false},
+        {"3.14 is pi", false},      {"1) milk", true},    {"shopping\n  - eggs", true}, {"* bread", true},
+        {"\xE2\x80\xA2 tea", true}, {"12. twelve", true}, {"-no space", false},         {"plain words", false},
     };
     for (const auto &[text, bulleted] : cases)
         EXPECT_EQ(SP::isBulleted(QString::fromUtf8(text)), bulleted) << text;
@@ -32,7 +37,10 @@ TEST(SpeculativePolish, BulletedLines)
 TEST(SpeculativePolish, TailIsWhatTheEarlyTurnsDoNotCover)
 {
     const QString final = QStringLiteral("send the report to finance today");
-    struct Case { QStringList raws; std::optional<QString> tail; };
+    struct Case {
+        QStringList raws;
+        std::optional<QString> tail;
+    };
     const Case cases[] = {
         {{QStringLiteral("send the report"), QStringLiteral("to finance")}, QStringLiteral("today")},
         {{QStringLiteral("send the reports")}, std::nullopt},
@@ -48,7 +56,12 @@ TEST(SpeculativePolish, TailIsWhatTheEarlyTurnsDoNotCover)
 TEST(SpeculativePolish, DecideTakesTheFirstRuleThatHolds)
 {
     const QString final = QStringLiteral("Send the report today.");
-    struct Case { QString final; QStringList directives; std::optional<QString> early; SP::Verdict verdict; };
+    struct Case {
+        QString final;
+        QStringList directives;
+        std::optional<QString> early;
+        SP::Verdict verdict;
+    };
     const Case cases[] = {
         {final, {QStringLiteral("bullets")}, std::nullopt, SP::Verdict::none()},
         {final, {QStringLiteral("shorten")}, final, SP::Verdict::miss(QStringLiteral("directive"))},
@@ -60,14 +73,17 @@ TEST(SpeculativePolish, DecideTakesTheFirstRuleThatHolds)
     };
     for (const Case &c : cases) {
         const SP::Verdict v = SP::decide(c.final, c.directives, c.early);
-        EXPECT_EQ(v, c.verdict) << c.final.toStdString() << " -> " << v.name().toStdString() << " " << v.reason.toStdString();
+        EXPECT_EQ(v, c.verdict) << c.final.toStdString() << " -> " << v.name().toStdString() << " "
+                                << v.reason.toStdString();
     }
     EXPECT_EQ(SP::Verdict::miss(QStringLiteral("cue")).name(), QStringLiteral("miss"));
 }
 
 TEST(SpeculativePolish, UsableAndBefore)
 {
-    auto result = [](PolishOutcome o) { return std::optional(PolishResult{QStringLiteral("x"), o, 0, 4000, {}, false, {}}); };
+    auto result = [](PolishOutcome o) {
+        return std::optional(PolishResult{QStringLiteral("x"), o, 0, 4000, {}, false, {}});
+    };
     EXPECT_TRUE(SP::usable(result(PolishOutcome::timeout)));
     EXPECT_TRUE(SP::usable(result(PolishOutcome::unchanged)));
     EXPECT_FALSE(SP::usable(result(PolishOutcome::offline)));
@@ -85,13 +101,15 @@ TEST(SpeculativePolish, UsableAndBefore)
 TEST(SpeculativePolish, StitchJoinsEarlyResults)
 {
     EXPECT_EQ(SP::stitch({}), std::nullopt);
-    const PolishResult a{QStringLiteral(" Hello there. "), PolishOutcome::unchanged, 900, 4000, std::nullopt, false, 30};
+    const PolishResult a{
+        QStringLiteral(" Hello there. "), PolishOutcome::unchanged, 900, 4000, std::nullopt, false, 30};
     const PolishResult b{QStringLiteral("How are you?"), PolishOutcome::ok, 1200, 4000, QStringLiteral("m"), true, 80};
-    const PolishResult blank{QStringLiteral("\n"), PolishOutcome::timeout, 10, 5000, QStringLiteral("n"), false, std::nullopt};
-    EXPECT_EQ(SP::stitch({a, b}),
-              (PolishResult{QStringLiteral("Hello there. How are you?"), PolishOutcome::ok, 2100, 4000, QStringLiteral("m"), true, 80}));
-    EXPECT_EQ(SP::stitch({blank, a}),
-              (PolishResult{QStringLiteral("Hello there."), PolishOutcome::timeout, 910, 5000, QStringLiteral("n"), false, 30}));
+    const PolishResult blank{QStringLiteral("\n"), PolishOutcome::timeout, 10, 5000, QStringLiteral("n"), false,
+                             std::nullopt};
+    EXPECT_EQ(SP::stitch({a, b}), (PolishResult{QStringLiteral("Hello there. How are you?"), PolishOutcome::ok, 2100,
+                                                4000, QStringLiteral("m"), true, 80}));
+    EXPECT_EQ(SP::stitch({blank, a}), (PolishResult{QStringLiteral("Hello there."), PolishOutcome::timeout, 910, 5000,
+                                                    QStringLiteral("n"), false, 30}));
 }
 
 } // namespace

@@ -18,7 +18,12 @@ const QDateTime kNow(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
 
 TEST(StyleMemory, ObserveReadsOneStyleChange)
 {
-    struct Case { const char *inserted; const char *kept; QList<O> observations; bool rewritten; };
+    struct Case {
+        const char *inserted;
+        const char *kept;
+        QList<O> observations;
+        bool rewritten;
+    };
     const Case cases[] = {
         {"See you tomorrow.", "See you tomorrow", {O::droppedTrailingPeriod}, false},
         {"See you tomorrow", "See you tomorrow.", {O::addedTrailingPeriod}, false},
@@ -46,16 +51,23 @@ TEST(StyleMemory, ObserveReadsOneStyleChange)
 TEST(StyleMemory, GreetingsAndWordsHelpers)
 {
     EXPECT_EQ(greetingStripped(QStringLiteral("Hello")), std::make_pair(QStringLiteral("Hello"), false));
-    EXPECT_EQ(greetingStripped(QStringLiteral("Good morning: Anna - see below")), std::make_pair(QStringLiteral("Anna - see below"), true));
-    EXPECT_EQ(greetingStripped(QStringLiteral("Dear Anna; see below")), std::make_pair(QStringLiteral("see below"), true));
+    EXPECT_EQ(greetingStripped(QStringLiteral("Good morning: Anna - see below")),
+              std::make_pair(QStringLiteral("Anna - see below"), true));
+    EXPECT_EQ(greetingStripped(QStringLiteral("Dear Anna; see below")),
+              std::make_pair(QStringLiteral("see below"), true));
     EXPECT_EQ(greetingStripped(QStringLiteral("Hi Bob is here")), std::make_pair(QStringLiteral("Bob is here"), true));
-    EXPECT_EQ(replaceWords(QStringLiteral("it's"), QStringLiteral("it is"), QStringLiteral("It's fine, it's' nope, bit's")),
+    EXPECT_EQ(replaceWords(QStringLiteral("it's"), QStringLiteral("it is"),
+                           QStringLiteral("It's fine, it's' nope, bit's")),
               QStringLiteral("It is fine, it's' nope, bit's"));
 }
 
 TEST(StyleMemory, RecordRefusesWhatTeachesNothing)
 {
-    struct Case { Reading reading; bool verified; std::optional<Refusal> refusal; };
+    struct Case {
+        Reading reading;
+        bool verified;
+        std::optional<Refusal> refusal;
+    };
     const Case cases[] = {
         {{kApp, {O::droppedTrailingPeriod}, false}, false, Refusal::unverified},
         {{QString(), {O::droppedTrailingPeriod}, false}, true, Refusal::noApp},
@@ -79,7 +91,8 @@ TEST(StyleMemory, CapAndSixtyDayAging)
     EXPECT_EQ(memory.apps.value(kApp).first().at, kNow.addSecs(1));
 
     Memory aging;
-    aging.apps[kApp] = {{O::droppedTrailingPeriod, kNow.addDays(-61)}, {O::droppedTrailingPeriod, kNow.addSecs(-maxAgeSeconds)},
+    aging.apps[kApp] = {{O::droppedTrailingPeriod, kNow.addDays(-61)},
+                        {O::droppedTrailingPeriod, kNow.addSecs(-maxAgeSeconds)},
                         {O::droppedTrailingPeriod, kNow.addDays(1)}};
     aging.apps[QStringLiteral("old.app")] = {{O::expanded, kNow.addDays(-90)}};
     aging.prune(kNow);
@@ -96,12 +109,18 @@ TEST(StyleMemory, WinnersMakeThePreference)
                 out.append({o, kNow.addDays(-daysAgo)});
         return out;
     };
-    struct Case { QList<Entry> entries; Preference preference; };
+    struct Case {
+        QList<Entry> entries;
+        Preference preference;
+    };
     const Case cases[] = {
         {entries({{O::droppedTrailingPeriod, 3}, {O::addedTrailingPeriod, 1}}), {true, std::nullopt, std::nullopt}},
         {entries({{O::droppedTrailingPeriod, 3}, {O::addedTrailingPeriod, 2}}), {}},
         {entries({{O::droppedTrailingPeriod, 2}}), {}},
-        {entries({{O::addedTrailingPeriod, 4}, {O::loweredFirstCharacter, 3}, {O::addedExclamation, 3}, {O::removedGreeting, 5}}),
+        {entries({{O::addedTrailingPeriod, 4},
+                  {O::loweredFirstCharacter, 3},
+                  {O::addedExclamation, 3},
+                  {O::removedGreeting, 5}}),
          {false, true, false}},
         {entries({{O::raisedFirstCharacter, 3}, {O::removedExclamation, 3}}), {std::nullopt, false, true}},
         {entries({{O::droppedTrailingPeriod, 5}}, 61), {}},
@@ -123,14 +142,21 @@ TEST(StyleMemory, JsonMemberRoundTripsAndRefusesUnknownObservations)
         memory.apps[kApp].append({o, kNow.addMSecs(7)});
     memory.apps[QStringLiteral("b")] = {{O::expanded, kNow}};
     const QJsonObject json = memory.toJson();
-    EXPECT_EQ(json.value(QStringLiteral("apps")).toObject().value(kApp).toArray().first().toObject().value(QStringLiteral("observation")),
+    EXPECT_EQ(json.value(QStringLiteral("apps"))
+                  .toObject()
+                  .value(kApp)
+                  .toArray()
+                  .first()
+                  .toObject()
+                  .value(QStringLiteral("observation")),
               QStringLiteral("droppedTrailingPeriod"));
     EXPECT_EQ(Memory::fromJson(json), memory);
 
     QJsonObject unknown = json;
     QJsonObject apps = unknown.value(QStringLiteral("apps")).toObject();
-    apps.insert(QStringLiteral("c"), QJsonArray{QJsonObject{{QStringLiteral("observation"), QStringLiteral("shouted")},
-                                                            {QStringLiteral("at"), QStringLiteral("2026-03-01T12:00:00.000Z")}}});
+    apps.insert(QStringLiteral("c"),
+                QJsonArray{QJsonObject{{QStringLiteral("observation"), QStringLiteral("shouted")},
+                                       {QStringLiteral("at"), QStringLiteral("2026-03-01T12:00:00.000Z")}}});
     unknown.insert(QStringLiteral("apps"), apps);
     EXPECT_EQ(Memory::fromJson(unknown), std::nullopt);
     EXPECT_EQ(Memory::fromJson(QJsonObject{}), std::nullopt);

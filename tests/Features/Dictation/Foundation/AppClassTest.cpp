@@ -112,18 +112,37 @@ TEST(AppAliases, LinuxIdentitiesMapToApplicationIds)
 
     EXPECT_EQ(Platform::Apps::appIdFor(Platform::Apps::ownAppId() + QStringLiteral(".desktop")),
               Platform::Apps::ownAppId());
-    EXPECT_EQ(Platform::Apps::appIdFor(QStringList{QStringLiteral("firefox"), QStringLiteral("Navigator"),
-                                                      QStringLiteral("kitty")}),
+    EXPECT_EQ(Platform::Apps::appIdFor(
+                  QStringList{QStringLiteral("firefox"), QStringLiteral("Navigator"), QStringLiteral("kitty")}),
               QStringLiteral("net.kovidgoyal.kitty"));
 }
 
 TEST(AppAliases, EveryAliasLandsOnAClassifiedOrBoundApplication)
 {
     // An alias is only useful if the dictation tables know its target.
-    const char *samples[] = {"code", "cursor", "windsurf", "slack", "discord", "signal", "google-chrome", "epiphany",
-                             "evolution", "gedit", "kitty", "alacritty", "ghostty", "gnome-terminal", "hyper",
-                             "tabby", "wezterm", "warp", "libreoffice-calc", "libreoffice-impress", "obsidian",
-                             "github-desktop", "jetbrains-studio"};
+    const char *samples[] = {"code",
+                             "cursor",
+                             "windsurf",
+                             "slack",
+                             "discord",
+                             "signal",
+                             "google-chrome",
+                             "epiphany",
+                             "evolution",
+                             "gedit",
+                             "kitty",
+                             "alacritty",
+                             "ghostty",
+                             "gnome-terminal",
+                             "hyper",
+                             "tabby",
+                             "wezterm",
+                             "warp",
+                             "libreoffice-calc",
+                             "libreoffice-impress",
+                             "obsidian",
+                             "github-desktop",
+                             "jetbrains-studio"};
     for (const char *id : samples) {
         const auto appId = Platform::Apps::appIdFor(QString::fromLatin1(id));
         ASSERT_TRUE(appId) << id;

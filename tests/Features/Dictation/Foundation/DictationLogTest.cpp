@@ -66,4 +66,3 @@ TEST_F(DictationLogTest, RootFollowsTheOverrideExactly)
     EXPECT_EQ(elsewhere.root(), dir.path() + QStringLiteral("/elsewhere"));
     EXPECT_EQ(elsewhere.log(), files.log()) << "the log stays where it was";
 }
-

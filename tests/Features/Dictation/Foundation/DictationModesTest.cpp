@@ -24,7 +24,10 @@ const DictationMode &byKey(const QList<DictationMode> &modes, const char *key)
     return none;
 }
 
-DictationMode sent(const char *json) { return DictationMode::fromJson(Json::parse(json).toObject()); }
+DictationMode sent(const char *json)
+{
+    return DictationMode::fromJson(Json::parse(json).toObject());
+}
 
 const QStringList builtInKeys{QStringLiteral("default"), QStringLiteral("chat"), QStringLiteral("email"),
                               QStringLiteral("code"), QStringLiteral("notes")};
@@ -44,10 +47,11 @@ TEST(ModeRules, EmptyObjectDecodesToDefaultsAndEncodesInServiceOrder)
               R"({"greeting":true,"fillers":"remove","punctuation":"infer","rewrite":false,"structure":"prose",)"
               R"("emoji":false,"commands":true,"case":"sentence","dictionary_weight":1})");
 
-    const ModeRules full = ModeRules::fromJson(Json::parse(
-        R"({"commands":false,"dictionary_weight":2,"max_paragraphs":3,"emoji":true,"structure":"bullets",)"
-        R"("rewrite":true,"case":"lower","punctuation":"spoken","fillers":"keep","sign_off":"Best,","greeting":false})")
-                                                   .toObject());
+    const ModeRules full = ModeRules::fromJson(
+        Json::parse(
+            R"({"commands":false,"dictionary_weight":2,"max_paragraphs":3,"emoji":true,"structure":"bullets",)"
+            R"("rewrite":true,"case":"lower","punctuation":"spoken","fillers":"keep","sign_off":"Best,","greeting":false})")
+            .toObject());
     EXPECT_EQ(full.toJson().toJson(),
               R"({"greeting":false,"fillers":"keep","punctuation":"spoken","rewrite":true,"structure":"bullets",)"
               R"("emoji":true,"commands":false,"sign_off":"Best,","case":"lower","max_paragraphs":3,)"
@@ -73,7 +77,8 @@ TEST(DictationMode, DecodesWithDefaultsButRequiresTheKey)
     EXPECT_THROW(sent(R"({"key":"x","bindings":"com.a"})"), Json::DecodingError);
 
     const QByteArray json = DictationMode::seeded().at(1).toJson().toJson();
-    EXPECT_TRUE(json.startsWith(R"({"key":"chat","label":"Chat","bindings":["com.tinyspeck.slackmacgap",)")) << json.constData();
+    EXPECT_TRUE(json.startsWith(R"({"key":"chat","label":"Chat","bindings":["com.tinyspeck.slackmacgap",)"))
+        << json.constData();
     EXPECT_TRUE(json.contains(R"("isFallback":false,"rules":{"greeting":false,)")) << json.constData();
     EXPECT_EQ(sent(json.constData()), DictationMode::seeded().at(1));
 }
@@ -160,7 +165,8 @@ TEST(DictationModes, SelectPrefersExactThenPrefixThenFallback)
         {std::nullopt, "default"},
     };
     for (const auto &[appId, key] : rows)
-        EXPECT_EQ(DictationModes::select(appId, seeded).key, QLatin1String(key)) << appId.value_or("(none)").toStdString();
+        EXPECT_EQ(DictationModes::select(appId, seeded).key, QLatin1String(key))
+            << appId.value_or("(none)").toStdString();
 
     // An exact binding later in the list beats a prefix binding earlier.
     const QList<DictationMode> modes{sent(R"({"key":"wide","bindings":["com.acme."]})"),

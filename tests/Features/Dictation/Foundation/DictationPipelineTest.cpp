@@ -40,7 +40,7 @@ TEST(DictationPipeline, AcceptsMarkupForMarkdownAndRichSurfaces)
 {
     for (DictationSurface surface : allDictationSurfaces()) {
         const bool markdownLike = surface == DictationSurface::markdown || surface == DictationSurface::agentPrompt
-            || surface == DictationSurface::prMarkdown;
+                                  || surface == DictationSurface::prMarkdown;
         const bool markup = markdownLike || SurfaceRenderer::style(surface).richText;
         const auto accepts = DictationPipeline::accepts(surface);
         if (markup)
@@ -71,19 +71,34 @@ TEST(DictationPipeline, GuardKeepsTheLettersTheUserWants)
         {"empty", QString(), Pref::latin, hindi, QString(), {}, {}},
         {"any", QStringLiteral("क्या बात है"), Pref::any, hindi, QStringLiteral("क्या बात है"), {}, {}},
         {"latin text", QStringLiteral("kya baat hai"), Pref::latin, hindi, QStringLiteral("kya baat hai"), {}, {}},
-        {"devanagari to latin", QStringLiteral("क्या बात है।"), Pref::latin, hindi,
-         QStringLiteral("kya baat hai."), {F::devanagari}, {}},
+        {"devanagari to latin",
+         QStringLiteral("क्या बात है।"),
+         Pref::latin,
+         hindi,
+         QStringLiteral("kya baat hai."),
+         {F::devanagari},
+         {}},
         {"arabic stays", QStringLiteral("مرحبا"), Pref::latin, hindi, QStringLiteral("مرحبا"), {}, {F::arabic}},
-        {"mixed with cyrillic", QStringLiteral("नमस्ते привет"), Pref::latin, hindi,
-         QStringLiteral("namaste привет"), {F::devanagari}, {F::cyrillic}},
+        {"mixed with cyrillic",
+         QStringLiteral("नमस्ते привет"),
+         Pref::latin,
+         hindi,
+         QStringLiteral("namaste привет"),
+         {F::devanagari},
+         {F::cyrillic}},
         {"native hindi", QStringLiteral("नमस्ते"), Pref::native, hindi, QStringLiteral("नमस्ते"), {}, {}},
-        {"native latin profile", QStringLiteral("नमस्ते"), Pref::native, english, QStringLiteral("नमस्ते"), {},
+        {"native latin profile",
+         QStringLiteral("नमस्ते"),
+         Pref::native,
+         english,
+         QStringLiteral("नमस्ते"),
+         {},
          {F::devanagari}},
     };
     for (const auto &r : rows) {
         const auto result = DictationPipeline::guarded(r.text, r.preference, r.profile, {});
-        EXPECT_EQ(result, (DictationPipeline::Guarded{r.expectedText, r.romanized, r.unexpected})) << r.name
-            << " gave " << result.text.toStdString();
+        EXPECT_EQ(result, (DictationPipeline::Guarded{r.expectedText, r.romanized, r.unexpected}))
+            << r.name << " gave " << result.text.toStdString();
     }
 
     // The user's own spelling wins.
@@ -99,10 +114,11 @@ TEST(DictationPipeline, GuardKeepsTheLettersTheUserWants)
 TEST(ScriptGuard, FamiliesAndVerdicts)
 {
     const std::pair<char32_t, std::optional<F>> scalars[] = {
-        {U'7', std::nullopt},     {U' ', std::nullopt},      {0x00E9, F::latin},     {0x00DF, F::latin},
-        {0x00D7, F::latin},       {0x093E, F::devanagari},   {0x0966, F::devanagari}, {0x3002, F::cjk},
-        {0xAC00, F::cjk},         {0x0436, F::cyrillic},     {0x10D0, F::other},     {0x05D0, F::hebrew},
-        {0x0301, std::nullopt},   {0x0E01, F::thai},        {0x03B1, F::greek},        {0x1F600, std::nullopt}, {0x20001, F::cjk},
+        {U'7', std::nullopt},   {U' ', std::nullopt},    {0x00E9, F::latin},      {0x00DF, F::latin},
+        {0x00D7, F::latin},     {0x093E, F::devanagari}, {0x0966, F::devanagari}, {0x3002, F::cjk},
+        {0xAC00, F::cjk},       {0x0436, F::cyrillic},   {0x10D0, F::other},      {0x05D0, F::hebrew},
+        {0x0301, std::nullopt}, {0x0E01, F::thai},       {0x03B1, F::greek},      {0x1F600, std::nullopt},
+        {0x20001, F::cjk},
     };
     for (const auto &[scalar, family] : scalars)
         EXPECT_EQ(ScriptFamilies::of(scalar), family) << std::hex << uint32_t(scalar);
@@ -114,8 +130,10 @@ TEST(ScriptGuard, FamiliesAndVerdicts)
     EXPECT_EQ(ScriptGuard::check(QStringLiteral("ok। привет ελα"), Pref::latin, hindi),
               (ScriptGuard::Verdict{true, {F::cyrillic, F::devanagari, F::greek}}));
     // Decomposed accents and emoji variation selectors belong to no family.
-    EXPECT_EQ(ScriptGuard::check(QStringLiteral("cafe\u0301 \u2764\uFE0F"), Pref::latin, hindi), ScriptGuard::Verdict{});
-    EXPECT_EQ(ScriptGuard::check(QStringLiteral("\u10D0"), Pref::latin, hindi), (ScriptGuard::Verdict{true, {F::other}}));
+    EXPECT_EQ(ScriptGuard::check(QStringLiteral("cafe\u0301 \u2764\uFE0F"), Pref::latin, hindi),
+              ScriptGuard::Verdict{});
+    EXPECT_EQ(ScriptGuard::check(QStringLiteral("\u10D0"), Pref::latin, hindi),
+              (ScriptGuard::Verdict{true, {F::other}}));
     EXPECT_EQ(ScriptGuard::Preferences::standard().byCode.value(QStringLiteral("hi-latn")), Pref::latin);
 }
 
@@ -215,9 +233,16 @@ TEST(LanguageProfile, FillerPatternsAndJoinSpacing)
 TEST(LanguageProfile, CodesAndWordCounts)
 {
     const std::pair<const char *, std::optional<QString>> codes[] = {
-        {" Hindi \n", QStringLiteral("hi")}, {"HI_IN", QStringLiteral("hi")}, {"hi-Latn", QStringLiteral("hi-latn")},
-        {"pt-BR", QStringLiteral("pt")},     {"zh-Hans", QStringLiteral("zh")}, {"nb", QStringLiteral("no")},
-        {"Hinglish", QStringLiteral("hi-latn")}, {"", std::nullopt}, {"  ", std::nullopt}, {"-", std::nullopt},
+        {" Hindi \n", QStringLiteral("hi")},
+        {"HI_IN", QStringLiteral("hi")},
+        {"hi-Latn", QStringLiteral("hi-latn")},
+        {"pt-BR", QStringLiteral("pt")},
+        {"zh-Hans", QStringLiteral("zh")},
+        {"nb", QStringLiteral("no")},
+        {"Hinglish", QStringLiteral("hi-latn")},
+        {"", std::nullopt},
+        {"  ", std::nullopt},
+        {"-", std::nullopt},
         {"xx-yy", std::nullopt},
     };
     for (const auto &[name, code] : codes)

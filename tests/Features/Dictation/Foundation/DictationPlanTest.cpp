@@ -35,7 +35,8 @@ TEST(FocusTarget, EqualityFollowsTheElementNotTheHolder)
     moved.setSurroundings(QStringLiteral("Dear Ana"), QStringLiteral(", thanks"));
     EXPECT_NE(first, moved);
 
-    FocusTarget otherElement = readFrom(AccessibleElement({ref.busName, QStringLiteral("/org/a11y/atspi/accessible/18")}));
+    FocusTarget otherElement =
+        readFrom(AccessibleElement({ref.busName, QStringLiteral("/org/a11y/atspi/accessible/18")}));
     EXPECT_NE(first, otherElement);
 
     FocusTarget noElement = first;
@@ -99,7 +100,8 @@ TEST(InsertTypes, RawValuesAndCases)
 
     FocusTarget target;
     const InsertPlan refused = InsertPlan::NotTyped{NotTypedReason::refused, QStringLiteral("own-no-field"), target};
-    EXPECT_EQ(refused, InsertPlan(InsertPlan::NotTyped{NotTypedReason::refused, QStringLiteral("own-no-field"), target}));
+    EXPECT_EQ(refused,
+              InsertPlan(InsertPlan::NotTyped{NotTypedReason::refused, QStringLiteral("own-no-field"), target}));
     EXPECT_NE(refused, InsertPlan(InsertPlan::NotTyped{NotTypedReason::refused, QStringLiteral("no-field"), target}));
     EXPECT_NE(InsertPlan(InsertPlan::Type{target}), InsertPlan(InsertPlan::RefuseSecure{target}));
 
@@ -110,7 +112,7 @@ TEST(InsertTypes, RawValuesAndCases)
 TEST(FormatContext, ProfileFallsBackToEnglish)
 {
     const std::pair<const char *, const char *> rows[] = {
-        {"", "en"}, {"klingon", "en"}, {"xx-yy", "en"}, {"de", "de"}, {"Hindi", "hi"},
+        {"", "en"},         {"klingon", "en"},      {"xx-yy", "en"}, {"de", "de"},    {"Hindi", "hi"},
         {" hi_IN\n", "hi"}, {"hi-Latn", "hi-latn"}, {"pt-BR", "pt"}, {"Norsk", "no"}, {"日本語", "ja"},
     };
     FormatContext context;
@@ -142,7 +144,8 @@ TEST(FormatContext, EqualityComparesEveryField)
     b.pass = FormatPass::draft;
     EXPECT_NE(a, b);
 
-    FormatResult r{QStringLiteral("Hi."), {QStringLiteral("bullets")}, {VoiceCommandAction::send}, false, {}, {}, {}, 1};
+    FormatResult r{
+        QStringLiteral("Hi."), {QStringLiteral("bullets")}, {VoiceCommandAction::send}, false, {}, {}, {}, 1};
     FormatResult s = r;
     EXPECT_EQ(r, s);
     s.actions.push_back(VoiceCommandAction::selectAll);

@@ -16,8 +16,15 @@ const QString decomposed = QStringLiteral("cafe\u0301");
 
 ListeningInfo listening(double level)
 {
-    return ListeningInfo{AppInfo{QStringLiteral("Notes"), QStringLiteral("com.apple.Notes"), 42}, level, false, 1200,
-                         QStringLiteral("en"), 0, QStringLiteral("hello"), std::nullopt, std::nullopt};
+    return ListeningInfo{AppInfo{QStringLiteral("Notes"), QStringLiteral("com.apple.Notes"), 42},
+                         level,
+                         false,
+                         1200,
+                         QStringLiteral("en"),
+                         0,
+                         QStringLiteral("hello"),
+                         std::nullopt,
+                         std::nullopt};
 }
 } // namespace
 
@@ -90,8 +97,8 @@ TEST(WidgetState, EqualityComparesCaseAndEveryField)
     EXPECT_EQ(WidgetState(WidgetState::NotTyped{NotTypedReason::refused, 2}).caseName(), QStringLiteral("notTyped"));
     EXPECT_EQ(WidgetState(WidgetState::Cancelled{}).caseName(), QStringLiteral("cancelled"));
 
-    DoneInfo done{AppInfo{}, 3, false, false, 0, false, QStringLiteral("hi there you"), std::nullopt, std::nullopt,
-                  std::nullopt};
+    DoneInfo done{AppInfo{},    3,           false, false, 0, false, QStringLiteral("hi there you"), std::nullopt,
+                  std::nullopt, std::nullopt};
     DoneInfo later = done;
     const QDateTime instant = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC);
     done.undoUntil = instant;
@@ -125,7 +132,8 @@ TEST(CloudFailure, TextFormAndEquality)
         EXPECT_EQ(row.failure.text(), QString::fromUtf8(row.text));
 
     EXPECT_EQ(CloudFailure(CloudFailure::Timeout{}), CloudFailure(CloudFailure::Timeout{}));
-    EXPECT_NE(CloudFailure(CloudFailure::Dropped{QStringLiteral("a")}), CloudFailure(CloudFailure::Dropped{QStringLiteral("b")}));
+    EXPECT_NE(CloudFailure(CloudFailure::Dropped{QStringLiteral("a")}),
+              CloudFailure(CloudFailure::Dropped{QStringLiteral("b")}));
 
     const QList<WordTiming> words{{QStringLiteral("hi"), 0, 200}};
     EXPECT_EQ(CloudResult(CloudResult::Final{QStringLiteral("hi"), words}),

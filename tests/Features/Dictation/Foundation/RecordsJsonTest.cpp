@@ -127,9 +127,9 @@ TEST(HistoryLine, EncodesInDeclaredOrderAndRoundTrips)
 TEST(HistoryLine, DecodingRules)
 {
     // Every optional key may be missing or null, "text" among them.
-    const auto noText = decoded<HistoryLine>(
-        R"({"ts":1,"kind":"inserted","clientKey":"a","method":null,"app":null,"text":null,)"
-        R"("chars":4,"words":1,"durationMs":900,"captures":0,"correctedChars":2})");
+    const auto noText =
+        decoded<HistoryLine>(R"({"ts":1,"kind":"inserted","clientKey":"a","method":null,"app":null,"text":null,)"
+                             R"("chars":4,"words":1,"durationMs":900,"captures":0,"correctedChars":2})");
     EXPECT_FALSE(noText.text);
     EXPECT_FALSE(noText.method);
     EXPECT_EQ(noText.chars, 4);

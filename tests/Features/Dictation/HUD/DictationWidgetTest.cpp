@@ -22,7 +22,8 @@ TEST(DictationWidget, LingersAreFixedPerStateAndAnErrorStaysToBeRead)
     EXPECT_EQ(DictationWidget::linger(W::Error{QString(150, u'a'), std::nullopt}), 10.0);
     EXPECT_EQ(DictationWidget::linger(W::Error{QString(400, u'a'), std::nullopt}), 12.0);
     // A question still waiting for the user stays until it is answered.
-    EXPECT_EQ(DictationWidget::linger(W::Error{QStringLiteral("Click into a field"), std::nullopt, true}), std::nullopt);
+    EXPECT_EQ(DictationWidget::linger(W::Error{QStringLiteral("Click into a field"), std::nullopt, true}),
+              std::nullopt);
     EXPECT_EQ(DictationWidget::linger(W::Empty{}), 2.0);
     EXPECT_EQ(DictationWidget::linger(W::Secure{}), 2.0);
     EXPECT_EQ(DictationWidget::linger(W::CapturePermission{}), 3.0);
@@ -35,9 +36,15 @@ TEST(DictationWidget, LingersAreFixedPerStateAndAnErrorStaysToBeRead)
 
 namespace {
 
-AppInfo app(const QString &name, const QString &appId, qint32 pid) { return AppInfo{name, appId, pid}; }
+AppInfo app(const QString &name, const QString &appId, qint32 pid)
+{
+    return AppInfo{name, appId, pid};
+}
 
-W done(const AppInfo &a = {}) { return W::Done{DoneInfo{a, 2, true, false, 0, false, QStringLiteral("hi there")}}; }
+W done(const AppInfo &a = {})
+{
+    return W::Done{DoneInfo{a, 2, true, false, 0, false, QStringLiteral("hi there")}};
+}
 
 class DictationWidgetTest : public ::testing::Test {
 protected:
@@ -97,7 +104,8 @@ TEST_F(DictationWidgetTest, TimedReturnsToIdleFollowTheLastSet)
         {"refused not-typed 5 s",
          {{0, W::NotTyped{NotTypedReason::refused, 0}, "notTyped"}, {4999, {}, "notTyped"}, {5000, {}, "idle"}}},
         {"not-typed for a permission 8 s",
-         {{0, W::NotTyped{NotTypedReason::needsPermission, 0}, "notTyped"}, {7999, {}, "notTyped"},
+         {{0, W::NotTyped{NotTypedReason::needsPermission, 0}, "notTyped"},
+          {7999, {}, "notTyped"},
           {8000, {}, "idle"}}},
     };
     for (const auto &c : cases) {
@@ -174,8 +182,9 @@ TEST_F(DictationWidgetTest, OffersLiveOnlyOnTheDoneReceipt)
     w.setWaitLabel(QStringLiteral("Finishing"));
     w.setCaptureThumb(QImage(4, 4, QImage::Format_ARGB32));
     w.takeLetters(QStringLiteral("Notes types in English letters from your next dictation."));
-    EXPECT_EQ(w.lettersOffer(), (IslandLettersOffer{std::nullopt, QStringLiteral(
-                                                                         "Notes types in English letters from your next dictation.")}));
+    EXPECT_EQ(w.lettersOffer(),
+              (IslandLettersOffer{std::nullopt,
+                                  QStringLiteral("Notes types in English letters from your next dictation.")}));
     pass(2999ms);
     EXPECT_EQ(w.stateName(), "done");
     pass(1ms);
@@ -247,9 +256,9 @@ TEST_F(DictationWidgetTest, EventsAdvanceTheirPulsesAndPlayTheirTones)
     QList<WidgetEvent> seen;
     while (auto e = stream.tryNext())
         seen << *e;
-    EXPECT_EQ(seen, (QList<WidgetEvent>{WidgetEvent::LevelTick{}, WidgetEvent::Capture{2},
-                                         WidgetEvent::CorrectionLanded{3}, WidgetEvent::Seal{}, WidgetEvent::Inhale{},
-                                         WidgetEvent::Wilt{}}));
+    EXPECT_EQ(seen,
+              (QList<WidgetEvent>{WidgetEvent::LevelTick{}, WidgetEvent::Capture{2}, WidgetEvent::CorrectionLanded{3},
+                                  WidgetEvent::Seal{}, WidgetEvent::Inhale{}, WidgetEvent::Wilt{}}));
 
     // The stream keeps the newest 64 unread events.
     for (int i = 0; i < 100; ++i)

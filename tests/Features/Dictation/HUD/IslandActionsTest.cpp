@@ -44,7 +44,7 @@ protected:
     {
         auto &ctl = make([this](DictationController::Deps &deps) {
             typing.onInsert = [this](QString text, FocusTarget target,
-                                 std::optional<RichPaste>) -> QCoro::Task<InsertResult> {
+                                     std::optional<RichPaste>) -> QCoro::Task<InsertResult> {
                 if (holdInsert) {
                     auto gate = std::make_shared<StreamState<bool>>(1);
                     insertGates.append(gate);
@@ -128,42 +128,59 @@ TEST_F(IslandActionsTest, TheSixActionsCheckWhatTheyNeedChangeStateAndLog)
     };
     const auto landed = [this] { dictate(QStringLiteral("hello world")); };
     const std::vector<Case> cases{
-        {"undo hands the typed text, target and method on", landed, &DictationIsland::undo, {}, {},
+        {"undo hands the typed text, target and method on",
+         landed,
+         &DictationIsland::undo,
+         {},
+         {},
          [this] {
              EXPECT_EQ(undone, QStringList{QStringLiteral("Hello world|42|%1|%2")
-                                                 .arg(int(InsertMethod::accessible))
-                                                 .arg(controller->session()->clientKey)});
+                                               .arg(int(InsertMethod::accessible))
+                                               .arg(controller->session()->clientKey)});
          }},
-        {"undo without a session does nothing", {}, &DictationIsland::undo, {}, {},
+        {"undo without a session does nothing",
+         {},
+         &DictationIsland::undo,
+         {},
+         {},
          [this] { EXPECT_TRUE(undone.isEmpty()); }},
         {"use my words takes the offer once",
          [this, landed] {
              landed();
              controller->widget()->offerAsSaid(QStringLiteral("hello world as said"));
          },
-         &DictationIsland::useMyWords, {}, {},
+         &DictationIsland::useMyWords,
+         {},
+         {},
          [this] {
              EXPECT_EQ(putBacks, QStringList{QStringLiteral("Hello world>hello world as said")});
              EXPECT_FALSE(controller->widget()->asSaid());
              controller->island()->useMyWords();
              EXPECT_EQ(putBacks.size(), 1) << "a second press finds no offer";
          }},
-        {"use my words without an offer does nothing", landed, &DictationIsland::useMyWords, {}, {},
+        {"use my words without an offer does nothing",
+         landed,
+         &DictationIsland::useMyWords,
+         {},
+         {},
          [this] { EXPECT_TRUE(putBacks.isEmpty()); }},
         {"letters for a site name its host",
          [this, landed] {
              landed();
              controller->widget()->offerLetters({QStringLiteral("Hindi letters"), std::nullopt});
-             controller->receipts()->setPendingLetters(DictationReceipts::PendingLetters{
-                 Destination{QStringLiteral("org.browser"), QStringLiteral("Browser"), QStringLiteral("docs.example.com")},
-                 DictationLanguages::Writing::native});
+             controller->receipts()->setPendingLetters(
+                 DictationReceipts::PendingLetters{Destination{QStringLiteral("org.browser"), QStringLiteral("Browser"),
+                                                               QStringLiteral("docs.example.com")},
+                                                   DictationLanguages::Writing::native});
          },
-         &DictationIsland::switchLetters, {QStringLiteral("letters: site:docs.example.com set to native from the island")},
+         &DictationIsland::switchLetters,
+         {QStringLiteral("letters: site:docs.example.com set to native from the island")},
          {},
          [this] {
              const auto offer = controller->widget()->lettersOffer();
              ASSERT_TRUE(offer);
-             EXPECT_EQ(offer->note, QStringLiteral("docs.example.com types in Hindi letters from your next dictation."));
+             EXPECT_EQ(offer->note,
+                       QStringLiteral("docs.example.com types in Hindi letters from your next dictation."));
              EXPECT_FALSE(controller->receipts()->pendingLetters());
              const auto rules = settings->rules()->rules();
              ASSERT_EQ(rules.size(), rulesBefore + 1);
@@ -173,22 +190,30 @@ TEST_F(IslandActionsTest, TheSixActionsCheckWhatTheyNeedChangeStateAndLog)
          [this, landed] {
              landed();
              controller->widget()->offerLetters({QStringLiteral("English letters"), std::nullopt});
-             controller->receipts()->setPendingLetters(DictationReceipts::PendingLetters{
-                 Destination{QStringLiteral("org.editor"), QString(), std::nullopt}, DictationLanguages::Writing::latin});
+             controller->receipts()->setPendingLetters(
+                 DictationReceipts::PendingLetters{Destination{QStringLiteral("org.editor"), QString(), std::nullopt},
+                                                   DictationLanguages::Writing::latin});
          },
-         &DictationIsland::switchLetters, {QStringLiteral("letters: app:org.editor set to latin from the island")}, {},
+         &DictationIsland::switchLetters,
+         {QStringLiteral("letters: app:org.editor set to latin from the island")},
+         {},
          [this] {
              EXPECT_EQ(controller->widget()->lettersOffer()->note,
                        QStringLiteral("org.editor types in English letters from your next dictation."));
          }},
-        {"letters without an offer do nothing", landed, &DictationIsland::switchLetters, {}, {},
+        {"letters without an offer do nothing",
+         landed,
+         &DictationIsland::switchLetters,
+         {},
+         {},
          [this] { EXPECT_EQ(settings->rules()->rules().size(), rulesBefore); }},
         {"stop hands-free finishes a locked session and rests the keys",
          [this] {
              listenTo(QStringLiteral("hello world"));
              controller->session()->locked = true;
          },
-         &DictationIsland::stopHandsFree, {QStringLiteral("session <ck> finish live=11")},
+         &DictationIsland::stopHandsFree,
+         {QStringLiteral("session <ck> finish live=11")},
          QStringLiteral("finishing"),
          [this] {
              EXPECT_NE(controller->phase(), P::listening);
@@ -196,8 +221,10 @@ TEST_F(IslandActionsTest, TheSixActionsCheckWhatTheyNeedChangeStateAndLog)
              EXPECT_FALSE(controller->machine().prepared);
          }},
         {"stop hands-free leaves a held session alone",
-         [this] { listenTo(QStringLiteral("hello world")); }, &DictationIsland::stopHandsFree,
-         {}, QStringLiteral("listening"),
+         [this] { listenTo(QStringLiteral("hello world")); },
+         &DictationIsland::stopHandsFree,
+         {},
+         QStringLiteral("listening"),
          [this] { EXPECT_EQ(controller->phase(), P::listening); }},
         {"stop hands-free on a locked session already finishing does nothing",
          [this] {
@@ -205,19 +232,30 @@ TEST_F(IslandActionsTest, TheSixActionsCheckWhatTheyNeedChangeStateAndLog)
              dictate(QStringLiteral("hello world"));
              controller->session()->locked = true;
          },
-         &DictationIsland::stopHandsFree, {}, {},
+         &DictationIsland::stopHandsFree,
+         {},
+         {},
          [this] { EXPECT_FALSE(controller->session()->concluded); }},
-        {"copy puts the last words on the clipboard", landed, &DictationIsland::copyLastResult, {},
+        {"copy puts the last words on the clipboard",
+         landed,
+         &DictationIsland::copyLastResult,
+         {},
          QStringLiteral("error"),
          [this] {
              EXPECT_EQ(copied, QStringList{QStringLiteral("Hello world")});
              EXPECT_EQ(controller->widget()->state().as<WidgetState::Error>()->message, QStringLiteral("Copied"));
          }},
-        {"copy with nothing to copy does nothing", {}, &DictationIsland::copyLastResult, {}, {},
+        {"copy with nothing to copy does nothing",
+         {},
+         &DictationIsland::copyLastResult,
+         {},
+         {},
          [this] { EXPECT_TRUE(copied.isEmpty()); }},
         {"dismissing while listening cancels like the gesture",
-         [this] { listenTo(QStringLiteral("hello world")); }, &DictationIsland::cancelFromIsland,
-         {QStringLiteral("session <ck> cancelled")}, QStringLiteral("cancelled"),
+         [this] { listenTo(QStringLiteral("hello world")); },
+         &DictationIsland::cancelFromIsland,
+         {QStringLiteral("session <ck> cancelled")},
+         QStringLiteral("cancelled"),
          [this] {
              EXPECT_TRUE(controller->session()->concluded);
              EXPECT_EQ(controller->phase(), P::idle);
@@ -227,10 +265,10 @@ TEST_F(IslandActionsTest, TheSixActionsCheckWhatTheyNeedChangeStateAndLog)
              holdInsert = true;
              dictate(QStringLiteral("hello world"));
              ASSERT_FALSE(insertGates.isEmpty());
-             phaseAtDismissal = QString::fromLatin1(
-                 QMetaEnum::fromType<P>().valueToKey(int(controller->phase())));
+             phaseAtDismissal = QString::fromLatin1(QMetaEnum::fromType<P>().valueToKey(int(controller->phase())));
          },
-         &DictationIsland::cancelFromIsland, {QStringLiteral("session <ck> dismissed from the island in %PHASE%")},
+         &DictationIsland::cancelFromIsland,
+         {QStringLiteral("session <ck> dismissed from the island in %PHASE%")},
          QStringLiteral("cancelled"),
          [this] {
              EXPECT_TRUE(controller->session()->concluded);
@@ -239,10 +277,16 @@ TEST_F(IslandActionsTest, TheSixActionsCheckWhatTheyNeedChangeStateAndLog)
          }},
         {"dismissing a HUD that outlived its session",
          [this] { controller->widget()->set(WidgetState::Listening{}); },
-         &DictationIsland::cancelFromIsland, {QStringLiteral("island dismissed with no live session (idle)")},
-         QStringLiteral("cancelled"), [this] { EXPECT_EQ(controller->phase(), P::idle); }},
-        {"dismissing a resting HUD only shows cancelled", {}, &DictationIsland::cancelFromIsland, {},
-         QStringLiteral("cancelled"), {}},
+         &DictationIsland::cancelFromIsland,
+         {QStringLiteral("island dismissed with no live session (idle)")},
+         QStringLiteral("cancelled"),
+         [this] { EXPECT_EQ(controller->phase(), P::idle); }},
+        {"dismissing a resting HUD only shows cancelled",
+         {},
+         &DictationIsland::cancelFromIsland,
+         {},
+         QStringLiteral("cancelled"),
+         {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

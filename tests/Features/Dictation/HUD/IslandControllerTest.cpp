@@ -20,10 +20,7 @@ public:
     std::optional<int> main = 0;
     QPointF at{-5000, -5000};
     QList<Platform::IslandScreen> screens() const override { return list; }
-    std::optional<int> mainIndex() const override
-    {
-        return list.isEmpty() ? std::nullopt : main;
-    }
+    std::optional<int> mainIndex() const override { return list.isEmpty() ? std::nullopt : main; }
     QPointF pointer() const override { return at; }
     QRect windowRect(const QRectF &p) const override
     {

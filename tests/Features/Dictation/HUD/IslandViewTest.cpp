@@ -170,14 +170,16 @@ QList<Shot> shots()
         {"drafted-long", input(W::Drafted{notes, 208, said.join(u' ')}), {"islandText", "islandOrb"}},
         {"done", done, {"islandAction-undo", "islandAction-useMyWords"}},
         {"not-typed", input(W::NotTyped{NotTypedReason::refused, 0}), {"islandText"}},
-        {"not-typed-moved", input(W::NotTyped{NotTypedReason::moved, 0, AppInfo{QStringLiteral("XTerm"),
-                                                                                QStringLiteral("xterm"), 7}}),
+        {"not-typed-moved",
+         input(W::NotTyped{NotTypedReason::moved, 0, AppInfo{QStringLiteral("XTerm"), QStringLiteral("xterm"), 7}}),
          {"islandText"}},
-        {"error", input(W::Error{QStringLiteral("The microphone could not start."), QStringLiteral("Open Settings")}),
+        {"error",
+         input(W::Error{QStringLiteral("The microphone could not start."), QStringLiteral("Open Settings")}),
          {"islandText", "islandAction-error"}},
-        {"help", input(W::Error{QStringLiteral("Open your desktop's Settings and turn on an accessibility feature, such as "
-                                               "the screen reader, so Velto can read other applications."),
-                                std::nullopt}),
+        {"help",
+         input(W::Error{QStringLiteral("Open your desktop's Settings and turn on an accessibility feature, such as "
+                                       "the screen reader, so Velto can read other applications."),
+                        std::nullopt}),
          {"islandText"}},
         {"secure", input(W::Secure{}), {"islandText"}},
         {"nothing-heard", input(W::Empty{}), {"islandText"}},
@@ -186,7 +188,10 @@ QList<Shot> shots()
 
 const QColor backdrop(0x4a, 0x55, 0x68);
 
-bool dark(QColor c) { return c.red() < 40 && c.green() < 40 && c.blue() < 40; }
+bool dark(QColor c)
+{
+    return c.red() < 40 && c.green() < 40 && c.blue() < 40;
+}
 
 /// The item named `name` in the visual tree under `root` (buttons made by
 /// a Repeater are not among root's object children).
@@ -396,4 +401,3 @@ TEST(IslandViews, MarkupInTheWordsIsShownAsText)
     EXPECT_EQ(probe.viewRequests(), QStringList{});
     roots.clear();
 }
-

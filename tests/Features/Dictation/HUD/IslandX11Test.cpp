@@ -32,7 +32,6 @@
 
 #include <memory>
 
-
 using namespace Velto;
 
 namespace {
@@ -40,10 +39,7 @@ namespace {
 /// The island as the app makes it, over this display's screens, with
 /// `look` for its panel.
 struct IslandRig {
-    explicit IslandRig(Platform::FloatingLook look = {}) : panels({}, look)
-    {
-        Testing::prepareEngine(engine);
-    }
+    explicit IslandRig(Platform::FloatingLook look = {}) : panels({}, look) { Testing::prepareEngine(engine); }
     QQmlEngine engine;
     Platform::SystemClock clock;
     Platform::QtScreenSource source;
@@ -181,8 +177,8 @@ TEST_F(IslandOnX11, OpaqueTheFinishingIslandLeavesNoBandAroundIt)
     QQuickWindow *window = nullptr;
     ASSERT_TRUE(Testing::waitUntil([&] {
         for (QWindow *w : QGuiApplication::topLevelWindows())
-            if (auto *quick = qobject_cast<QQuickWindow *>(w); quick && quick->isExposed()
-                && quick->findChild<QQuickItem *>(QStringLiteral("IslandStage")))
+            if (auto *quick = qobject_cast<QQuickWindow *>(w);
+                quick && quick->isExposed() && quick->findChild<QQuickItem *>(QStringLiteral("IslandStage")))
                 window = quick;
         return window != nullptr;
     }));
@@ -192,21 +188,25 @@ TEST_F(IslandOnX11, OpaqueTheFinishingIslandLeavesNoBandAroundIt)
     ASSERT_GT(island.model()->islandSize().height(), 40) << "the detail line is not shown";
     auto *body = window->findChild<QQuickItem *>(QStringLiteral("islandBody"));
     ASSERT_TRUE(body);
-    const QRect drawn = body->mapRectToScene(QRectF(0, 0, body->width(), body->height())).toAlignedRect()
+    const QRect drawn = body->mapRectToScene(QRectF(0, 0, body->width(), body->height()))
+                            .toAlignedRect()
                             .translated(window->position());
     const auto white = [&](QPoint at) {
         bool is = false;
-        Testing::waitUntil([&] {
-            const QColor c = desk.pixel(at.x(), at.y());
-            is = c.isValid() && c.red() > 240 && c.green() > 240 && c.blue() > 240;
-            return is;
-        }, std::chrono::seconds(3));
+        Testing::waitUntil(
+            [&] {
+                const QColor c = desk.pixel(at.x(), at.y());
+                is = c.isValid() && c.red() > 240 && c.green() > 240 && c.blue() > 240;
+                return is;
+            },
+            std::chrono::seconds(3));
         return is;
     };
     // Inside, the island; just under it and just beside it, the window below.
     EXPECT_FALSE(white(drawn.center()));
-    for (const QPoint at : {QPoint(drawn.center().x(), drawn.bottom() + 4), QPoint(drawn.center().x(), drawn.bottom() + 20),
-                            QPoint(drawn.left() - 4, drawn.center().y()), QPoint(drawn.right() + 4, drawn.center().y())})
-        EXPECT_TRUE(white(at)) << "a band at " << at.x() << "," << at.y() << " beside the island at " << drawn.x() << ","
-                               << drawn.y() << " " << drawn.width() << "x" << drawn.height();
+    for (const QPoint at :
+         {QPoint(drawn.center().x(), drawn.bottom() + 4), QPoint(drawn.center().x(), drawn.bottom() + 20),
+          QPoint(drawn.left() - 4, drawn.center().y()), QPoint(drawn.right() + 4, drawn.center().y())})
+        EXPECT_TRUE(white(at)) << "a band at " << at.x() << "," << at.y() << " beside the island at " << drawn.x()
+                               << "," << drawn.y() << " " << drawn.width() << "x" << drawn.height();
 }

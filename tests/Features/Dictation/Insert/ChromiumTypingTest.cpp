@@ -78,8 +78,8 @@ public:
     {
         // A first start on a new profile, a dozen processes, is the heaviest
         // start in the suite: twice the patience given to other programs.
-        const bool found = waitUntil([&] { return (m_window = windowTitled("ready - Chromium")) != 0; },
-                                     2 * Testing::patience);
+        const bool found =
+            waitUntil([&] { return (m_window = windowTitled("ready - Chromium")) != 0; }, 2 * Testing::patience);
         if (!found)
             return false;
         xcb_set_input_focus(m_c, XCB_INPUT_FOCUS_PARENT, m_window, XCB_CURRENT_TIME);
@@ -180,9 +180,10 @@ TEST(ChromiumTyping, SixDictationsTypedByKeysArriveWithEveryCapitalAndSpace)
     for (const QString &words : dictations) {
         SCOPED_TRACE(words.toStdString());
         expected += words;
-        const bool typed = runTask(InsertStrategies::typeUnicode(keys, clock, words, LineBreakPolicy::rule(
-                                                                                           AppClass::chromium, {}, EditorPane::unknown)),
-                                   std::chrono::seconds(20));
+        const bool typed =
+            runTask(InsertStrategies::typeUnicode(keys, clock, words,
+                                                  LineBreakPolicy::rule(AppClass::chromium, {}, EditorPane::unknown)),
+                    std::chrono::seconds(20));
         ASSERT_TRUE(typed);
         const bool arrived = waitUntil([&] { return browser.field() == expected; }, std::chrono::seconds(5));
         EXPECT_TRUE(arrived) << "the field holds \"" << browser.field().value_or(QString()).toStdString() << '"';

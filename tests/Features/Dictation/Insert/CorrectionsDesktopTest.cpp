@@ -32,17 +32,20 @@ namespace {
 
 using Rig = Testing::DesktopRig;
 
-#define START_FIXTURE(fixture, rig)                                                                \
-    if (!Testing::privateDesktop)                                                                   \
-        VELTO_SYSTEM_SERVICE_UNAVAILABLE("no private desktop (Xvfb, dbus-daemon, at-spi2-core)"); \
-    auto fixture = Testing::privateDesktop->startQtFixture();                                       \
-    if (!fixture || !fixture->ok())                                                                \
-        VELTO_SYSTEM_SERVICE_UNAVAILABLE("the Qt fixture did not start");                          \
-    Rig rig;                                                                                       \
-    ASSERT_TRUE(rig.keys.canPost());                                                               \
+#define START_FIXTURE(fixture, rig)                                                                                    \
+    if (!Testing::privateDesktop)                                                                                      \
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE("no private desktop (Xvfb, dbus-daemon, at-spi2-core)");                      \
+    auto fixture = Testing::privateDesktop->startQtFixture();                                                          \
+    if (!fixture || !fixture->ok())                                                                                    \
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE("the Qt fixture did not start");                                              \
+    Rig rig;                                                                                                           \
+    ASSERT_TRUE(rig.keys.canPost());                                                                                   \
     ASSERT_TRUE(waitUntil([&] { return rig.desktop.trusted(); }, std::chrono::seconds(10)))
 
-QString lastLines(const Rig &rig) { return rig.lines.join(QLatin1Char('|')); }
+QString lastLines(const Rig &rig)
+{
+    return rig.lines.join(QLatin1Char('|'));
+}
 
 } // namespace
 
@@ -68,8 +71,9 @@ TEST(CorrectionsDesktop, TheDraftsTailIsCorrectedAndUndoneByEachWay)
         ASSERT_TRUE(field);
         const auto decision = Reconciler::decide(draft, final, 500, field, false, true);
         ASSERT_TRUE(std::holds_alternative<TailReplacement>(decision));
-        const ReplaceOutcome fixed = runTask(
-            rig.inserter.replaceTail(std::get<TailReplacement>(decision), typed.target, method), std::chrono::seconds(20));
+        const ReplaceOutcome fixed =
+            runTask(rig.inserter.replaceTail(std::get<TailReplacement>(decision), typed.target, method),
+                    std::chrono::seconds(20));
         ASSERT_TRUE(fixed.is<ReplaceOutcome::Replaced>()) << fixed.as<ReplaceOutcome::Skipped>()->reason.toStdString();
         EXPECT_EQ(fixed.as<ReplaceOutcome::Replaced>()->method, byKeys ? InsertMethod::keys : InsertMethod::accessible);
         EXPECT_TRUE(fixed.as<ReplaceOutcome::Replaced>()->verified);
@@ -77,7 +81,8 @@ TEST(CorrectionsDesktop, TheDraftsTailIsCorrectedAndUndoneByEachWay)
         EXPECT_EQ(Inserter::ownTail(runTask(rig.probe.readField(typed.target))->before, final), int(final.size()));
 
         const ReplaceOutcome undone = runTask(rig.inserter.undo(final, typed.target, method), std::chrono::seconds(20));
-        ASSERT_TRUE(undone.is<ReplaceOutcome::Replaced>()) << undone.as<ReplaceOutcome::Skipped>()->reason.toStdString();
+        ASSERT_TRUE(undone.is<ReplaceOutcome::Replaced>())
+            << undone.as<ReplaceOutcome::Skipped>()->reason.toStdString();
         EXPECT_TRUE(fixture->command(QStringLiteral("value multi Dear Ana, ")));
     }
 }
@@ -115,7 +120,8 @@ TEST(CorrectionsDesktop, ARichPasteArrivesFormattedThenPicturesFollowTheWords)
     const int pasted = runTask(rig.inserter.deliverPictures(files, r.target, QString()), std::chrono::seconds(20));
     EXPECT_EQ(pasted, 2) << lastLines(rig).toStdString();
     EXPECT_TRUE(fixture->commandServing(QStringLiteral("images rich 2")));
-    EXPECT_TRUE(fixture->commandServing(QStringLiteral("value rich Bold words to say\\none\\ntwo\\U0000FFFC\\U0000FFFC")));
+    EXPECT_TRUE(
+        fixture->commandServing(QStringLiteral("value rich Bold words to say\\none\\ntwo\\U0000FFFC\\U0000FFFC")));
     ASSERT_EQ(rig.lines.size(), 1);
     EXPECT_TRUE(rig.lines.first().endsWith(QStringLiteral(" pasted=2 left=0"))) << rig.lines.first().toStdString();
 }

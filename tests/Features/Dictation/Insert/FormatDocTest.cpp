@@ -11,7 +11,10 @@ using R = InlineRun;
 
 namespace {
 using Velto::Testing::u8;
-R t(const char *x) { return R::plain(u8(x)); }
+R t(const char *x)
+{
+    return R::plain(u8(x));
+}
 } // namespace
 
 TEST(FormatDoc, ParsesBlocksInTextOrder)
@@ -64,7 +67,8 @@ TEST(FormatDoc, ReadsInlineRuns)
 TEST(FormatDoc, PlainRunsKeepLineBreaksOnly)
 {
     EXPECT_EQ(FormatDoc::plainRuns(QString()), InlineRuns{});
-    EXPECT_EQ(FormatDoc::plainRuns(u8("a **b**\r\nc\n")), (InlineRuns{t("a **b**"), R::lineBreak(), t("c"), R::lineBreak()}));
+    EXPECT_EQ(FormatDoc::plainRuns(u8("a **b**\r\nc\n")),
+              (InlineRuns{t("a **b**"), R::lineBreak(), t("c"), R::lineBreak()}));
     EXPECT_EQ(FormatDoc::plainRuns(u8("\nx")), (InlineRuns{R::lineBreak(), t("x")}));
 }
 
@@ -83,7 +87,8 @@ TEST(RichText, WritesExactHtml)
         {{{B::paragraph({t("one")}), B::paragraph({t("two")})}}, "<p>one</p><p>two</p>"},
         {FormatDoc::parse(u8("5. five\n9. nine")), "<ol><li>five</li><li>nine</li></ol>"},
         {{{B::bullets({{t("a")}, {R::bold(u8("b"))}}), B::quote({t("q")}), B::codeBlock(u8("if a<b &&"))}},
-         "<ul><li>a</li><li><strong>b</strong></li></ul><blockquote><p>q</p></blockquote><pre><code>if a&lt;b &amp;&amp;</code></pre>"},
+         "<ul><li>a</li><li><strong>b</strong></li></ul><blockquote><p>q</p></blockquote><pre><code>if a&lt;b "
+         "&amp;&amp;</code></pre>"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(RichText::html(c.doc), frame + u8(c.body) + u8("</body></html>")) << c.body;
@@ -105,7 +110,8 @@ TEST(RichText, RtfReadsBackWithFacesIndentsAndMarkers)
     ASSERT_TRUE(read.valid);
     EXPECT_EQ(read.fonts.value(0), u8("Body Sans"));
     EXPECT_EQ(read.fonts.value(1), u8("Code Mono"));
-    EXPECT_EQ(read.text(), u8("Hi bold\nitxf()\xf0\x9f\x98\x80\nnext\n\t1.\tfive\n\t2.\tnine\n\t\xe2\x80\xa2\tdot\nsaid\nlet x"));
+    EXPECT_EQ(read.text(),
+              u8("Hi bold\nitxf()\xf0\x9f\x98\x80\nnext\n\t1.\tfive\n\t2.\tnine\n\t\xe2\x80\xa2\tdot\nsaid\nlet x"));
     auto runOf = [&](const QString &text) {
         for (const auto &r : read.runs)
             if (r.text.contains(text))

@@ -69,7 +69,8 @@ TEST(InsertDesktop, LandsInTheQtFieldByEachWay)
         ASSERT_TRUE(r->outcome.is<InsertOutcome::Landed>()) << rig.lines.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(r->outcome.as<InsertOutcome::Landed>()->method, methodOf(strategy));
         EXPECT_TRUE(r->outcome.as<InsertOutcome::Landed>()->verified) << "read back over AT-SPI";
-        EXPECT_TRUE(fixture->commandServing(QStringLiteral("value multi ") + dictatedEscaped)) << "the fixture's own text";
+        EXPECT_TRUE(fixture->commandServing(QStringLiteral("value multi ") + dictatedEscaped))
+            << "the fixture's own text";
     }
     if (tap) {
         // A key from another tool still counts as the user's.

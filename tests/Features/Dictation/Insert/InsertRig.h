@@ -106,7 +106,10 @@ protected:
     {
         return runOnFakeClock(std::move(task), clock);
     }
-    QString fieldText(const QString &id = QStringLiteral("field")) { return desktop.element(id).text.value_or(QString()); }
+    QString fieldText(const QString &id = QStringLiteral("field"))
+    {
+        return desktop.element(id).text.value_or(QString());
+    }
     qint64 caret(const QString &id = QStringLiteral("field")) { return desktop.element(id).selection->location; }
     void settle(std::chrono::milliseconds by)
     {

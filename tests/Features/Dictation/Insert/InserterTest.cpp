@@ -128,7 +128,10 @@ protected:
     {
         return runOnClock(inserter.insert(text, target, rich), clock);
     }
-    QString fieldText(const QString &id = QStringLiteral("field")) { return desktop.element(id).text.value_or(QString()); }
+    QString fieldText(const QString &id = QStringLiteral("field"))
+    {
+        return desktop.element(id).text.value_or(QString());
+    }
     /// Inserts `text` with an inserter of its own that posts through
     /// `poster` and tries only `way`.
     InsertResult insertThrough(Platform::Keys::KeyPoster &poster, InsertStrategy way, const QString &text)
@@ -258,7 +261,8 @@ TEST_F(InserterTest, AFieldThatTakesTheAccessibilityWriteIsConfirmedAtOnce)
     const InsertResult r = insert(QStringLiteral("Ana,\nthanks \u00e9\U0001F600"), read());
     EXPECT_EQ(r.outcome, InsertOutcome(Landed{InsertMethod::accessible, true}));
     EXPECT_EQ(fieldText(), QStringLiteral("Dear Ana,\nthanks \u00e9\U0001F600"));
-    EXPECT_EQ(lines, QStringList{QStringLiteral("insert bundle=org.example.Notes class=native strategy=ax verified=true ms=0")});
+    EXPECT_EQ(lines, QStringList{QStringLiteral(
+                         "insert bundle=org.example.Notes class=native strategy=ax verified=true ms=0")});
     EXPECT_EQ(inserter.lastStrategy(), InsertStrategy::accessible);
     EXPECT_EQ(clipboard.writes, 0);
 }
@@ -307,7 +311,8 @@ TEST_F(InserterTest, ADemotedWayIsSkippedByTheNextInsertIntoTheClass)
     EXPECT_EQ(insert(QStringLiteral(" two"), read()).outcome, InsertOutcome(Landed{InsertMethod::paste, true}));
     EXPECT_EQ(desktop.callCount(QStringLiteral("setSelectedText")), 0);
     EXPECT_EQ(fieldText(), QStringLiteral("one two"));
-    EXPECT_EQ(withoutMs(lines.value(0)), QStringLiteral("insert bundle=org.example.Notes class=native strategy=pasteHID verified=true"));
+    EXPECT_EQ(withoutMs(lines.value(0)),
+              QStringLiteral("insert bundle=org.example.Notes class=native strategy=pasteHID verified=true"));
     // The user's clipboard came back once the paste was seen.
     EXPECT_EQ(clipboard.text, QStringLiteral("the user's own"));
     EXPECT_FALSE(inserter.restorePending());
@@ -391,14 +396,18 @@ TEST_F(InserterTest, NeverTypesIntoAnApplicationOtherThanTheOneMeant)
         std::function<void()> meanwhile;
         const char *front;
     } cases[] = {
-        {"another application came in front", [this] {
+        {"another application came in front",
+         [this] {
              addApp(otherPid, "com.apple.Terminal");
              field(otherPid, QStringLiteral("$ "), "AXTextArea", QStringLiteral("term"));
-         }, "com.apple.Terminal"},
-        {"the window closed and nothing is in front", [this] {
+         },
+         "com.apple.Terminal"},
+        {"the window closed and nothing is in front",
+         [this] {
              desktop.setFrontmost(std::nullopt);
              desktop.setFocus(QString());
-         }, "none"},
+         },
+         "none"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -433,26 +442,30 @@ TEST_F(InserterTest, WordsGoOnlyToTheWindowTheyWereSpokenFor)
         const char *front; ///< in the kept line, when nothing is typed
     } cases[] = {
         {"the same window is still in front", meant, [] {}, true, nullptr},
-        {"another window of the same program came in front", meant, [this] {
+        {"another window of the same program came in front", meant,
+         [this] {
              desktop.setFocusedWindow(notesPid, sibling);
              field(notesPid, QString(), "AXTextArea", QStringLiteral("sibling"));
-         }, false, "another window of org.example.Notes"},
-        {"the window closed and another program's window is in front", meant, [this] {
+         },
+         false, "another window of org.example.Notes"},
+        {"the window closed and another program's window is in front", meant,
+         [this] {
              addApp(otherPid, "com.apple.Terminal");
              desktop.setFocusedWindow(otherPid, meant + 100);
              field(otherPid, QStringLiteral("$ "), "AXTextArea", QStringLiteral("term"));
-         }, false, "com.apple.Terminal"},
-        {"the window closed and its number came back under another program", meant, [this] {
+         },
+         false, "com.apple.Terminal"},
+        {"the window closed and its number came back under another program", meant,
+         [this] {
              addApp(otherPid, "com.apple.Terminal");
              desktop.setFocusedWindow(otherPid, meant);
              field(otherPid, QStringLiteral("$ "), "AXTextArea", QStringLiteral("term"));
-         }, false, "com.apple.Terminal"},
-        {"key-down named no window: the same program decides", 0, [this] {
-             desktop.setFocusedWindow(notesPid, sibling);
-         }, true, nullptr},
-        {"now names no window: the same program decides", meant, [this] {
-             desktop.setFocusedWindow(notesPid, 0);
-         }, true, nullptr},
+         },
+         false, "com.apple.Terminal"},
+        {"key-down named no window: the same program decides", 0,
+         [this] { desktop.setFocusedWindow(notesPid, sibling); }, true, nullptr},
+        {"now names no window: the same program decides", meant, [this] { desktop.setFocusedWindow(notesPid, 0); },
+         true, nullptr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -518,7 +531,8 @@ TEST_F(InserterTest, AnApplicationWithoutAFieldGetsTypedKeys)
     EXPECT_EQ(r.outcome, InsertOutcome(Landed{InsertMethod::keys, false}));
     EXPECT_EQ(keys.typed, QStringLiteral("ab"));
     EXPECT_EQ(keys.presses, QStringList{QStringLiteral("Tab")});
-    EXPECT_EQ(withoutMs(lines.last()), QStringLiteral("insert bundle=org.example.Player class=unknown strategy=keys verified=false"));
+    EXPECT_EQ(withoutMs(lines.last()),
+              QStringLiteral("insert bundle=org.example.Player class=unknown strategy=keys verified=false"));
 }
 
 // Keys typed through a lent keyboard land after the typing is done, and
@@ -559,7 +573,8 @@ TEST_F(InserterTest, KeysTheDesktopTakesLaterAreWaitedForAndAKeyItRefusesEndsThe
         EXPECT_EQ(fieldText(QStringLiteral("box")), QString::fromLatin1(c.typed));
         EXPECT_EQ(withoutMs(lines.last()),
                   QStringLiteral("insert bundle=com.google.Chrome class=chromium strategy=%1 verified=%2")
-                      .arg(QLatin1String(c.strategy), c.outcome.is<Landed>() ? QStringLiteral("true") : QStringLiteral("false")));
+                      .arg(QLatin1String(c.strategy),
+                           c.outcome.is<Landed>() ? QStringLiteral("true") : QStringLiteral("false")));
         desktop.element(QStringLiteral("box")).text = QString();
         desktop.element(QStringLiteral("box")).selection = TextRange{0, 0};
     }
@@ -600,7 +615,8 @@ TEST_F(InserterTest, KeysTypeLineBreaksWithTheApplicationsKey)
     EXPECT_EQ(r.outcome, InsertOutcome(Landed{InsertMethod::keys, true}));
     EXPECT_EQ(fieldText(QStringLiteral("box")), QStringLiteral("caf\u00e9\nok \U0001F44D"));
     EXPECT_EQ(keys.presses, (QStringList{QStringLiteral("ctrl+v"), QStringLiteral("shift+Return")}));
-    EXPECT_EQ(withoutMs(lines.last()), QStringLiteral("insert bundle=com.google.Chrome class=chromium strategy=keys verified=true"));
+    EXPECT_EQ(withoutMs(lines.last()),
+              QStringLiteral("insert bundle=com.google.Chrome class=chromium strategy=keys verified=true"));
     // A menu press that fails says so: passed over, not demoted.
     EXPECT_EQ(inserter.ladder().demoted(), QSet<QString>{QStringLiteral("chromium:pasteHID")});
     EXPECT_GE(keys.spareReleases, 1);
@@ -716,10 +732,12 @@ TEST_F(InserterTest, TheRichFormTravelsWithAPasteOnlyWhenTheTextIsUnchanged)
     QStringList types;
     for (const auto &f : *staged)
         types << f.type;
-    EXPECT_EQ(types, (QStringList{QStringLiteral("text/rtf"), QStringLiteral("text/html"), QStringLiteral("text/plain"),
-                                  QStringLiteral("x-kde-passwordManagerHint"), QStringLiteral("org.nspasteboard.TransientType"),
-                                  QStringLiteral("org.nspasteboard.ConcealedType"),
-                                  QStringLiteral("org.nspasteboard.AutoGeneratedType"), QStringLiteral("org.nspasteboard.source")}));
+    EXPECT_EQ(
+        types,
+        (QStringList{QStringLiteral("text/rtf"), QStringLiteral("text/html"), QStringLiteral("text/plain"),
+                     QStringLiteral("x-kde-passwordManagerHint"), QStringLiteral("org.nspasteboard.TransientType"),
+                     QStringLiteral("org.nspasteboard.ConcealedType"),
+                     QStringLiteral("org.nspasteboard.AutoGeneratedType"), QStringLiteral("org.nspasteboard.source")}));
     EXPECT_EQ(staged->last().data, QByteArrayLiteral("org.velto.Velto"));
 
     // A one-line field flattens the text: plain text alone.

@@ -81,8 +81,8 @@ TEST(LineBreakPolicy, RewritesTheTextForEachStrategy)
 
 TEST(LineBreakKey, RoundTripsItsRawValues)
 {
-    for (LineBreakKey k : {LineBreakKey::returnKey, LineBreakKey::shiftReturn, LineBreakKey::altReturn,
-                           LineBreakKey::space})
+    for (LineBreakKey k :
+         {LineBreakKey::returnKey, LineBreakKey::shiftReturn, LineBreakKey::altReturn, LineBreakKey::space})
         EXPECT_EQ(lineBreakKeyFromRaw(rawValue(k)), k);
     EXPECT_FALSE(lineBreakKeyFromRaw(QStringLiteral("enter")));
 }
@@ -99,7 +99,8 @@ TEST(KeyStrokes, BuildsOneStrokePerCharacterByTheRule)
     };
     const QList<Case> cases = {
         {QString(), {}, {}},
-        {QStringLiteral("a\r\nb"), {LineBreakKey::returnKey, false},
+        {QStringLiteral("a\r\nb"),
+         {LineBreakKey::returnKey, false},
          {KeyStroke::unicode(QStringLiteral("a")), ret, KeyStroke::unicode(QStringLiteral("b"))}},
         {QStringLiteral("\n"), {LineBreakKey::space, false}, {space}},
         {QStringLiteral("\n"), {LineBreakKey::shiftReturn, false}, {KeyStroke::key(Keysym::returnKey, true)}},
@@ -114,7 +115,8 @@ TEST(KeyStrokes, BuildsOneStrokePerCharacterByTheRule)
     for (const Case &c : cases)
         EXPECT_EQ(InsertStrategies::keyStrokes(c.text, c.rule), c.strokes) << c.text.toStdString();
     // A cluster over 20 UTF-16 units goes scalar by scalar.
-    const QString longFamily = family + QStringLiteral("\u200D\U0001F466\u200D\U0001F466\u200D\U0001F466\u200D\U0001F466");
+    const QString longFamily =
+        family + QStringLiteral("\u200D\U0001F466\u200D\U0001F466\u200D\U0001F466\u200D\U0001F466");
     ASSERT_GT(longFamily.size(), 20);
     EXPECT_EQ(InsertStrategies::keyStrokes(longFamily, {}).size(), longFamily.toUcs4().size());
 }
@@ -149,7 +151,10 @@ TEST(InsertLadder, DemotesByClassAndNeverTheRowsLastWay)
         {{{S::pasteMenu, AppClass::chromium}}, AppClass::chromium, true, {S::pasteKeys, S::keys}},
         // Every way of the row demoted: the last one stays.
         {{{S::pasteKeys, AppClass::native}, {S::accessible, AppClass::native}}, AppClass::native, true, {S::pasteKeys}},
-        {{{S::pasteKeys, AppClass::office}, {S::accessibleVerified, AppClass::office}}, AppClass::office, true, {S::accessibleVerified}},
+        {{{S::pasteKeys, AppClass::office}, {S::accessibleVerified, AppClass::office}},
+         AppClass::office,
+         true,
+         {S::accessibleVerified}},
         {{{S::keys, AppClass::terminal}}, AppClass::terminal, false, {S::keys}},
         {{{S::pasteKeys, AppClass::terminal}, {S::keys, AppClass::terminal}}, AppClass::terminal, true, {S::keys}},
     };

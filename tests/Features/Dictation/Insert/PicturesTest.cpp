@@ -98,7 +98,8 @@ TEST_F(PicturesTest, ThreePicturesAfterWordsThatLandedByAccessibility)
     // The first right away after the accessibility write's 120 ms; then the
     // 8 ms paste chord and the 320 ms pause between pictures.
     EXPECT_EQ(writes, (QList<qint64>{start + 120, start + 448, start + 776}));
-    EXPECT_EQ(desktop.element(QStringLiteral("field")).pictures, (QList<QByteArray>{png(Qt::red), png(Qt::green), png(Qt::blue)}));
+    EXPECT_EQ(desktop.element(QStringLiteral("field")).pictures,
+              (QList<QByteArray>{png(Qt::red), png(Qt::green), png(Qt::blue)}));
     EXPECT_EQ(fieldText(), u8("Hi the words\uFFFC\uFFFC\uFFFC"));
     EXPECT_EQ(lines, QStringList{u8("pictures bundle=org.example.Notes class=native pasted=3 left=0")});
     // Three seconds after the last paste the user's clipboard is back.
@@ -185,7 +186,8 @@ TEST_F(PicturesTest, EverythingIsLeftWhenPicturesCannotBePasted)
         c.setUp(target);
         EXPECT_EQ(deliver(target, QString()), 0);
         EXPECT_EQ(clock.continuousMs() - start, 250);
-        EXPECT_EQ(lines, QStringList{u8("pictures bundle=org.example.Notes class=native pasted=0 left=3 reason=") + u8(c.reason)});
+        EXPECT_EQ(lines, QStringList{u8("pictures bundle=org.example.Notes class=native pasted=0 left=3 reason=")
+                                     + u8(c.reason)});
         EXPECT_EQ(flavor(clipboard.item, "text/uri-list").count("\r\n"), 3);
         EXPECT_FALSE(clipboard.text) << "no text was given";
         EXPECT_TRUE(desktop.element(u8("field")).pictures.isEmpty());
@@ -200,7 +202,8 @@ TEST_F(PicturesTest, CopyOnlySurvivesAScheduledRestore)
     inserter.onlyTry(QList<InsertStrategy>{InsertStrategy::pasteKeys});
     const FocusTarget target = read();
     e.stringForRangeFails = e.valueFails = true;
-    ASSERT_EQ(run(inserter.insert(u8("pasted"), target)).outcome, InsertOutcome(InsertOutcome::Landed{InsertMethod::paste, false}));
+    ASSERT_EQ(run(inserter.insert(u8("pasted"), target)).outcome,
+              InsertOutcome(InsertOutcome::Landed{InsertMethod::paste, false}));
     ASSERT_TRUE(inserter.restorePending());
     inserter.copyOnly(u8("for the user"));
     EXPECT_FALSE(inserter.restorePending());

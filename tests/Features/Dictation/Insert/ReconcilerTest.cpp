@@ -13,12 +13,15 @@ QString reason(const Reconciler::Decision &d)
         return skip->reason;
     return QStringLiteral("replace");
 }
-FieldRead field(const QString &before) { return FieldRead{before, before.size()}; }
+FieldRead field(const QString &before)
+{
+    return FieldRead{before, before.size()};
+}
 } // namespace
 
 TEST(Reconciler, ReasonsComeInTheirOrder)
 {
-    const QString draft60 = QString(u8("word ")).repeated(12).trimmed() + u8("!");  // 60 characters
+    const QString draft60 = QString(u8("word ")).repeated(12).trimmed() + u8("!"); // 60 characters
     const QString draft59 = draft60.chopped(1);
     struct Case {
         QString draft;
@@ -63,7 +66,10 @@ TEST(Reconciler, BoundariesMoveToWordEdges)
         {"I went their.", "I went there.", "Hi. I went their.", {5, 1, u8("there"), true, u8("their")}},
         {"cats", "cat's", "cats ", {4, 0, u8("cat's"), true, u8("cats")}},
         {"see you tomorow", "see you tomorrow", "see you tomorow", {7, 0, u8("tomorrow"), true, u8("tomorow")}},
-        {"nice \xf0\x9f\x98\x80", "nice \xf0\x9f\x98\x8e", "nice \xf0\x9f\x98\x80", {1, 0, u8("\xf0\x9f\x98\x8e"), false, u8("\xf0\x9f\x98\x80")}},
+        {"nice \xf0\x9f\x98\x80",
+         "nice \xf0\x9f\x98\x8e",
+         "nice \xf0\x9f\x98\x80",
+         {1, 0, u8("\xf0\x9f\x98\x8e"), false, u8("\xf0\x9f\x98\x80")}},
         {"cafe\xcc\x81 ok", "cafe ok", "cafe\xcc\x81 ok", {4, 3, u8("cafe"), false, u8("cafe\xcc\x81")}},
     };
     for (const Case &c : cases) {
@@ -77,7 +83,8 @@ TEST(Reconciler, FieldMatchForgivesQuotesSpacesAndATrailingSpace)
 {
     const QString draft = u8("it's \"ok\"");
     for (const char *before : {"x it\xe2\x80\x99s \xe2\x80\x9cok\xe2\x80\x9d", "it's \"ok\" ", "it's\xc2\xa0\"ok\""})
-        EXPECT_EQ(reason(Reconciler::decide(draft, u8("it is \"ok\""), 0, field(u8(before)), false, true)), u8("replace"))
+        EXPECT_EQ(reason(Reconciler::decide(draft, u8("it is \"ok\""), 0, field(u8(before)), false, true)),
+                  u8("replace"))
             << before;
     EXPECT_EQ(reason(Reconciler::decide(u8("ok "), u8("okay "), 0, field(u8("ok")), false, true)), u8("replace"));
 }

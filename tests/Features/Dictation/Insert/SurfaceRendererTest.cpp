@@ -22,7 +22,8 @@ TEST(SurfaceRenderer, StylesFollowTheSyntax)
     const Style none = style(S::markdown, M::none);
     EXPECT_EQ(none, (Style{{}, {}, {}, {}, u8("- "), true, {}, {}, true, false, false}));
     const Style chat = style(S::chatWork, M::markdown);
-    EXPECT_EQ(chat, (Style{u8("**"), u8("_"), u8("~~"), u8("`"), u8("- "), true, u8("> "), u8("```"), true, false, false}));
+    EXPECT_EQ(chat,
+              (Style{u8("**"), u8("_"), u8("~~"), u8("`"), u8("- "), true, u8("> "), u8("```"), true, false, false}));
     EXPECT_EQ(style(S::email, M::whatsapp),
               (Style{u8("*"), u8("_"), u8("~"), u8("`"), u8("- "), true, {}, u8("```"), true, false, false}));
     EXPECT_EQ(style(S::terminal, M::markdown), SurfaceRenderer::style(S::terminal));
@@ -33,7 +34,8 @@ TEST(SurfaceRenderer, RendersEachSurfaceAndSyntax)
 {
     const FormatDoc boldList = FormatDoc::parse(u8("Note **this**\n- one\n- two"));
     const FormatDoc three = FormatDoc::parse(u8("a\n\nb\n\nc"));
-    const FormatDoc quoteAndCode{{FormatBlock::quote({InlineRun::plain(u8("said"))}), FormatBlock::codeBlock(u8("x = 1"))}};
+    const FormatDoc quoteAndCode{
+        {FormatBlock::quote({InlineRun::plain(u8("said"))}), FormatBlock::codeBlock(u8("x = 1"))}};
     const FormatDoc withEmpty{{FormatBlock::paragraph({}), FormatBlock::paragraph({InlineRun::plain(u8("a"))}),
                                FormatBlock::bullets({}), FormatBlock::paragraph({InlineRun::plain(u8("b"))})}};
     struct Case {
@@ -45,8 +47,16 @@ TEST(SurfaceRenderer, RendersEachSurfaceAndSyntax)
     };
     const QList<Case> cases = {
         {boldList, S::markdown, {}, "Note **this**\n\n- one\n- two", plan(false, false, false, false, false)},
-        {boldList, S::chatWork, {}, "Note this\n\n\xe2\x80\xa2 one\n\xe2\x80\xa2 two", plan(true, false, false, false, true)},
-        {boldList, S::plain, {}, "Note this\n\n\xe2\x80\xa2 one\n\xe2\x80\xa2 two", plan(true, false, false, false, false)},
+        {boldList,
+         S::chatWork,
+         {},
+         "Note this\n\n\xe2\x80\xa2 one\n\xe2\x80\xa2 two",
+         plan(true, false, false, false, true)},
+        {boldList,
+         S::plain,
+         {},
+         "Note this\n\n\xe2\x80\xa2 one\n\xe2\x80\xa2 two",
+         plan(true, false, false, false, false)},
         {boldList, S::whatsapp, {}, "Note *this*\n\n- one\n- two", plan(false, false, false, false, false)},
         {boldList, S::markdown, M::none, "Note this\n\n- one\n- two", plan(true, false, false, false, false)},
         {boldList, S::terminal, M::markdown, "Note this one two", plan(true, true, false, true, false)},
@@ -88,6 +98,7 @@ TEST(SurfaceRenderer, CommitsGetASubjectAndABody)
     EXPECT_EQ(rendered(code, S::commit).text, u8("git push"));
     const FormatDoc code2{{FormatBlock::codeBlock(u8("first\nsecond"))}};
     EXPECT_EQ(rendered(code2, S::commit).text, u8("first\n\nsecond"));
-    const FormatDoc quote{{FormatBlock::quote({InlineRun::plain(u8("top")), InlineRun::lineBreak(), InlineRun::plain(u8("rest"))})}};
+    const FormatDoc quote{
+        {FormatBlock::quote({InlineRun::plain(u8("top")), InlineRun::lineBreak(), InlineRun::plain(u8("rest"))})}};
     EXPECT_EQ(rendered(quote, S::commit).text, u8("top\n\nrest"));
 }

@@ -12,7 +12,10 @@ using Skipped = ReplaceOutcome::Skipped;
 
 namespace {
 using Velto::Testing::u8;
-ReplaceOutcome skipped(const char *reason) { return Skipped{QString::fromLatin1(reason)}; }
+ReplaceOutcome skipped(const char *reason)
+{
+    return Skipped{QString::fromLatin1(reason)};
+}
 } // namespace
 
 TEST(TailReplacement, PureSteps)
@@ -25,7 +28,8 @@ TEST(TailReplacement, PureSteps)
     EXPECT_EQ(Inserter::tailRange(u8("abc"), 3, -1, 0), std::nullopt);
 
     EXPECT_EQ(Inserter::keysPathRefusal({2, 0, u8("x"), false}, std::nullopt), u8("complex_script"));
-    EXPECT_EQ(Inserter::keysPathRefusal({2, 0, u8("x"), true}, FieldRead{u8("a \xe0\xa4\x95x"), 4}), u8("complex_script"));
+    EXPECT_EQ(Inserter::keysPathRefusal({2, 0, u8("x"), true}, FieldRead{u8("a \xe0\xa4\x95x"), 4}),
+              u8("complex_script"));
     EXPECT_EQ(Inserter::keysPathRefusal({1, 0, u8("x"), true}, FieldRead{u8("\xf0\x9f\x98\x80 ab"), 5}), std::nullopt);
 
     EXPECT_EQ(Inserter::ownTail(u8("Hi. hello world"), u8("hello world")), 11);
@@ -67,18 +71,41 @@ TEST_F(TailTest, EverySkipReason)
         {"moved", [this](auto &) { field(otherPid, u8("elsewhere"), u8("other")); }, fix, InsertMethod::accessible},
         {"secure", [this](auto &) { makePassword(); }, fix, InsertMethod::accessible},
         {"unreadable", [](auto &e) { e.stringForRangeFails = e.valueFails = true; }, fix, InsertMethod::accessible},
-        {"selection", [](auto &e) { e.selection = TextRange{5, 2}; }, fix, InsertMethod::accessible},
+        {"selection",
+         [](auto &e) {
+             e.selection = TextRange{5, 2};
+         },
+         fix, InsertMethod::accessible},
         {"short", {}, {30, 0, u8("x"), true}, InsertMethod::accessible},
         {"ax_ignored", [](auto &e) { e.axWrite = Write::ignore; }, fix, InsertMethod::accessible},
         {"range", [](auto &e) { e.selectedTextSettable = false; }, fix, InsertMethod::accessible},
-        {"no_post_events", [this](auto &e) { e.rangeSettable = false; keys.refuse = true; }, fix, InsertMethod::keys},
-        {"too_long", [](auto &e) { e.rangeSettable = false; }, {121, 0, u8("x"), true}, InsertMethod::keys},
-        {"blind_cap", [](auto &e) { e.rangeSettable = false; e.stringForRangeFails = e.valueFails = true; },
-         {41, 0, u8("x"), true}, InsertMethod::paste},
-        {"complex_script", [](auto &e) { e.rangeSettable = false; e.text = u8("abc ol\xf0\x9f\x98\x80"); e.selection = TextRange{8, 0}; },
+        {"no_post_events",
+         [this](auto &e) {
+             e.rangeSettable = false;
+             keys.refuse = true;
+         },
          fix, InsertMethod::keys},
-        {"keys", [this](auto &e) { e.rangeSettable = false; keys.missing = {Platform::Keys::Keysym::backSpace}; }, fix,
-         InsertMethod::keys},
+        {"too_long", [](auto &e) { e.rangeSettable = false; }, {121, 0, u8("x"), true}, InsertMethod::keys},
+        {"blind_cap",
+         [](auto &e) {
+             e.rangeSettable = false;
+             e.stringForRangeFails = e.valueFails = true;
+         },
+         {41, 0, u8("x"), true},
+         InsertMethod::paste},
+        {"complex_script",
+         [](auto &e) {
+             e.rangeSettable = false;
+             e.text = u8("abc ol\xf0\x9f\x98\x80");
+             e.selection = TextRange{8, 0};
+         },
+         fix, InsertMethod::keys},
+        {"keys",
+         [this](auto &e) {
+             e.rangeSettable = false;
+             keys.missing = {Platform::Keys::Keysym::backSpace};
+         },
+         fix, InsertMethod::keys},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reason);
@@ -103,9 +130,11 @@ TEST_F(TailTest, ByAccessibilityTheCaretStepsOverKeptCharacters)
 {
     field(appPid, u8("I went their."));
     const FocusTarget target = read();
-    const auto d = Reconciler::decide(u8("I went their."), u8("I went there."), 10, FieldRead{u8("I went their."), 13}, false, true);
+    const auto d = Reconciler::decide(u8("I went their."), u8("I went there."), 10, FieldRead{u8("I went their."), 13},
+                                      false, true);
     const TailReplacement r = std::get<TailReplacement>(d);
-    EXPECT_EQ(run(inserter.replaceTail(r, target, InsertMethod::accessible)), ReplaceOutcome(Replaced{InsertMethod::accessible, true}));
+    EXPECT_EQ(run(inserter.replaceTail(r, target, InsertMethod::accessible)),
+              ReplaceOutcome(Replaced{InsertMethod::accessible, true}));
     EXPECT_EQ(fieldText(), u8("I went there."));
     EXPECT_EQ(caret(), 13) << "behind the kept full stop";
     EXPECT_TRUE(keys.presses.isEmpty());

@@ -17,9 +17,9 @@ namespace {
 
 struct ArmedCase {
     const char *name;
-    bool globalKeys;     ///< X11 (a tap can watch every key)
+    bool globalKeys; ///< X11 (a tap can watch every key)
     bool tapFails;
-    bool chordFails;     ///< no chord at all (no portal on Wayland)
+    bool chordFails; ///< no chord at all (no portal on Wayland)
     ChordBinding binding;
     bool arm;
     ArmedKey::Kind kind;
@@ -66,16 +66,58 @@ INSTANTIATE_TEST_SUITE_P(
         ArmedCase{"X11NotArmedYet", true, false, false, {}, false, ArmedKey::Kind::x11, "Right Alt", false, ""},
         ArmedCase{"X11ChordInItsPlace", true, true, false, {}, true, ArmedKey::Kind::x11, "Alt+Space", false, ""},
         ArmedCase{"X11Nothing", true, true, true, {}, true, ArmedKey::Kind::none, "", false, "sign out"},
-        ArmedCase{"WaylandWaiting", false, false, false, {ChordBinding::State::waiting, {}}, true, ArmedKey::Kind::none, "", true, ""},
-        ArmedCase{"WaylandBound", false, false, false, {ChordBinding::State::bound, "Meta+D"}, true, ArmedKey::Kind::portal, "Meta+D", false, ""},
+        ArmedCase{"WaylandWaiting",
+                  false,
+                  false,
+                  false,
+                  {ChordBinding::State::waiting, {}},
+                  true,
+                  ArmedKey::Kind::none,
+                  "",
+                  true,
+                  ""},
+        ArmedCase{"WaylandBound",
+                  false,
+                  false,
+                  false,
+                  {ChordBinding::State::bound, "Meta+D"},
+                  true,
+                  ArmedKey::Kind::portal,
+                  "Meta+D",
+                  false,
+                  ""},
         // The portal named a trigger the desktop has not delivered yet.
-        ArmedCase{"WaylandNamedNotDelivered", false, false, false, {ChordBinding::State::waiting, "Alt+Space"}, true,
-                  ArmedKey::Kind::none, "", true, ""},
-        ArmedCase{"WaylandUnbound", false, false, false, {ChordBinding::State::unbound, {}}, true, ArmedKey::Kind::none, "", false,
-             "keyboard shortcuts settings"},
+        ArmedCase{"WaylandNamedNotDelivered",
+                  false,
+                  false,
+                  false,
+                  {ChordBinding::State::waiting, "Alt+Space"},
+                  true,
+                  ArmedKey::Kind::none,
+                  "",
+                  true,
+                  ""},
+        ArmedCase{"WaylandUnbound",
+                  false,
+                  false,
+                  false,
+                  {ChordBinding::State::unbound, {}},
+                  true,
+                  ArmedKey::Kind::none,
+                  "",
+                  false,
+                  "keyboard shortcuts settings"},
         ArmedCase{"WaylandNoPortal", false, false, true, {}, true, ArmedKey::Kind::none, "", false, "no global key"},
-        ArmedCase{"WaylandPortalBindsNoKeys", false, false, false, {ChordBinding::State::unavailable, {}}, true,
-                  ArmedKey::Kind::none, "", false, "no global key"},
+        ArmedCase{"WaylandPortalBindsNoKeys",
+                  false,
+                  false,
+                  false,
+                  {ChordBinding::State::unavailable, {}},
+                  true,
+                  ArmedKey::Kind::none,
+                  "",
+                  false,
+                  "no global key"},
         ArmedCase{"WaylandNotArmedYet", false, false, false, {}, false, ArmedKey::Kind::none, "", false, "signed in"}),
     [](const ::testing::TestParamInfo<ArmedCase> &info) { return std::string(info.param.name); });
 
@@ -90,8 +132,8 @@ struct ShortcutCase {
     bool globalKeys;
     bool chordFails;
     ChordBinding binding;
-    bool offered;    ///< the desktop takes a shortcut
-    bool bound;      ///< the desktop holds Velto's
+    bool offered; ///< the desktop takes a shortcut
+    bool bound;   ///< the desktop holds Velto's
     ArmedKey::Kind kind;
     const char *label;
     bool canSetUp;
@@ -126,7 +168,8 @@ TEST_P(ArmedKeyShortcutTest, TheDesktopsShortcutOnlyWhereNoOtherKeyWorks)
     }
     if (c.canSetUp) {
         EXPECT_EQ(armed.title(true), "No dictation key yet");
-        EXPECT_TRUE(armed.sentence(false).startsWith("Set up a keyboard shortcut")) << armed.sentence(false).toStdString();
+        EXPECT_TRUE(armed.sentence(false).startsWith("Set up a keyboard shortcut"))
+            << armed.sentence(false).toStdString();
     }
     if (!armed.bound()) {
         for (const QString &text : {armed.title(true), armed.readyLabel(), armed.hint(), armed.sentence(true)})
@@ -141,11 +184,26 @@ INSTANTIATE_TEST_SUITE_P(
         ShortcutCase{"GnomeNothingBoundYet", false, true, {}, true, false, ArmedKey::Kind::none, "", true},
         ShortcutCase{"GnomeBound", false, true, {}, true, true, ArmedKey::Kind::desktopShortcut, "Super+Alt+D", false},
         ShortcutCase{"NoDesktopShortcuts", false, true, {}, false, false, ArmedKey::Kind::none, "", false},
-        ShortcutCase{"X11KeyWinsOverABoundShortcut", true, false, {}, true, true, ArmedKey::Kind::x11, "Right Alt", false},
-        ShortcutCase{"PortalChordWinsOverABoundShortcut", false, false, {ChordBinding::State::bound, "Meta+D"}, true, true,
-                     ArmedKey::Kind::portal, "Meta+D", false},
-        ShortcutCase{"PortalStillBindingOffersNothing", false, false, {ChordBinding::State::waiting, {}}, true, false,
-                     ArmedKey::Kind::none, "", false}),
+        ShortcutCase{
+            "X11KeyWinsOverABoundShortcut", true, false, {}, true, true, ArmedKey::Kind::x11, "Right Alt", false},
+        ShortcutCase{"PortalChordWinsOverABoundShortcut",
+                     false,
+                     false,
+                     {ChordBinding::State::bound, "Meta+D"},
+                     true,
+                     true,
+                     ArmedKey::Kind::portal,
+                     "Meta+D",
+                     false},
+        ShortcutCase{"PortalStillBindingOffersNothing",
+                     false,
+                     false,
+                     {ChordBinding::State::waiting, {}},
+                     true,
+                     false,
+                     ArmedKey::Kind::none,
+                     "",
+                     false}),
     [](const ::testing::TestParamInfo<ShortcutCase> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -19,8 +19,8 @@ RawKeyEvent modifierEvent(Key code, Platform::Keys::Modifiers held)
 
 TEST(DictationKey, RawValuesRoundTripInDeclarationOrder)
 {
-    const QStringList expected{"rightOption", "rightCommand", "leftOption", "leftCommand", "optionSpace",
-                               "rightControl"};
+    const QStringList expected{"rightOption", "rightCommand", "leftOption",
+                               "leftCommand", "optionSpace",  "rightControl"};
     QStringList raw;
     for (DictationKey k : DictationKeys::allCases()) {
         raw << DictationKeys::rawValue(k);
@@ -58,9 +58,9 @@ TEST(DictationKey, KeycapTextsUseTheDesktopsKeyNames)
         DictationKey key;
         const char *label;
     } rows[] = {
-        {DictationKey::rightAlt, "Right Alt"},   {DictationKey::rightSuper, "Right Super"},
-        {DictationKey::leftAlt, "Left Alt"},     {DictationKey::leftSuper, "Left Super"},
-        {DictationKey::altSpace, "Alt+Space"},   {DictationKey::rightControl, "Right Ctrl"},
+        {DictationKey::rightAlt, "Right Alt"}, {DictationKey::rightSuper, "Right Super"},
+        {DictationKey::leftAlt, "Left Alt"},   {DictationKey::leftSuper, "Left Super"},
+        {DictationKey::altSpace, "Alt+Space"}, {DictationKey::rightControl, "Right Ctrl"},
     };
     KeyCaps caps;
     for (const auto &row : rows) {
@@ -95,22 +95,26 @@ TEST_P(HoldState, TellsPressReleaseOrOtherKey)
 
 const Platform::Keys::Modifiers bothAlts = Modifier::alt | Modifier::leftAlt | Modifier::rightAlt;
 
-INSTANTIATE_TEST_SUITE_P(Table, HoldState, ::testing::Values(
-    HoldCase{DictationKey::rightAlt, modifierEvent(Key::rightAlt, Modifier::alt | Modifier::rightAlt), true},
-    HoldCase{DictationKey::rightAlt, modifierEvent(Key::rightAlt, {}), false},
-    // Released while left Alt stays down: the generic bit is still set.
-    HoldCase{DictationKey::rightAlt, modifierEvent(Key::rightAlt, Modifier::alt | Modifier::leftAlt), false},
-    HoldCase{DictationKey::rightAlt, modifierEvent(Key::leftAlt, bothAlts), std::nullopt},
-    HoldCase{DictationKey::rightAlt, RawKeyEvent{EventType::KeyDown, Key::rightAlt, bothAlts}, std::nullopt},
-    HoldCase{DictationKey::rightSuper, modifierEvent(Key::rightSuper, Modifier::super | Modifier::leftSuper), false},
-    HoldCase{DictationKey::leftSuper, modifierEvent(Key::leftSuper, Modifier::super | Modifier::leftSuper), true},
-    HoldCase{DictationKey::leftAlt, modifierEvent(Key::leftAlt, Modifier::alt | Modifier::rightAlt), false},
-    // Right Ctrl let go while left Ctrl stays down.
-    HoldCase{DictationKey::rightControl, modifierEvent(Key::rightControl, Modifier::control | Modifier::leftControl), false},
-    HoldCase{DictationKey::altSpace, RawKeyEvent{EventType::KeyDown, Key::space, Modifier::alt}, true},
-    HoldCase{DictationKey::altSpace, RawKeyEvent{EventType::KeyDown, Key::space, {}}, std::nullopt},
-    HoldCase{DictationKey::altSpace, RawKeyEvent{EventType::KeyUp, Key::space, {}}, false},
-    HoldCase{DictationKey::altSpace, modifierEvent(Key::leftAlt, Modifier::alt), std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, HoldState,
+    ::testing::Values(
+        HoldCase{DictationKey::rightAlt, modifierEvent(Key::rightAlt, Modifier::alt | Modifier::rightAlt), true},
+        HoldCase{DictationKey::rightAlt, modifierEvent(Key::rightAlt, {}), false},
+        // Released while left Alt stays down: the generic bit is still set.
+        HoldCase{DictationKey::rightAlt, modifierEvent(Key::rightAlt, Modifier::alt | Modifier::leftAlt), false},
+        HoldCase{DictationKey::rightAlt, modifierEvent(Key::leftAlt, bothAlts), std::nullopt},
+        HoldCase{DictationKey::rightAlt, RawKeyEvent{EventType::KeyDown, Key::rightAlt, bothAlts}, std::nullopt},
+        HoldCase{DictationKey::rightSuper, modifierEvent(Key::rightSuper, Modifier::super | Modifier::leftSuper),
+                 false},
+        HoldCase{DictationKey::leftSuper, modifierEvent(Key::leftSuper, Modifier::super | Modifier::leftSuper), true},
+        HoldCase{DictationKey::leftAlt, modifierEvent(Key::leftAlt, Modifier::alt | Modifier::rightAlt), false},
+        // Right Ctrl let go while left Ctrl stays down.
+        HoldCase{DictationKey::rightControl,
+                 modifierEvent(Key::rightControl, Modifier::control | Modifier::leftControl), false},
+        HoldCase{DictationKey::altSpace, RawKeyEvent{EventType::KeyDown, Key::space, Modifier::alt}, true},
+        HoldCase{DictationKey::altSpace, RawKeyEvent{EventType::KeyDown, Key::space, {}}, std::nullopt},
+        HoldCase{DictationKey::altSpace, RawKeyEvent{EventType::KeyUp, Key::space, {}}, false},
+        HoldCase{DictationKey::altSpace, modifierEvent(Key::leftAlt, Modifier::alt), std::nullopt}));
 
 TEST(DictationKey, PressedRecognisesOnlyPresses)
 {

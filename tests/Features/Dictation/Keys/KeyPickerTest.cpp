@@ -67,16 +67,23 @@ TEST_P(KeyPickerCases, AnswerTheNextKey)
 
 const RawKeyEvent pressA{EventType::KeyDown, Key::other, {}, 38};
 
-INSTANTIATE_TEST_SUITE_P(Table, KeyPickerCases, ::testing::Values(
-    PickCase{"LeftOption", modifierEvent(Key::leftAlt, true), false, DictationKey::leftAlt, false, {}},
-    PickCase{"RightCommand", modifierEvent(Key::rightSuper, true), false, DictationKey::rightSuper, false, {}},
-    PickCase{"RightShift", modifierEvent(Key::rightShift, true), true, std::nullopt, true, KeyPicker::typingHint},
-    PickCase{"LetterA", pressA, false, std::nullopt, true, KeyPicker::oneKeyHint},
-    PickCase{"Escape", RawKeyEvent{EventType::KeyDown, Key::escape, {}}, false, std::nullopt, false, {}},
-    PickCase{"SpaceAlone", RawKeyEvent{EventType::KeyDown, Key::space, {}}, false, std::nullopt, true, KeyPicker::oneKeyHint},
-    PickCase{"OptionSpace", RawKeyEvent{EventType::KeyDown, Key::space, Modifier::alt | Modifier::leftAlt}, false,
-             DictationKey::altSpace, false, {}},
-    PickCase{"ReleasingAModifier", modifierEvent(Key::leftAlt, false), true, std::nullopt, true, {}}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeyPickerCases,
+    ::testing::Values(
+        PickCase{"LeftOption", modifierEvent(Key::leftAlt, true), false, DictationKey::leftAlt, false, {}},
+        PickCase{"RightCommand", modifierEvent(Key::rightSuper, true), false, DictationKey::rightSuper, false, {}},
+        PickCase{"RightShift", modifierEvent(Key::rightShift, true), true, std::nullopt, true, KeyPicker::typingHint},
+        PickCase{"LetterA", pressA, false, std::nullopt, true, KeyPicker::oneKeyHint},
+        PickCase{"Escape", RawKeyEvent{EventType::KeyDown, Key::escape, {}}, false, std::nullopt, false, {}},
+        PickCase{"SpaceAlone", RawKeyEvent{EventType::KeyDown, Key::space, {}}, false, std::nullopt, true,
+                 KeyPicker::oneKeyHint},
+        PickCase{"OptionSpace",
+                 RawKeyEvent{EventType::KeyDown, Key::space, Modifier::alt | Modifier::leftAlt},
+                 false,
+                 DictationKey::altSpace,
+                 false,
+                 {}},
+        PickCase{"ReleasingAModifier", modifierEvent(Key::leftAlt, false), true, std::nullopt, true, {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(KeyPickerTest, ActiveCountsRecordingPickersAndNeverGoesBelowZero)

@@ -355,8 +355,9 @@ TEST_F(KeySensorTest, ALostTapIsRecreatedAndEndsTheHeldPress)
     EXPECT_TRUE(source.swallow().escape) << "the new tap withholds what the old one did";
     EXPECT_EQ(send(modifier(Key::rightAlt, false)), "pass");
     EXPECT_TRUE(signals_.isEmpty()) << "the press ended with the lost tap";
-    EXPECT_EQ(logLines(), (QStringList{"sensor: tap created for rightOption",
-                                       "sensor: tap still disabled after 100 ms, recreating", "sensor: tap recreated"}));
+    EXPECT_EQ(logLines(),
+              (QStringList{"sensor: tap created for rightOption", "sensor: tap still disabled after 100 ms, recreating",
+                           "sensor: tap recreated"}));
 }
 
 TEST_F(KeySensorTest, ATapThatCannotBeRecreatedFallsBackToTheChord)

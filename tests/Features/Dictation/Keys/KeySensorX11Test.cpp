@@ -27,8 +27,7 @@ using Velto::Testing::waitUntil;
 
 namespace {
 
-constexpr quint32 xkAltR = 0xffea, xkEscape = 0xff1b, xkA = 0x61, xkQ = 0x71, xkControlR = 0xffe4,
-                  xkAltGr = 0xfe03;
+constexpr quint32 xkAltR = 0xffea, xkEscape = 0xff1b, xkA = 0x61, xkQ = 0x71, xkControlR = 0xffe4, xkAltGr = 0xfe03;
 constexpr unsigned int altMask = 1 << 3; // Mod1
 
 class KeySensorX11Test : public ::testing::Test {

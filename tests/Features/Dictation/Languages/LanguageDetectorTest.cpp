@@ -12,7 +12,10 @@ namespace {
 
 using Velto::Testing::u8;
 
-std::string shown(const std::optional<QString> &code) { return code ? code->toStdString() : "(nothing)"; }
+std::string shown(const std::optional<QString> &code)
+{
+    return code ? code->toStdString() : "(nothing)";
+}
 
 class LanguageDetection : public ::testing::Test {
 protected:
@@ -52,8 +55,7 @@ TEST(ScriptFamilies, AlphabeticIsUnicodesProperty)
         {0x1200, true, F::other},       // Ethiopic ha
         {0x0E31, true, F::thai},        // Thai mai han-akat
         {0x00D7, false, F::latin},      // multiplication sign
-        {U'7', false, std::nullopt},
-        {0x1F600, false, std::nullopt},
+        {U'7', false, std::nullopt},    {0x1F600, false, std::nullopt},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(ScriptFamilies::isAlphabetic(c.scalar), c.alphabetic) << std::hex << uint32_t(c.scalar);
@@ -70,11 +72,11 @@ TEST(LanguageDetector, LetterCountsCountOnlyAlphabeticScalars)
     } cases[] = {
         {"", {}},
         {"42, 7! ... ?", {}},
-        {"१२३ । ॥", {}},                        // Devanagari digits and dandas
+        {"१२३ । ॥", {}}, // Devanagari digits and dandas
         {"Hello, world 42!", {{F::latin, 10}}},
-        {"cafe\u0301", {{F::latin, 4}}},         // the accent is no letter
-        {"नमस्ते", {{F::devanagari, 5}}},         // the virama is no letter
-        {"क़िला", {{F::devanagari, 4}}},            // nor is the nukta
+        {"cafe\u0301", {{F::latin, 4}}}, // the accent is no letter
+        {"नमस्ते", {{F::devanagari, 5}}},  // the virama is no letter
+        {"क़िला", {{F::devanagari, 4}}},  // nor is the nukta
         {"გამარჯობა", {{F::other, 9}}},
         {"ok مرحبا 東京", {{F::latin, 2}, {F::arabic, 5}, {F::cjk, 2}}},
     };
@@ -100,10 +102,10 @@ TEST_F(LanguageDetection, ScriptsThatNeedNoRecogniser)
         {"12:30, 1.5 ?!", std::nullopt},
         {"สวัสดีครับ", u8("th")},
         {"שלום לכולם", u8("he")},
-        {"東京へ行きます", u8("ja")},      // any kana
+        {"東京へ行きます", u8("ja")}, // any kana
         {"カメラ", u8("ja")},
-        {"안녕하세요", std::nullopt},       // Korean
-        {"韓國 사람", std::nullopt},        // Han with Hangul
+        {"안녕하세요", std::nullopt}, // Korean
+        {"韓國 사람", std::nullopt},  // Han with Hangul
         {"नमस्ते दोस्तों", std::nullopt},
         {"Привет, как дела у тебя сегодня", std::nullopt},
         {"Καλημέρα σε όλους σας εδώ", std::nullopt},
@@ -132,9 +134,10 @@ TEST_F(LanguageDetection, ArabicAndHanAskTheRecogniserAmongTheirLanguages)
 
     const QStringList arabic{u8("ar"), u8("ur")};
     const QStringList han{u8("ja"), u8("zh-Hans"), u8("zh-Hant")};
-    const QList<SimLanguageRecognizer::Question> asked{
-        {u8("آپ کیسے ہیں"), arabic}, {u8("مرحبا بك"), arabic}, {u8("كيف حالك"), arabic}, {u8("我們明天見"), han},
-        {u8("我们明天见"), han},     {u8("東京都庁"), han},     {u8("天气很好"), han}};
+    const QList<SimLanguageRecognizer::Question> asked{{u8("آپ کیسے ہیں"), arabic}, {u8("مرحبا بك"), arabic},
+                                                       {u8("كيف حالك"), arabic},    {u8("我們明天見"), han},
+                                                       {u8("我们明天见"), han},     {u8("東京都庁"), han},
+                                                       {u8("天气很好"), han}};
     EXPECT_EQ(recognizer.questions(), asked);
 }
 

@@ -10,8 +10,8 @@ using Platform::InputDevice;
 using Platform::InputTransport;
 
 namespace {
-const InputDevice builtIn{QStringLiteral("alsa_input.pci-0000_00_1f.3.analog-stereo"), QStringLiteral("Built-in Microphone"),
-                          48000, InputTransport::builtIn};
+const InputDevice builtIn{QStringLiteral("alsa_input.pci-0000_00_1f.3.analog-stereo"),
+                          QStringLiteral("Built-in Microphone"), 48000, InputTransport::builtIn};
 const InputDevice headset{QStringLiteral("bluez_input.00_11_22"), QStringLiteral("Headset"), 8000,
                           InputTransport::bluetooth};
 
@@ -90,7 +90,10 @@ struct BadEngineCase {
     const char *logLine;
 };
 
-void PrintTo(const BadEngineCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const BadEngineCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class DictationMicBadInput : public MicFixture, public ::testing::WithParamInterface<BadEngineCase> {};
 
@@ -114,8 +117,13 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, DictationMicBadInput,
     ::testing::Values(
         BadEngineCase{"NoRate", {0, 1, Platform::SampleType::Float32}, {0, 1, Platform::SampleType::Float32}, nullptr},
-        BadEngineCase{"NoChannels", {48000, 0, Platform::SampleType::Float32}, {48000, 0, Platform::SampleType::Float32}, nullptr},
-        BadEngineCase{"RatesDisagree", {16000, 1, Platform::SampleType::Int16}, {48000, 2, Platform::SampleType::Float32},
+        BadEngineCase{"NoChannels",
+                      {48000, 0, Platform::SampleType::Float32},
+                      {48000, 0, Platform::SampleType::Float32},
+                      nullptr},
+        BadEngineCase{"RatesDisagree",
+                      {16000, 1, Platform::SampleType::Int16},
+                      {48000, 2, Platform::SampleType::Float32},
                       "mic formats disagree: hardware 48000 Hz, node 16000 Hz; not starting"}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -134,7 +142,10 @@ struct PreRollCase {
     bool logged;
 };
 
-void PrintTo(const PreRollCase &c, std::ostream *os) { *os << c.capturedSamples / 16 << " ms captured"; }
+void PrintTo(const PreRollCase &c, std::ostream *os)
+{
+    *os << c.capturedSamples / 16 << " ms captured";
+}
 
 class DictationMicPreRoll : public MicFixture, public ::testing::WithParamInterface<PreRollCase> {};
 
@@ -164,7 +175,9 @@ INSTANTIATE_TEST_SUITE_P(Captured, DictationMicPreRoll,
                          ::testing::Values(PreRollCase{16000, 5, true}, // 1,000 ms
                                            PreRollCase{4000, 2, true},  // 250 ms: 50 ms go live
                                            PreRollCase{800, 0, false}), // 50 ms
-                         [](const auto &info) { return "Captured" + std::to_string(info.param.capturedSamples / 16) + "ms"; });
+                         [](const auto &info) {
+                             return "Captured" + std::to_string(info.param.capturedSamples / 16) + "ms";
+                         });
 
 TEST_F(DictationMicTest, LaterListenerGetsReplayThenLiveWithoutGapOrRepeat)
 {
@@ -271,17 +284,15 @@ TEST_P(DictationMicGate, SlowWirelessInputGetsTimeToWake)
     EXPECT_TRUE(mic->isOpen());
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, DictationMicGate,
-                         ::testing::Values(GateCase{InputTransport::bluetooth, 100, 200},
-                                           GateCase{InputTransport::bluetooth, 0, 300},
-                                           GateCase{InputTransport::bluetooth, 300, 0},
-                                           GateCase{InputTransport::airPlay, 299, 1},
-                                           GateCase{InputTransport::builtIn, 0, 0},
-                                           GateCase{InputTransport::usb, 100, 0}),
-                         [](const auto &info) {
-                             return Platform::transportName(info.param.transport).toStdString() + "After"
-                                    + std::to_string(info.param.openedAfterMs) + "ms";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Transports, DictationMicGate,
+    ::testing::Values(GateCase{InputTransport::bluetooth, 100, 200}, GateCase{InputTransport::bluetooth, 0, 300},
+                      GateCase{InputTransport::bluetooth, 300, 0}, GateCase{InputTransport::airPlay, 299, 1},
+                      GateCase{InputTransport::builtIn, 0, 0}, GateCase{InputTransport::usb, 100, 0}),
+    [](const auto &info) {
+        return Platform::transportName(info.param.transport).toStdString() + "After"
+               + std::to_string(info.param.openedAfterMs) + "ms";
+    });
 
 TEST_F(DictationMicTest, CancelledGateWaitStillOpens)
 {
@@ -382,8 +393,8 @@ TEST_F(DictationMicTest, SleepCoolsAWarmMicrophone)
 
 TEST_F(DictationMicTest, NarrowBandInputIsReportedOncePerDevice)
 {
-    const QString line = QStringLiteral(
-        "mic Headset reports 8000 Hz, below the 16 kHz both recognisers want: expect worse words");
+    const QString line =
+        QStringLiteral("mic Headset reports 8000 Hz, below the 16 kHz both recognisers want: expect worse words");
     reader.device = headset;
     runTask(mic->warm(0));
     mic->cool();

@@ -106,7 +106,8 @@ TEST_F(MicStress, CaptureListenersAndReplaysNeverLoseOrRepeatAFrame)
             // A later listener's run is a piece of the first's, on its grid
             // (the counting samples repeat every 65,536 bytes, so look on).
             bool found = false;
-            for (qsizetype at = all.indexOf(mine.left(3200)); at >= 0 && !found; at = all.indexOf(mine.left(3200), at + 1))
+            for (qsizetype at = all.indexOf(mine.left(3200)); at >= 0 && !found;
+                 at = all.indexOf(mine.left(3200), at + 1))
                 found = at % 3200 == 0 && all.mid(at, mine.size()) == mine;
             EXPECT_TRUE(found) << "a listener's " << mine.size() << " bytes are not a piece of the first's";
         }

@@ -47,8 +47,9 @@ class MicFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        mic = std::make_unique<DictationMic>(
-            DictationMic::Hardware{&capture, &reader, &permission, &sleepWatch, &clock}, log);
+        mic =
+            std::make_unique<DictationMic>(DictationMic::Hardware{&capture, &reader, &permission, &sleepWatch, &clock},
+                                           log);
     }
 
     Platform::Sim::SimCaptureEngine *engine() const { return capture.engine(); }

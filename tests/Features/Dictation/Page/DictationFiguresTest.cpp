@@ -11,8 +11,8 @@
 using namespace Velto;
 using namespace Velto::DictationFigures;
 
-using Velto::Testing::us;
 using Velto::Testing::now;
+using Velto::Testing::us;
 
 namespace {
 
@@ -40,7 +40,10 @@ struct AppsCase {
     QList<AppWords> expected;
 };
 
-void PrintTo(const AppsCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const AppsCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class TopApps : public ::testing::TestWithParam<AppsCase> {};
 

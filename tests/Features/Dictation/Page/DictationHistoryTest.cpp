@@ -25,11 +25,10 @@ using namespace Velto;
 using Velto::Testing::runTask;
 using Velto::Testing::waitUntil;
 
-using Velto::Testing::us;
 using Velto::Testing::now;
+using Velto::Testing::us;
 
 namespace {
-
 
 DictationSession session(const QString &id, const QDateTime &at, const QString &text = QStringLiteral("hello there"))
 {
@@ -74,7 +73,8 @@ TEST(DictationHistoryRow, TimeCountAndMetaLine)
             EXPECT_EQ(HistoryRow::notKept(s, us), QString::fromUtf8(c.notKept));
         }
     }
-    const DictationSession s = session(QStringLiteral("a"), QDateTime(QDate(2026, 3, 5), QTime(15, 5), QTimeZone::utc()));
+    const DictationSession s =
+        session(QStringLiteral("a"), QDateTime(QDate(2026, 3, 5), QTime(15, 5), QTimeZone::utc()));
     EXPECT_EQ(HistoryRow::clock(s, QLocale(QLocale::German, QLocale::Germany), QTimeZone::utc()), "15:05");
     EXPECT_EQ(HistoryRow::clock(s, QLocale(QLocale::German, QLocale::Germany), QTimeZone("Asia/Tokyo")), "00:05");
 }
@@ -87,12 +87,11 @@ TEST(DictationHistoryRow, FourLinesClipWithAPointOfTolerance)
         bool after;
     };
     const Case cases[] = {
-        {false, false, 80, 81, false},  // a point taller is not clipped
-        {false, false, 80, 81.5, true}, // more is
-        {true, false, 80, 80, false},   // a re-measure can unclip
-        {false, false, 0, 200, false},  // not measured yet
-        {false, false, 80, -1, false},
-        {true, true, 200, 200, true},   // open: it keeps what it had
+        {false, false, 80, 81, false},                                // a point taller is not clipped
+        {false, false, 80, 81.5, true},                               // more is
+        {true, false, 80, 80, false},                                 // a re-measure can unclip
+        {false, false, 0, 200, false},                                // not measured yet
+        {false, false, 80, -1, false},  {true, true, 200, 200, true}, // open: it keeps what it had
         {false, true, 80, 200, false},
     };
     for (const Case &c : cases)
@@ -151,7 +150,8 @@ TEST(DictationHistoryRows, DaysMergeWhereTheyFirstOccurWithSpaceAboveAllButTheFi
             tops << e.top;
         }
     }
-    EXPECT_EQ(keys, (QStringList{"day:2026-03-05", "row:a", "row:c", "day:2026-03-04", "row:b", "day:2026-03-01", "row:d"}));
+    EXPECT_EQ(keys,
+              (QStringList{"day:2026-03-05", "row:a", "row:c", "day:2026-03-04", "row:b", "day:2026-03-01", "row:d"}));
     EXPECT_EQ(labels, (QStringList{"Today", "Yesterday", "Sun, Mar 1"}));
     EXPECT_EQ(tops, (QList<double>{0, 18, 18}));
     EXPECT_EQ(entries.at(1).clock, "02:59") << "two-digit hours without AM/PM, as the locale counts them";
@@ -274,12 +274,9 @@ TEST_F(DictationHistorySectionTest, FetchingThenEmptyWithTheKeyThenTheList)
     EXPECT_EQ(section->content(), "empty");
     EXPECT_EQ(section->emptyTitle(), "Nothing dictated yet.");
     const std::pair<DictationKey, const char *> keys[] = {
-        {DictationKey::rightAlt, "right Alt"},
-        {DictationKey::rightSuper, "right Super"},
-        {DictationKey::leftAlt, "left Alt"},
-        {DictationKey::leftSuper, "left Super"},
-        {DictationKey::altSpace, "Alt+Space"},
-        {DictationKey::rightControl, "right Ctrl"},
+        {DictationKey::rightAlt, "right Alt"}, {DictationKey::rightSuper, "right Super"},
+        {DictationKey::leftAlt, "left Alt"},   {DictationKey::leftSuper, "left Super"},
+        {DictationKey::altSpace, "Alt+Space"}, {DictationKey::rightControl, "right Ctrl"},
     };
     for (const auto &[key, name] : keys) {
         const bool changes = settings.dictationKey() != key;
@@ -392,7 +389,8 @@ TEST_F(DictationHistorySectionTest, DeleteAllAsksFirstAndTheCardClosesBeforeTheR
     EXPECT_EQ(deletesSent(), 0);
     const QVariantMap ask = section->deleteAllAsk();
     EXPECT_EQ(ask.value("title").toString(), "Delete all dictation history?");
-    EXPECT_TRUE(ask.value("line").toString().startsWith("Every dictation goes from this computer and your Velto account"));
+    EXPECT_TRUE(
+        ask.value("line").toString().startsWith("Every dictation goes from this computer and your Velto account"));
 
     // What the section shows when the request reaches the service.
     std::optional<bool> cardUp, enabled, askAgain;
@@ -458,7 +456,8 @@ TEST_F(DictationHistorySectionTest, CopyReplacesEverythingWithTheTextAlone)
     DictationSession gone = session("gone", now.addSecs(-120), QString());
     gone.textKept = false;
     make(QList<DictationSession>{kept, gone});
-    clipboard.foreignWrite({{QStringLiteral("text/html"), "<i>earlier</i>"}, {QStringLiteral("text/plain"), "earlier"}});
+    clipboard.foreignWrite(
+        {{QStringLiteral("text/html"), "<i>earlier</i>"}, {QStringLiteral("text/plain"), "earlier"}});
 
     section->copyRow(QStringLiteral("gone"));
     EXPECT_EQ(clipboard.writes, 0) << "a text not kept has nothing to copy";

@@ -32,11 +32,10 @@ using namespace Velto::Platform::Keys;
 using Velto::Testing::waitUntil;
 using Phase = DictationPageHost::Phase;
 
-using Velto::Testing::us;
 using Velto::Testing::now;
+using Velto::Testing::us;
 
 namespace {
-
 
 /// What the scripted service answers.
 struct Answers {
@@ -73,7 +72,9 @@ protected:
         deps.pickers = &pickers;
         deps.phase = [this] { return phase; };
         deps.draftUnavailable = [this] { return draftUnavailable; };
-        deps.armedKey = [this] { return armed ? *armed : armedKeyOf(sensor.get(), settings.dictationKey(), &shortcut); };
+        deps.armedKey = [this] {
+            return armed ? *armed : armedKeyOf(sensor.get(), settings.dictationKey(), &shortcut);
+        };
         deps.typingUnavailable = [this] { return typingUnavailable; };
         deps.shortcut = &shortcut;
         deps.loadLocal = [this]() -> QCoro::Task<> {
@@ -165,12 +166,12 @@ TEST_F(DictationPageHostTest, ReadyLabelByPhaseAndArmedKey)
     };
     const ArmedKey desktops = pageDesktopKey("Alt+Space");
     const Case cases[] = {
-        {Phase::idle, std::nullopt, "Ready", false},      {Phase::armed, std::nullopt, "Ready", false},
-        {Phase::done, std::nullopt, "Ready", false},      {Phase::idle, desktops, "Ready", false},
-        {Phase::idle, pageNoKey("x"), "No key", false},       {Phase::idle, pageNoKey({}, true), "Waiting", false},
+        {Phase::idle, std::nullopt, "Ready", false},         {Phase::armed, std::nullopt, "Ready", false},
+        {Phase::done, std::nullopt, "Ready", false},         {Phase::idle, desktops, "Ready", false},
+        {Phase::idle, pageNoKey("x"), "No key", false},      {Phase::idle, pageNoKey({}, true), "Waiting", false},
         {Phase::listening, std::nullopt, "Listening", true}, {Phase::listening, desktops, "Listening", true},
-        {Phase::finishing, std::nullopt, "Typing", false}, {Phase::drafted, desktops, "Typing", false},
-        {Phase::correcting, std::nullopt, "Typing", false}, {Phase::awaitingCloud, std::nullopt, "Typing", false},
+        {Phase::finishing, std::nullopt, "Typing", false},   {Phase::drafted, desktops, "Typing", false},
+        {Phase::correcting, std::nullopt, "Typing", false},  {Phase::awaitingCloud, std::nullopt, "Typing", false},
     };
     for (const Case &c : cases) {
         phase = c.phase;

@@ -18,7 +18,7 @@ TEST(DictationSamples, SixTypedDictationsInTableOrder)
         qint64 words;
         qsizetype length; ///< 0: not checked
     };
-    const Row rows[] = {{"Slack", 7, 0}, {"Mail", 38, 181}, {"Xcode", 23, 0},
+    const Row rows[] = {{"Slack", 7, 0},     {"Mail", 38, 181}, {"Xcode", 23, 0},
                         {"Notes", 120, 600}, {"Chrome", 20, 0}, {"Messages", 20, 0}};
     ASSERT_EQ(sessions.size(), 6);
     for (int i = 0; i < 6; ++i) {
@@ -51,7 +51,7 @@ TEST(DictationSamples, StartTimesFollowTheDayOfNowInTheZone)
     const QList<std::pair<int, QTime>> afternoon = {{0, QTime(14, 54)}, {0, QTime(14, 12)}, {0, QTime(11, 55)},
                                                     {1, QTime(16, 20)}, {1, QTime(11, 5)},  {4, QTime(9, 40)}};
     // Just after midnight, today's older rows stay at the start of today.
-    const QList<std::pair<int, QTime>> pastMidnight = {{0, QTime(0, 24)}, {0, QTime(0, 0)}, {0, QTime(0, 0)},
+    const QList<std::pair<int, QTime>> pastMidnight = {{0, QTime(0, 24)},  {0, QTime(0, 0)},  {0, QTime(0, 0)},
                                                        {1, QTime(16, 20)}, {1, QTime(11, 5)}, {4, QTime(9, 40)}};
     const Case cases[] = {
         {"UTC", QDateTime(day, QTime(15, 0), QTimeZone::utc()), afternoon},

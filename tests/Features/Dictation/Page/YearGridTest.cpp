@@ -17,7 +17,6 @@ using Velto::Testing::us;
 
 namespace {
 
-
 TEST(YearGridTest, WeeksRunFromASundayToTodayInFiftyThreeColumns)
 {
     struct Case {

@@ -35,8 +35,8 @@ TEST(AutoLearnWords, CoresAndSentenceStarts)
          {{u8("Quote"), true}, {u8("she"), false}, {u8("said"), false}, {u8("Next"), true}}},
         {"Is it (really?) so", {{u8("Is"), true}, {u8("it"), false}, {u8("really"), false}, {u8("so"), true}}},
         // Every line starts a sentence; empty lines and blank runs vanish.
-        {"Line one\r\n\r\nline  two\u2028three", {{u8("Line"), true}, {u8("one"), false}, {u8("line"), true},
-                                                  {u8("two"), false}, {u8("three"), true}}},
+        {"Line one\r\n\r\nline  two\u2028three",
+         {{u8("Line"), true}, {u8("one"), false}, {u8("line"), true}, {u8("two"), false}, {u8("three"), true}}},
         // Punctuation alone emits nothing but may end a sentence.
         {"ok ... fine", {{u8("ok"), true}, {u8("fine"), true}}},
         {"e.g. the I'll", {{u8("e.g"), true}, {u8("the"), true}, {u8("I'll"), false}}},
@@ -58,7 +58,8 @@ TEST(AutoLearnCandidates, OneChange)
     };
     const QList<Case> cases = {
         {"I'll send the file", "I'll send the fyle", {candidate("file", "fyle", u8List({"send", "the"}), {}, false)}},
-        {"please call jay pee morgan today", "please call JPMorgan today",
+        {"please call jay pee morgan today",
+         "please call JPMorgan today",
          {candidate("jay pee morgan", "JPMorgan", u8List({"please", "call"}), u8List({"today"}), false)}},
         {"Iphone is great.", "iPhone is great.", {candidate("Iphone", "iPhone", {}, u8List({"is", "great"}), true)}},
         // A deletion, an addition, four words into one, two words into two.
@@ -91,7 +92,9 @@ TEST(AutoLearnCandidates, AlignedRegions)
         int count;
     };
     const QList<Case> cases = {
-        {typed, fiveFixed, 4,
+        {typed,
+         fiveFixed,
+         4,
          {candidate("bb", "BX", u8List({"aa"}), u8List({"cc", "DX"}), false),
           candidate("dd", "DX", u8List({"BX", "cc"}), u8List({"ee", "FX"}), false),
           candidate("ff", "FX", u8List({"DX", "ee"}), u8List({"gg", "HX"}), false),
@@ -101,7 +104,9 @@ TEST(AutoLearnCandidates, AlignedRegions)
         {typed19, nine, 10, {}, 0},
         // Words added only at the very start or end are not regions.
         {typed19, eightPadded, 10, {}, 8},
-        {"the fyle is. teh end", "the file is. the end", 4,
+        {"the fyle is. teh end",
+         "the file is. the end",
+         4,
          {candidate("fyle", "file", u8List({"the"}), u8List({"is", "the"}), false),
           candidate("teh", "the", u8List({"file", "is"}), u8List({"end"}), true)},
          2},
@@ -210,8 +215,8 @@ TEST(AutoLearnVerdict, MeaningCheckOnPhrases)
 TEST(AutoLearnSound, Keys)
 {
     const QList<QPair<const char *, const char *>> cases = {
-        {"knight", "253"}, {"night", "53"}, {"Night", "53"}, {"bob", "1"},   {"file", "14"},
-        {"fyle", "14"},    {"apple", "v14"}, {"ghost", "23"}, {"hugh", "7"}, {"tough", "3"},
+        {"knight", "253"}, {"night", "53"},  {"Night", "53"},       {"bob", "1"},  {"file", "14"},
+        {"fyle", "14"},    {"apple", "v14"}, {"ghost", "23"},       {"hugh", "7"}, {"tough", "3"},
         {"", ""},          {"élan", "é45"},  {"catherine", "2365"},
     };
     for (const auto &[word, expected] : cases)
@@ -226,11 +231,11 @@ TEST(AutoLearnSound, SoundsAlike)
         bool alike;
     };
     const QList<Case> cases = {
-        {"file", "fyle", true},      {"made", "Maide", true},    {"Smith", "Smyth", true},
-        {"cat", "kat", true},        {"robert", "rupert", true}, {"catherine", "Kathryn", true},
-        {"ok", "OK!", true},         {"night", "knight", false}, {"file", "table", false},
-        {"apple", "maple", false},   {"a", "a", false},          {"café", "cafe", true},
-        {"über", "uber", false},     {"x-ray", "xr", true},      {"abcdefgh", "abqrstuv", false},
+        {"file", "fyle", true},    {"made", "Maide", true},    {"Smith", "Smyth", true},
+        {"cat", "kat", true},      {"robert", "rupert", true}, {"catherine", "Kathryn", true},
+        {"ok", "OK!", true},       {"night", "knight", false}, {"file", "table", false},
+        {"apple", "maple", false}, {"a", "a", false},          {"café", "cafe", true},
+        {"über", "uber", false},   {"x-ray", "xr", true},      {"abcdefgh", "abqrstuv", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(soundsAlike(u8(c.a), u8(c.b)), c.alike) << c.a << " ~ " << c.b;
@@ -248,9 +253,9 @@ TEST(AutoLearnText, EditDistanceCountsWhatUsersSee)
         {"", "abc", 3},
         {"abc", "", 3},
         {"flaw", "lawn", 2},
-        {"e\u0301x", "x", 1},                    // one accented letter, two code units
+        {"e\u0301x", "x", 1},                                  // one accented letter, two code units
         {"\U0001F468\u200D\U0001F469\u200D\U0001F467", "", 1}, // a family is one character
-        {"na\u00EFve", "nai\u0308ve", 1},         // composed and decomposed differ as characters
+        {"na\u00EFve", "nai\u0308ve", 1},                      // composed and decomposed differ as characters
     };
     for (const Case &c : cases)
         EXPECT_EQ(editDistance(u8(c.a), u8(c.b)), c.distance) << c.a << " / " << c.b;
@@ -263,7 +268,8 @@ TEST(AutoLearnText, LowerCasingIgnoresTheLocale)
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
     EXPECT_EQ(lowered(u8("IPHONE")), u8("iphone"));
-    EXPECT_EQ(verdict(Candidate{u8("IRIS"), u8("iris"), {}, {}, false}), Verdict::learnSpelling(u8("IRIS"), u8("iris")));
+    EXPECT_EQ(verdict(Candidate{u8("IRIS"), u8("iris"), {}, {}, false}),
+              Verdict::learnSpelling(u8("IRIS"), u8("iris")));
     QLocale::setDefault(saved);
 }
 
@@ -275,10 +281,16 @@ TEST(AutoLearnText, WholeWords)
         bool contained;
     };
     const QList<Case> cases = {
-        {"file", "the file is", true},   {"file", "files", false},        {"File", "my FILE.", true},
-        {"", "anything", false},         {"new york", "in New York today", true},
-        {"york", "new-york", true},      {"é", "café", false},           {"cafe", "cafe\u0301", false},
-        {"file", "file", true},          {"fil", "file", false},
+        {"file", "the file is", true},
+        {"file", "files", false},
+        {"File", "my FILE.", true},
+        {"", "anything", false},
+        {"new york", "in New York today", true},
+        {"york", "new-york", true},
+        {"é", "café", false},
+        {"cafe", "cafe\u0301", false},
+        {"file", "file", true},
+        {"fil", "file", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(containsWord(u8(c.word), u8(c.text)), c.contained) << c.word << " in " << c.text;
@@ -308,11 +320,16 @@ TEST(AutoLearnMerge, EverySkipReason)
     EXPECT_EQ(merged.pairs, (QList<ReplacementPair>{{u8("iphone"), u8("iPhone")}, {u8("fyle"), u8("file")}}));
     EXPECT_EQ(merged.terms, u8List({"Maide"}));
     const QList<Skipped> expected = {
-        {u8(" to x"), u8("invalid")},          {u8("same to same"), u8("invalid")},
-        {u8("TEH to The"), u8("exists")},      {u8("teh to tea"), u8("conflict")},
-        {u8("york to new york"), u8("doubling")}, {u8("the to thee"), u8("chain")},
-        {u8("Fyle to FILE"), u8("exists")},    {u8("fyle to phile"), u8("conflict")},
-        {u8("  "), u8("invalid")},             {u8("velto"), u8("exists")},
+        {u8(" to x"), u8("invalid")},
+        {u8("same to same"), u8("invalid")},
+        {u8("TEH to The"), u8("exists")},
+        {u8("teh to tea"), u8("conflict")},
+        {u8("york to new york"), u8("doubling")},
+        {u8("the to thee"), u8("chain")},
+        {u8("Fyle to FILE"), u8("exists")},
+        {u8("fyle to phile"), u8("conflict")},
+        {u8("  "), u8("invalid")},
+        {u8("velto"), u8("exists")},
         {u8("maide"), u8("exists")},
     };
     EXPECT_EQ(merged.skipped, expected);

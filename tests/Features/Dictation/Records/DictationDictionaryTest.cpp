@@ -23,7 +23,8 @@ protected:
 
 DictionaryTerm term(const char *t, std::optional<QString> replacement = std::nullopt, bool starred = false)
 {
-    return {QString::fromLatin1(t), QString::fromLatin1(t), replacement, starred ? std::optional<bool>(true) : std::nullopt};
+    return {QString::fromLatin1(t), QString::fromLatin1(t), replacement,
+            starred ? std::optional<bool>(true) : std::nullopt};
 }
 
 } // namespace
@@ -58,8 +59,9 @@ TEST_F(Dictionary, WritesAllTwelveKeysSortedAndPretty)
     dictionary.update(true, std::nullopt, std::nullopt, true);
     const QByteArray bytes = folder.read(dictionary.path());
     EXPECT_TRUE(bytes.contains("\n    \"autoLearn\": true,\n    \"commands\": [\n    ],\n"));
-    EXPECT_EQ(file().keys(), (QStringList{"autoLearn", "commands", "enabled", "fetchedAt", "keepText", "keyterms", "learnedPairs",
-                                          "learnedTerms", "modes", "onDeviceOnly", "refusedLessons", "replacements"}));
+    EXPECT_EQ(file().keys(),
+              (QStringList{"autoLearn", "commands", "enabled", "fetchedAt", "keepText", "keyterms", "learnedPairs",
+                           "learnedTerms", "modes", "onDeviceOnly", "refusedLessons", "replacements"}));
     EXPECT_EQ(RecordsFolder::mode(dictionary.path()), 0600);
     DictationDictionary reread(folder.files);
     reread.load();
@@ -69,8 +71,9 @@ TEST_F(Dictionary, WritesAllTwelveKeysSortedAndPretty)
 TEST_F(Dictionary, TheListPutsStarredFirstAndKeepsRealReplacements)
 {
     dictionary.learn({QStringLiteral("B"), QStringLiteral("zeta")}, {{QStringLiteral("A"), QStringLiteral("x")}});
-    dictionary.update({term("a", QStringLiteral(" Alpha ")), term("b", std::nullopt, true), term("c", QStringLiteral("c")),
-                       term("d", std::nullopt, true), DictionaryTerm{QStringLiteral("e"), QStringLiteral("  "), QStringLiteral("E")}},
+    dictionary.update({term("a", QStringLiteral(" Alpha ")), term("b", std::nullopt, true),
+                       term("c", QStringLiteral("c")), term("d", std::nullopt, true),
+                       DictionaryTerm{QStringLiteral("e"), QStringLiteral("  "), QStringLiteral("E")}},
                       now);
     const auto &c = dictionary.cache();
     EXPECT_EQ(c.keyterms, (QStringList{"b", "d", "a", "c"}));
@@ -132,15 +135,29 @@ QStringList numbered(int n)
 
 INSTANTIATE_TEST_SUITE_P(
     Budgets, DictionaryQuery,
-    ::testing::Values(
-        QueryCase{"max terms", numbered(150), {}, {}, 100, 50, 100000, numbered(100)},
-        QueryCase{"first case wins", {"Velto"}, {"velto", "Ada"}, {" ADA ", "screen"}, 100, 50, 6000, {"Velto", "Ada", "screen"}},
-        QueryCase{"length", {QString(51, u'a'), QString(50, u'b')}, {}, {}, 100, 50, 6000, {QString(50, u'b')}},
-        // "a b" costs 5 + 17 = 22; "ab" 2 + 17 = 19; "é" 1 + 17.
-        QueryCase{"space costs three", {"a b", "ab"}, {}, {}, 100, 50, 40, {"a b"}},
-        QueryCase{"overflow ends the list", {"ab", "abcdef", "a"}, {}, {}, 100, 50, 40, {"ab"}},
-        QueryCase{"letters stay", {QStringLiteral("é"), QStringLiteral("日本")}, {}, {}, 100, 50, 37, {QStringLiteral("é"), QStringLiteral("日本")}},
-        QueryCase{"empty", {}, {}, {"  "}, 100, 50, 6000, {}}),
+    ::testing::Values(QueryCase{"max terms", numbered(150), {}, {}, 100, 50, 100000, numbered(100)},
+                      QueryCase{"first case wins",
+                                {"Velto"},
+                                {"velto", "Ada"},
+                                {" ADA ", "screen"},
+                                100,
+                                50,
+                                6000,
+                                {"Velto", "Ada", "screen"}},
+                      QueryCase{
+                          "length", {QString(51, u'a'), QString(50, u'b')}, {}, {}, 100, 50, 6000, {QString(50, u'b')}},
+                      // "a b" costs 5 + 17 = 22; "ab" 2 + 17 = 19; "é" 1 + 17.
+                      QueryCase{"space costs three", {"a b", "ab"}, {}, {}, 100, 50, 40, {"a b"}},
+                      QueryCase{"overflow ends the list", {"ab", "abcdef", "a"}, {}, {}, 100, 50, 40, {"ab"}},
+                      QueryCase{"letters stay",
+                                {QStringLiteral("é"), QStringLiteral("日本")},
+                                {},
+                                {},
+                                100,
+                                50,
+                                37,
+                                {QStringLiteral("é"), QStringLiteral("日本")}},
+                      QueryCase{"empty", {}, {}, {"  "}, 100, 50, 6000, {}}),
     [](const auto &info) {
         std::string n = info.param.name;
         for (char &ch : n)
@@ -153,7 +170,8 @@ TEST_F(Dictionary, CommandsAreCompletedWithTheEssentialBuiltIns)
 {
     EXPECT_EQ(dictionary.commands(), CommandPhrase::seeded());
     DictationDictionary::Cache c;
-    c.commands = {CommandPhrase{QStringLiteral("command"), QStringLiteral("Send!"), QStringLiteral("send"), std::nullopt}};
+    c.commands = {
+        CommandPhrase{QStringLiteral("command"), QStringLiteral("Send!"), QStringLiteral("send"), std::nullopt}};
     dictionary.setCache(c);
     QStringList phrases;
     for (const CommandPhrase &p : dictionary.commands())
@@ -180,13 +198,15 @@ TEST_F(Dictionary, LearnPromoteRefuse)
     EXPECT_EQ(dictionary.cache().learnedPairs.size(), 1);
 
     dictionary.promote({{QStringLiteral("teh"), QStringLiteral("the"), QStringLiteral("pair"), QStringLiteral("1")}});
-    EXPECT_EQ(dictionary.cache().replacements, (QList<ReplacementPair>{{QStringLiteral("teh"), QStringLiteral("the")}}));
+    EXPECT_EQ(dictionary.cache().replacements,
+              (QList<ReplacementPair>{{QStringLiteral("teh"), QStringLiteral("the")}}));
     EXPECT_TRUE(dictionary.cache().keyterms.contains(QStringLiteral("the")));
     EXPECT_TRUE(dictionary.cache().learnedPairs.isEmpty());
 
     dictionary.learn({}, {{QStringLiteral("adda"), QStringLiteral("Ada")}});
     const QList<QPair<QString, QString>> lesson{{QStringLiteral(" Teh "), QStringLiteral("The")}};
-    dictionary.refuse({{QStringLiteral("ADDA"), QStringLiteral("ada")}, {QStringLiteral("x"), QStringLiteral("LOVELACE")}});
+    dictionary.refuse(
+        {{QStringLiteral("ADDA"), QStringLiteral("ada")}, {QStringLiteral("x"), QStringLiteral("LOVELACE")}});
     dictionary.refuse(lesson);
     dictionary.refuse(lesson);
     EXPECT_TRUE(dictionary.cache().learnedPairs.isEmpty());

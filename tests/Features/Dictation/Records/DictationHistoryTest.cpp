@@ -75,38 +75,56 @@ TEST_P(HistoryRewritten, MapsTheOffsetToTheRewrittenFile)
     HistoryLine grownLine = line(QStringLiteral("X"));
     grownLine.text = QStringLiteral("a much longer text than before");
     const qint64 grown = bytesOf(grownLine).size() - bytesOf(line(QStringLiteral("X"))).size();
-    const auto result = DictationHistory::rewritten(a + b + l3, c.offset(a.size(), b.size(), l3.size()), acting(c.acts));
+    const auto result =
+        DictationHistory::rewritten(a + b + l3, c.offset(a.size(), b.size(), l3.size()), acting(c.acts));
     EXPECT_EQ(result.offset, c.expected(a.size(), b.size(), l3.size(), grown)) << c.name;
     EXPECT_EQ(result.changed, !c.acts.isEmpty()) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Offsets, HistoryRewritten,
-    ::testing::Values(
-        RewriteCase{"drop before", {{"A", Act::Drop}}, [](auto a, auto b, auto) { return a + b; },
-                    [](auto, auto b, auto, auto) { return b; }},
-        RewriteCase{"grow before", {{"A", Act::Grow}}, [](auto a, auto b, auto) { return a + b; },
-                    [](auto a, auto b, auto, auto g) { return a + b + g; }},
-        RewriteCase{"drop at", {{"C", Act::Drop}}, [](auto a, auto b, auto) { return a + b; },
-                    [](auto a, auto b, auto, auto) { return a + b; }},
-        RewriteCase{"grow after", {{"C", Act::Grow}}, [](auto a, auto, auto) { return a; },
-                    [](auto a, auto, auto, auto) { return a; }},
-        RewriteCase{"inside dropped", {{"B", Act::Drop}}, [](auto a, auto, auto) { return a + 3; },
-                    [](auto a, auto, auto, auto) { return a; }},
-        RewriteCase{"inside grown", {{"B", Act::Grow}}, [](auto a, auto, auto) { return a + 3; },
-                    [](auto a, auto b, auto, auto g) { return a + b + g; }},
-        RewriteCase{"zero", {{"A", Act::Drop}}, [](auto, auto, auto) { return 0; }, [](auto, auto, auto, auto) { return 0; }},
-        RewriteCase{"past end", {{"B", Act::Grow}}, [](auto a, auto b, auto c) { return a + b + c + 99; },
-                    [](auto a, auto b, auto c, auto g) { return a + b + c + g; }},
-        RewriteCase{"unchanged inside", {}, [](auto a, auto, auto) { return a + 1; },
-                    [](auto a, auto b, auto, auto) { return a + b; }}),
-    [](const auto &info) {
-        std::string n = info.param.name;
-        for (char &ch : n)
-            if (ch == ' ')
-                ch = '_';
-        return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Offsets, HistoryRewritten,
+                         ::testing::Values(RewriteCase{"drop before",
+                                                       {{"A", Act::Drop}},
+                                                       [](auto a, auto b, auto) { return a + b; },
+                                                       [](auto, auto b, auto, auto) { return b; }},
+                                           RewriteCase{"grow before",
+                                                       {{"A", Act::Grow}},
+                                                       [](auto a, auto b, auto) { return a + b; },
+                                                       [](auto a, auto b, auto, auto g) { return a + b + g; }},
+                                           RewriteCase{"drop at",
+                                                       {{"C", Act::Drop}},
+                                                       [](auto a, auto b, auto) { return a + b; },
+                                                       [](auto a, auto b, auto, auto) { return a + b; }},
+                                           RewriteCase{"grow after",
+                                                       {{"C", Act::Grow}},
+                                                       [](auto a, auto, auto) { return a; },
+                                                       [](auto a, auto, auto, auto) { return a; }},
+                                           RewriteCase{"inside dropped",
+                                                       {{"B", Act::Drop}},
+                                                       [](auto a, auto, auto) { return a + 3; },
+                                                       [](auto a, auto, auto, auto) { return a; }},
+                                           RewriteCase{"inside grown",
+                                                       {{"B", Act::Grow}},
+                                                       [](auto a, auto, auto) { return a + 3; },
+                                                       [](auto a, auto b, auto, auto g) { return a + b + g; }},
+                                           RewriteCase{"zero",
+                                                       {{"A", Act::Drop}},
+                                                       [](auto, auto, auto) { return 0; },
+                                                       [](auto, auto, auto, auto) { return 0; }},
+                                           RewriteCase{"past end",
+                                                       {{"B", Act::Grow}},
+                                                       [](auto a, auto b, auto c) { return a + b + c + 99; },
+                                                       [](auto a, auto b, auto c, auto g) { return a + b + c + g; }},
+                                           RewriteCase{"unchanged inside",
+                                                       {},
+                                                       [](auto a, auto, auto) { return a + 1; },
+                                                       [](auto a, auto b, auto, auto) { return a + b; }}),
+                         [](const auto &info) {
+                             std::string n = info.param.name;
+                             for (char &ch : n)
+                                 if (ch == ' ')
+                                     ch = '_';
+                             return n;
+                         });
 
 TEST(DictationHistory, RewriteKeepsDamagedLinesByteForByte)
 {
@@ -125,8 +143,9 @@ TEST(DictationHistory, EncodesSlashesEscapedAndLeavesAbsentKeysOut)
     HistoryLine l = line(QStringLiteral("k"));
     l.windowTitle = QStringLiteral("a/b");
     l.text.reset();
-    EXPECT_EQ(*DictationHistory::encode(l),
-              R"({"ts":1000,"kind":"inserted","clientKey":"k","windowTitle":"a\/b","chars":5,"words":1,"durationMs":0,"captures":0,"correctedChars":0})");
+    EXPECT_EQ(
+        *DictationHistory::encode(l),
+        R"({"ts":1000,"kind":"inserted","clientKey":"k","windowTitle":"a\/b","chars":5,"words":1,"durationMs":0,"captures":0,"correctedChars":0})");
     EXPECT_EQ(DictationHistory::decode(*DictationHistory::encode(l)), l);
 }
 
@@ -158,7 +177,8 @@ TEST(DictationHistory, ReadsLinesAsTheGeneralReaderDoes)
     const QByteArray counts = R"("chars":1,"words":2,"durationMs":3,"captures":0,"correctedChars":0)";
     const QList<QByteArray> lines{
         R"({"ts":1,"kind":"inserted","clientKey":"k",)" + counts + "}",
-        R"( { "ts" : 1 , "kind":"inserted","clientKey":"k",)" + counts + R"(,"text":"a\/b \"q\" \\ \n\t\u00e9\ud83d\ude00"} )",
+        R"( { "ts" : 1 , "kind":"inserted","clientKey":"k",)" + counts
+            + R"(,"text":"a\/b \"q\" \\ \n\t\u00e9\ud83d\ude00"} )",
         R"({"ts":1,"kind":"inserted","clientKey":"k",)" + counts + R"(,"text":null,"app":null})",
         R"({"ts":null,"kind":"inserted","clientKey":"k",)" + counts + "}",
         R"({"ts":1,"kind":"inserted",)" + counts + "}",
@@ -238,7 +258,8 @@ TEST_F(DictationHistoryFile, ReadsOnlyTheLastQuarterMebibyte)
     while (body.size() + first.size() + filler.size() <= DictationHistory::tailBytes)
         body += filler;
     // Pad the first line with spaces so the file is exactly 262,144 bytes.
-    QByteArray padded = first.chopped(1) + QByteArray(DictationHistory::tailBytes - body.size() - first.size(), ' ') + '\n';
+    QByteArray padded =
+        first.chopped(1) + QByteArray(DictationHistory::tailBytes - body.size() - first.size(), ' ') + '\n';
     folder.write(history.path(), padded + body);
     ASSERT_EQ(folder.read(history.path()).size(), DictationHistory::tailBytes);
     EXPECT_EQ(runTask(history.recent(5)).size(), 1) << "the whole file is read";
@@ -307,7 +328,9 @@ TEST(PosixFileIo, ARealShortWriteIsCutBack)
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit {rlim_t(first.size() + 10), rlim_t(first.size() + 10)};
+        struct rlimit limit {
+            rlim_t(first.size() + 10), rlim_t(first.size() + 10)
+        };
         ::setrlimit(RLIMIT_FSIZE, &limit);
         Platform::PosixFileIo io;
         const Platform::AppendResult r = io.append(path, second);

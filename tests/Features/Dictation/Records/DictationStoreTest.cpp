@@ -19,12 +19,16 @@ using Velto::Testing::runTask;
 
 namespace {
 
-DictationSession session(const QString &id, qint64 startedAt, qint64 words = 3, const QString &kind = QStringLiteral("inserted"))
+DictationSession session(const QString &id, qint64 startedAt, qint64 words = 3,
+                         const QString &kind = QStringLiteral("inserted"))
 {
     return DictationSession{id, startedAt, kind, {}, words, {}};
 }
 
-QString uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+QString uuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
 
 DictationStats statsFor(const QString &range, qint64 sessions, std::optional<qint64> streak)
 {
@@ -77,7 +81,9 @@ struct ScriptedService {
     }
     QCoro::Task<DictationSessions> list(qint64 limit, std::optional<qint64> before, CancelToken cancel)
     {
-        const QString call = QString::fromLatin1("sessions %1 %2").arg(limit).arg(before ? QString::number(*before) : QString::fromLatin1("-"));
+        const QString call = QString::fromLatin1("sessions %1 %2")
+                                 .arg(limit)
+                                 .arg(before ? QString::number(*before) : QString::fromLatin1("-"));
         auto stepping = step(call, cancel);
         co_await std::move(stepping);
         DictationSessions page;
@@ -106,7 +112,8 @@ struct ScriptedService {
     }
     QCoro::Task<DictionaryTerm> add(QString term, std::optional<QString> replacement)
     {
-        auto stepping = step(QString::fromLatin1("add [%1] [%2]").arg(term, replacement.value_or(QString::fromLatin1("-"))));
+        auto stepping =
+            step(QString::fromLatin1("add [%1] [%2]").arg(term, replacement.value_or(QString::fromLatin1("-"))));
         co_await std::move(stepping);
         DictionaryTerm t{uuid(), term, replacement};
         terms << t;
@@ -152,10 +159,7 @@ protected:
     {
         return std::make_exception_ptr(APIError::server(status, std::nullopt));
     }
-    static std::exception_ptr offline()
-    {
-        return std::make_exception_ptr(APIError::transport(QStringLiteral("down")));
-    }
+    static std::exception_ptr offline() { return std::make_exception_ptr(APIError::transport(QStringLiteral("down"))); }
 
     Platform::Sim::FakeClock clock;
     ScriptedService service{clock};
@@ -247,9 +251,9 @@ TEST_F(DictationStoreTest, LocalHistoryComesFromTheFileUnlessSamplesAreShown)
 
     auto store = makeStore();
     runTask(store->loadLocal(history));
-    EXPECT_EQ(store->local(), (QList<DictationSession>{DictationSession{QStringLiteral("1000-aaaaaa"), 1000,
-                                                                        QStringLiteral("inserted"), QStringLiteral("Kate"), 2,
-                                                                        QStringLiteral("two words")}}));
+    EXPECT_EQ(store->local(),
+              (QList<DictationSession>{DictationSession{QStringLiteral("1000-aaaaaa"), 1000, QStringLiteral("inserted"),
+                                                        QStringLiteral("Kate"), 2, QStringLiteral("two words")}}));
     EXPECT_EQ(store->sessions(), store->local());
 
     const QList<DictationSession> samples{session(QStringLiteral("sample-1"), 1)};
@@ -337,7 +341,8 @@ TEST_F(DictationStoreTest, DeletingADictationOfThisComputerFindsTheServiceCopy)
     service.failures[QStringLiteral("sessions 5 5002")] = {offline()};
     runTask(store->deleteSession(mine));
     EXPECT_EQ(store->deleteError(), DictationStore::deletedHereOnly);
-    EXPECT_EQ(*store->deleteError(), QStringLiteral("Deleted on this computer. Couldn't reach Velto to delete it there."));
+    EXPECT_EQ(*store->deleteError(),
+              QStringLiteral("Deleted on this computer. Couldn't reach Velto to delete it there."));
 }
 
 TEST_F(DictationStoreTest, DeletingADictationOfTheServiceAndItsSentences)

@@ -36,7 +36,8 @@ protected:
         deps.defaults = &defaults;
         deps.historyPath = history.path();
         deps.log = [this](const QString &line) { log << line; };
-        deps.device = DeviceFacts{DeviceFacts::machineName(QStringLiteral("ada.local")), QStringLiteral("Debian 12"), std::nullopt};
+        deps.device = DeviceFacts{DeviceFacts::machineName(QStringLiteral("ada.local")), QStringLiteral("Debian 12"),
+                                  std::nullopt};
         sync = std::make_unique<DictationSync>(std::move(deps));
         store = std::make_unique<DictationStore>(std::nullopt, DictationStore::Operations::fromApi(api));
         DictationForgetting forgetting;
@@ -66,7 +67,8 @@ protected:
     // Up before the client below, which carries its address.
     const quint16 port = server.start();
     Platform::QtHttpTransport transport;
-    APIClient api = APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, nullptr).withToken(QStringLiteral("tok"));
+    APIClient api =
+        APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, nullptr).withToken(QStringLiteral("tok"));
     std::shared_ptr<Standin::DictationService> service;
     Testing::RecordsFolder folder;
     DictationHistory history{folder.files};
@@ -97,7 +99,8 @@ TEST_F(DictationSyncStandin, RegistersUploadsMarksEditsListsAndDeletes)
     runTask(history.markEdited(QStringLiteral("a")));
     runTask(sync->drain());
     EXPECT_EQ(service->sessions().size(), 2);
-    EXPECT_EQ(service->sessions().at(0).toObject().value(QStringLiteral("text")).toString(), QStringLiteral("second words here"));
+    EXPECT_EQ(service->sessions().at(0).toObject().value(QStringLiteral("text")).toString(),
+              QStringLiteral("second words here"));
     EXPECT_EQ(service->editedKeys(), QStringList{QStringLiteral("a")});
     EXPECT_EQ(sync->offset(), QFileInfo(history.path()).size());
     EXPECT_EQ(log.last(), QStringLiteral("sync edits count=1"));
@@ -117,7 +120,8 @@ TEST_F(DictationSyncStandin, RegistersUploadsMarksEditsListsAndDeletes)
     EXPECT_FALSE(sync->keepText());
     runTask(history.append(typed(now - 500, QStringLiteral("d"), QStringLiteral("secret"))));
     runTask(sync->drain());
-    const QJsonArray items = lastBody("POST", QStringLiteral("/v1/dictation/sessions")).value(QStringLiteral("items")).toArray();
+    const QJsonArray items =
+        lastBody("POST", QStringLiteral("/v1/dictation/sessions")).value(QStringLiteral("items")).toArray();
     ASSERT_EQ(items.size(), 1);
     EXPECT_FALSE(items.at(0).toObject().contains(QStringLiteral("text")));
 
@@ -139,7 +143,8 @@ TEST_F(DictationSyncStandin, RegistersUploadsMarksEditsListsAndDeletes)
     for (const auto &v : service->sessions())
         EXPECT_NE(v.toObject().value(QStringLiteral("startedAt")).toInteger(), second.startedAt);
     const QList<HistoryLine> left = runTask(history.recent(10));
-    EXPECT_TRUE(std::none_of(left.cbegin(), left.cend(), [](const HistoryLine &l) { return l.clientKey == QLatin1String("b"); }));
+    EXPECT_TRUE(std::none_of(left.cbegin(), left.cend(),
+                             [](const HistoryLine &l) { return l.clientKey == QLatin1String("b"); }));
     EXPECT_EQ(sync->offset(), QFileInfo(history.path()).size()) << "the offset moved with the rewrite";
     const auto lookups = server.requests("GET", QStringLiteral("/v1/dictation/sessions"));
     EXPECT_TRUE(std::any_of(lookups.cbegin(), lookups.cend(), [&](const auto &r) {
@@ -150,6 +155,7 @@ TEST_F(DictationSyncStandin, RegistersUploadsMarksEditsListsAndDeletes)
     runTask(store->loadLocal(history));
     server.once("GET", QStringLiteral("/v1/dictation/sessions"), Standin::DictationService::cutConnection());
     runTask(store->deleteSession(store->local().first()));
-    EXPECT_EQ(store->deleteError(), QStringLiteral("Deleted on this computer. Couldn't reach Velto to delete it there."));
+    EXPECT_EQ(store->deleteError(),
+              QStringLiteral("Deleted on this computer. Couldn't reach Velto to delete it there."));
     EXPECT_EQ(service->sessions().size(), 3);
 }

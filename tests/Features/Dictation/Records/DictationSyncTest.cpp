@@ -22,7 +22,8 @@ using Velto::Testing::waitUntil;
 
 namespace {
 
-QByteArray historyLine(const QString &kind, const QString &key, qint64 ts = 1000, const QString &text = QStringLiteral("hi"))
+QByteArray historyLine(const QString &kind, const QString &key, qint64 ts = 1000,
+                       const QString &text = QStringLiteral("hi"))
 {
     HistoryLine line{ts, kind, key};
     line.words = 1;
@@ -44,8 +45,7 @@ struct FakeService {
     {
         calls << QString::fromLatin1("batch %1").arg(body.items.size());
         batches << body;
-        if (batchDelay.count() > 0)
-            {
+        if (batchDelay.count() > 0) {
             auto nap = clock.sleep(batchDelay);
             co_await std::move(nap);
         }
@@ -181,11 +181,19 @@ TEST_F(DictationSyncTest, WindowsConsumeWholeLinesOnly)
     const Case cases[] = {
         {"partial last line stays", a + partial, 0, {QStringLiteral("a")}, {}, a.size()},
         {"every syncable kind",
-         a + historyLine(QStringLiteral("failed"), QStringLiteral("f")) + historyLine(QStringLiteral("cancelled"), QStringLiteral("c")),
-         0, {QStringLiteral("a"), QStringLiteral("f"), QStringLiteral("c")}, {}, 0},
+         a + historyLine(QStringLiteral("failed"), QStringLiteral("f"))
+             + historyLine(QStringLiteral("cancelled"), QStringLiteral("c")),
+         0,
+         {QStringLiteral("a"), QStringLiteral("f"), QStringLiteral("c")},
+         {},
+         0},
         {"skipped lines are consumed", skipped, 0, {}, {}, skipped.size()},
-        {"edits by key", a + historyLine(QStringLiteral("edited"), QStringLiteral("a")), 0, {QStringLiteral("a")},
-         {QStringLiteral("a")}, 0},
+        {"edits by key",
+         a + historyLine(QStringLiteral("edited"), QStringLiteral("a")),
+         0,
+         {QStringLiteral("a")},
+         {QStringLiteral("a")},
+         0},
         {"file shorter than the offset reads from 0", a, a.size() + 50, {QStringLiteral("a")}, {}, a.size()},
         {"empty file after erase", QByteArray(), 90, {}, {}, 0},
     };
@@ -241,17 +249,20 @@ TEST_F(DictationSyncTest, TwoHundredFiftyOneItemsTakeTwoPasses)
 
 TEST_F(DictationSyncTest, ItemsGoBeforeEditsAndAnEditsFailureKeepsTheOffset)
 {
-    write(historyLine(QStringLiteral("inserted"), QStringLiteral("a")) + historyLine(QStringLiteral("edited"), QStringLiteral("a")));
+    write(historyLine(QStringLiteral("inserted"), QStringLiteral("a"))
+          + historyLine(QStringLiteral("edited"), QStringLiteral("a")));
     auto sync = makeSync();
     service.editFailures.push_back(refused(500));
     runTask(sync->drain());
     EXPECT_EQ(service.calls, (QStringList{QStringLiteral("batch 1"), QStringLiteral("edits a")}));
     EXPECT_EQ(sync->offset(), 0);
     EXPECT_EQ(log, (QStringList{QStringLiteral("sync batch items=1 received=1 stored=1 keepText=true"),
-                                QStringLiteral("sync edits failed: ") + QString::fromUtf8(APIError::server(500, QStringLiteral("bad item")).what())}));
+                                QStringLiteral("sync edits failed: ")
+                                    + QString::fromUtf8(APIError::server(500, QStringLiteral("bad item")).what())}));
 
     runTask(sync->drain());
-    EXPECT_EQ(service.calls.mid(2), (QStringList{QStringLiteral("batch 1"), QStringLiteral("edits a")})) << "sent again";
+    EXPECT_EQ(service.calls.mid(2), (QStringList{QStringLiteral("batch 1"), QStringLiteral("edits a")}))
+        << "sent again";
     EXPECT_EQ(sync->offset(), size());
     EXPECT_EQ(log.last(), QStringLiteral("sync edits count=1"));
 }
@@ -306,7 +317,8 @@ TEST_F(DictationSyncTest, AnOversizedLineIsPassedOverWithALogLine)
     EXPECT_EQ(service.calls, QStringList{QStringLiteral("batch 1")});
     EXPECT_EQ(service.batches[0].items[0].line.clientKey, QStringLiteral("after"));
     EXPECT_EQ(sync->offset(), size());
-    EXPECT_EQ(log.first(), QStringLiteral("sync passed over a line of %1 bytes, longer than one upload window").arg(huge.size()));
+    EXPECT_EQ(log.first(),
+              QStringLiteral("sync passed over a line of %1 bytes, longer than one upload window").arg(huge.size()));
 
     // Still being written (no line end yet): nothing is passed over.
     write(QByteArray(1'100'000, 'y'));
@@ -424,8 +436,8 @@ TEST_F(DictationSyncTest, ARewriteDuringADrainKeepsItsOwnOffset)
 TEST_F(DictationSyncTest, RegistrationCarriesTheDeviceFacts)
 {
     auto sync = makeSync();
-    const auto answer = runTask(sync->registerDevice({{QStringLiteral("microphone"), true}},
-                                                     {{QStringLiteral("key"), QStringLiteral("fn")}}));
+    const auto answer = runTask(
+        sync->registerDevice({{QStringLiteral("microphone"), true}}, {{QStringLiteral("key"), QStringLiteral("fn")}}));
     ASSERT_TRUE(answer);
     const DeviceRegisterBody &body = service.registrations.last();
     EXPECT_EQ(body.platform, QStringLiteral("mac"));

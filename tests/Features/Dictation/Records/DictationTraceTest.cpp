@@ -40,11 +40,14 @@ protected:
 
 TEST(DictationTraceLine, WritesSortedKeysWithSlashesEscaped)
 {
-    EXPECT_EQ(*DictationTrace::encode(traceLine(QStringLiteral("k"))),
-              R"({"clientKey":"k","cloudComplete":false,"cloudPass":false,"cloudTurns":0,"language":"English","output":"Polished","path":"typeOnce","stt":{"assemblyMs":90,"winner":"assembly"},"text":{"typed":"and\/or"},"timings":{"token":40},"ts":1000,"url":"https:\/\/example.com\/a"})");
-    EXPECT_EQ(DictationTrace::decode(*DictationTrace::encode(traceLine(QStringLiteral("k")))), traceLine(QStringLiteral("k")));
+    EXPECT_EQ(
+        *DictationTrace::encode(traceLine(QStringLiteral("k"))),
+        R"({"clientKey":"k","cloudComplete":false,"cloudPass":false,"cloudTurns":0,"language":"English","output":"Polished","path":"typeOnce","stt":{"assemblyMs":90,"winner":"assembly"},"text":{"typed":"and\/or"},"timings":{"token":40},"ts":1000,"url":"https:\/\/example.com\/a"})");
+    EXPECT_EQ(DictationTrace::decode(*DictationTrace::encode(traceLine(QStringLiteral("k")))),
+              traceLine(QStringLiteral("k")));
     EXPECT_FALSE(DictationTrace::decode(R"({"clientKey":"k","ts":1})"));
-    EXPECT_FALSE(DictationTrace::decode(R"({"clientKey":"k","cloudComplete":false,"cloudPass":false,"cloudTurns":0,"language":"English","output":"Polished","path":"typeOnce","text":{},"timings":{},"ts":1,"input":{"name":"Mic"}})"))
+    EXPECT_FALSE(DictationTrace::decode(
+        R"({"clientKey":"k","cloudComplete":false,"cloudPass":false,"cloudTurns":0,"language":"English","output":"Polished","path":"typeOnce","text":{},"timings":{},"ts":1,"input":{"name":"Mic"}})"))
         << "every input key is required";
 }
 
@@ -139,8 +142,9 @@ TEST(DictationFixtures, WritesSortedKeysWithPlainSlashesAndReadsLeniently)
     DictationFixture f;
     f.id = QStringLiteral("k");
     f.stages.typed = QStringLiteral("a/b");
-    EXPECT_EQ(*DictationFixtures::encode(f),
-              R"({"expected":"","id":"k","language":"English","markup":false,"modeKey":"default","needsServer":false,"note":"","output":"","stages":{"typed":"a/b"},"surface":"plain","ts":0,"unexpectedScripts":[]})");
+    EXPECT_EQ(
+        *DictationFixtures::encode(f),
+        R"({"expected":"","id":"k","language":"English","markup":false,"modeKey":"default","needsServer":false,"note":"","output":"","stages":{"typed":"a/b"},"surface":"plain","ts":0,"unexpectedScripts":[]})");
     EXPECT_EQ(DictationFixture::fromJson({}), DictationFixture{});
     EXPECT_THROW(DictationFixture::fromJson({{QStringLiteral("ts"), QStringLiteral("1")}}), Json::DecodingError);
 }
@@ -149,8 +153,10 @@ TEST(DictationFixtures, ShortensTheHomeFolder)
 {
     EXPECT_EQ(DictationFixtures::shortPath(QStringLiteral("/home/ada/x/f.jsonl"), QStringLiteral("/home/ada")),
               QStringLiteral("~/x/f.jsonl"));
-    EXPECT_EQ(DictationFixtures::shortPath(QStringLiteral("/home/ada"), QStringLiteral("/home/ada")), QStringLiteral("~"));
-    EXPECT_EQ(DictationFixtures::shortPath(QStringLiteral("/tmp/f"), QStringLiteral("/home/ada")), QStringLiteral("/tmp/f"));
+    EXPECT_EQ(DictationFixtures::shortPath(QStringLiteral("/home/ada"), QStringLiteral("/home/ada")),
+              QStringLiteral("~"));
+    EXPECT_EQ(DictationFixtures::shortPath(QStringLiteral("/tmp/f"), QStringLiteral("/home/ada")),
+              QStringLiteral("/tmp/f"));
 }
 
 TEST(DictationFixtures, AppendsAndReportsFailures)

@@ -40,7 +40,10 @@ protected:
         ASSERT_NE(server.start(), 0);
         service = Standin::installDictation(server, Standin::bearerToken("tok"));
     }
-    APIClient client(const char *token = "tok") { return APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, nullptr).withToken(u8(token)); }
+    APIClient client(const char *token = "tok")
+    {
+        return APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, nullptr).withToken(u8(token));
+    }
     std::unique_ptr<LearnSync> makeSync(const char *installId, const char *token = "tok")
     {
         return std::make_unique<LearnSync>(u8(installId), LearnSync::apiSend(client(token)), defaults, clock,

@@ -146,7 +146,8 @@ TEST(LearnSyncRules, TrimmingALesson)
          LearnItem{u8("a"), u8("b"), {u8("ok"), k50}, {u8("end")}, u8("pair"), std::nullopt}},
         {LearnItem{u8("a"), u8("b"), {}, {}, u8("spelling"), QString(200, u'a')},
          LearnItem{u8("a"), u8("b"), {}, {}, u8("word"), QString(120, u'a')}},
-        {LearnItem{u8("a"), u8("b"), {}, {}, u8(""), QString()}, LearnItem{u8("a"), u8("b"), {}, {}, u8("word"), std::nullopt}},
+        {LearnItem{u8("a"), u8("b"), {}, {}, u8(""), QString()},
+         LearnItem{u8("a"), u8("b"), {}, {}, u8("word"), std::nullopt}},
     };
     for (const Case &c : cases) {
         const std::optional<LearnItem> got = LearnSync::capped(c.in);
@@ -164,8 +165,8 @@ TEST(LearnSyncRules, TrimmingALesson)
 
 TEST(LearnSyncRules, BackfillItems)
 {
-    const QList<LearnItem> items = LearnSync::backfillItems(
-        {u8("Velto"), u8("lowercase"), u8("ÉCOLE")}, {ReplacementPair{u8("teh"), u8("the")}});
+    const QList<LearnItem> items =
+        LearnSync::backfillItems({u8("Velto"), u8("lowercase"), u8("ÉCOLE")}, {ReplacementPair{u8("teh"), u8("the")}});
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items[0].typed, u8("teh"));
     EXPECT_EQ(items[0].kept, u8("the"));
@@ -214,9 +215,11 @@ TEST_F(LearnSyncTest, SendsTheFirstFourLessonsAndResolvesTheAnswer)
 TEST_F(LearnSyncTest, NothingToSendAsksNoGateAndCountsNothing)
 {
     const LearnSync::Gate signedOut{false, false, false, false, false};
-    EXPECT_EQ(submit({item(u8(" "), u8(" ")), item(u8("same"), u8("same"))}, signedOut), Outcome::skipped(u8("nothing")));
+    EXPECT_EQ(submit({item(u8(" "), u8(" ")), item(u8("same"), u8("same"))}, signedOut),
+              Outcome::skipped(u8("nothing")));
     EXPECT_EQ(submit({item(u8("teh"), u8("the"))}, signedOut), Outcome::skipped(u8("signed-out")));
-    EXPECT_EQ(submit({item(u8("teh"), u8("the"))}, {true, true, true, true, false}), Outcome::skipped(u8("unverified")));
+    EXPECT_EQ(submit({item(u8("teh"), u8("the"))}, {true, true, true, true, false}),
+              Outcome::skipped(u8("unverified")));
     EXPECT_TRUE(service.bodies.isEmpty());
     EXPECT_FALSE(defaults.contains(QStringLiteral("dictationLearnCount")));
     EXPECT_FALSE(defaults.contains(QStringLiteral("dictationLearnLastAt")));
@@ -267,12 +270,18 @@ TEST_F(LearnSyncTest, FailuresStayLocalWithTheirLogLines)
         QStringList lines;
     };
     const QList<Case> cases = {
-        {APIError::notDeployed(u8("/v1/dictation/dictionary/learn")), Outcome::keptLocal(u8("not-deployed")),
+        {APIError::notDeployed(u8("/v1/dictation/dictionary/learn")),
+         Outcome::keptLocal(u8("not-deployed")),
          {u8("learn edit route not on this server yet, kept on this computer")}},
         {APIError::transport(u8("refused")), Outcome::keptLocal(u8("offline")), {}},
-        {APIError::server(500, u8("boom")), Outcome::keptLocal(u8("error")), {u8("learn edit failed (500), kept on this computer")}},
-        {APIError::unauthorized(), Outcome::keptLocal(u8("error")), {u8("learn edit failed (?), kept on this computer")}},
-        {APIError::decoding(u8("accepted: missing")), Outcome::keptLocal(u8("error")),
+        {APIError::server(500, u8("boom")),
+         Outcome::keptLocal(u8("error")),
+         {u8("learn edit failed (500), kept on this computer")}},
+        {APIError::unauthorized(),
+         Outcome::keptLocal(u8("error")),
+         {u8("learn edit failed (?), kept on this computer")}},
+        {APIError::decoding(u8("accepted: missing")),
+         Outcome::keptLocal(u8("error")),
          {u8("learn edit failed (?), kept on this computer")}},
     };
     int calls = 0;

@@ -150,8 +150,9 @@ private:
         co_await m_clock.sleep(std::chrono::milliseconds(ms));
         QFile history(m_root + "/history.jsonl");
         history.open(QIODevice::Append);
-        history.write(R"({"ts":1,"kind":"inserted","clientKey":"k-new","chars":11,"words":2,"durationMs":900,"captures":0,"correctedChars":0})"
-                      "\n");
+        history.write(
+            R"({"ts":1,"kind":"inserted","clientKey":"k-new","chars":11,"words":2,"durationMs":900,"captures":0,"correctedChars":0})"
+            "\n");
         history.close();
         DoneInfo done;
         done.words = 2;
@@ -274,7 +275,8 @@ protected:
 TEST_F(DictateTest, AHeldDictationFeedsSilenceWordsSilenceAndLogsEachStep)
 {
     const auto outcome = dictate("hello there friend");
-    EXPECT_EQ(outcome, (DictationSelfTest::Outcome{"k-new", "done", "done(2 words, onDevice false, corrected false)", 0}));
+    EXPECT_EQ(outcome,
+              (DictationSelfTest::Outcome{"k-new", "done", "done(2 words, onDevice false, corrected false)", 0}));
     EXPECT_EQ(texts(), (QStringList{
                            "--- case: \"hello there friend\"",
                            "listening after 0 ms, phase=listening",
@@ -317,9 +319,18 @@ TEST_F(DictateTest, EscapeCutsTheWordsShortAndTheKeyIsStillLetGo)
         bool escaped;
     };
     const Case cases[] = {
-        {true, 100, "sssw" "ssss", true},
-        {false, 200, "sssww" "ssss", true},
-        {true, 5000, "ssswwww" "ssss", false}, // beyond the words: never pressed
+        {true, 100,
+         "sssw"
+         "ssss",
+         true},
+        {false, 200,
+         "sssww"
+         "ssss",
+         true},
+        {true, 5000,
+         "ssswwww"
+         "ssss",
+         false}, // beyond the words: never pressed
     };
     for (const Case &c : cases) {
         rig.reset();
@@ -328,7 +339,7 @@ TEST_F(DictateTest, EscapeCutsTheWordsShortAndTheKeyIsStillLetGo)
         dictate("a b c d", c.escapeAfterMs);
         EXPECT_EQ(heardShape(), c.shape) << c.escapeAfterMs;
         const bool posted = poster.strokes.contains({PostKey::sym(Keysym::escape), true})
-                         && poster.strokes.contains({PostKey::sym(Keysym::escape), false});
+                            && poster.strokes.contains({PostKey::sym(Keysym::escape), false});
         EXPECT_EQ(posted, c.escaped);
         // With the tap off the controller hears Escape directly as well.
         EXPECT_EQ(rig.handled.contains(SensorSignal::escape()), c.escaped && !c.hold);
@@ -361,7 +372,8 @@ TEST_F(DictateTest, HandsFreeEndsOnSilenceWithoutAKeyUp)
     rig.hold = false;
     rig.endAfterChunks = 3 + 2 + 4 + 3;
     dictate("hands free", std::nullopt, true);
-    EXPECT_TRUE(texts().contains("hands-free ended after 300 ms of silence, phase=finishing")) << texts().join('\n').toStdString();
+    EXPECT_TRUE(texts().contains("hands-free ended after 300 ms of silence, phase=finishing"))
+        << texts().join('\n').toStdString();
     const auto down = SensorSignal::key(KeyEdge::down), up = SensorSignal::key(KeyEdge::up);
     EXPECT_EQ(rig.handled, (QList<SensorSignal>{down, up, down, up}));
 
@@ -370,7 +382,8 @@ TEST_F(DictateTest, HandsFreeEndsOnSilenceWithoutAKeyUp)
     rig.hold = false;
     rig.endAfterChunks = 3 + 2 + 1;
     dictate("hands free", std::nullopt, true);
-    EXPECT_TRUE(texts().contains("hands-free ended after 0 ms of silence, phase=finishing")) << texts().join('\n').toStdString();
+    EXPECT_TRUE(texts().contains("hands-free ended after 0 ms of silence, phase=finishing"))
+        << texts().join('\n').toStdString();
     EXPECT_EQ(rig.detaches, 1);
 }
 

@@ -71,13 +71,12 @@ TEST_F(DictationCheckTest, AnswersEachOutcomeInASentenceAndLogsWhatItSaw)
     struct Case {
         const char *name;
         std::function<void(DictationCheckTest &, Seams &)> arrange;
-        const char *report;   // the first six fields
-        const char *answer;   // what users read
-        const char *after;    // the field's text afterwards
+        const char *report; // the first six fields
+        const char *answer; // what users read
+        const char *after;  // the field's text afterwards
     };
     const Case cases[] = {
-        {"landed and taken back", [](DictationCheckTest &, Seams &) {},
-         "Notes, native, unknown, ax, true, true",
+        {"landed and taken back", [](DictationCheckTest &, Seams &) {}, "Notes, native, unknown, ax, true, true",
          "Words are written straight into the field of Notes; Velto read its test sentence back, so "
          "corrections are on. The test sentence is out again.",
          "Dear Ana, "},
@@ -279,9 +278,9 @@ TEST_F(DictationCheckTest, OutsideNamesNeitherTurnItsSentencesAroundNorForgeLogL
     for (const QString &line : lines)
         EXPECT_FALSE(line.contains(QStringLiteral("forged")) && !line.contains(QStringLiteral("Draft\\n2026")))
             << line.toStdString();
-    EXPECT_TRUE(std::any_of(lines.cbegin(), lines.cend(),
-                            [](const QString &l) { return l.contains(QStringLiteral("Draft\\n2026-01-15")); }))
-        << lines.join(u'|').toStdString();
+    EXPECT_TRUE(std::any_of(lines.cbegin(), lines.cend(), [](const QString &l) {
+        return l.contains(QStringLiteral("Draft\\n2026-01-15"));
+    })) << lines.join(u'|').toStdString();
 }
 
 TEST_F(DictationCheckTest, WithNothingFocusedNothingIsCheckedAndItSaysWhatToDo)
@@ -408,7 +407,8 @@ TEST(DictationCheckLines, SignalsLineNamesTheVerdictItsEvidenceAndWhatWasRead)
         {QString(), PaneSignals{{plain}, std::nullopt},
          "signals ?, pane=unknown, no signal fired, read: [focused role=AXTextArea]"},
         {QString(), std::nullopt, "signals ?, pane=unknown, nothing readable"},
-        {QStringLiteral("org.example.Notes"), std::nullopt, "signals org.example.Notes, pane=unknown, nothing readable"},
+        {QStringLiteral("org.example.Notes"), std::nullopt,
+         "signals org.example.Notes, pane=unknown, nothing readable"},
     };
     for (const auto &r : rows)
         EXPECT_EQ(DictationCheck::signalsLine(r.bundle, r.signals_).toStdString(), r.line);

@@ -71,22 +71,25 @@ inline QString activeWindowClass(const QByteArray &display)
         return {};
     }
     const auto atom = [c](const char *name) {
-        xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+        xcb_intern_atom_reply_t *r =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
         const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
         free(r);
         return a;
     };
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     xcb_get_property_reply_t *active =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1), nullptr);
+        xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1),
+                               nullptr);
     xcb_window_t window = XCB_WINDOW_NONE;
     if (active && xcb_get_property_value_length(active) == 4)
         window = *static_cast<const xcb_window_t *>(xcb_get_property_value(active));
     free(active);
     QString names;
     if (window != XCB_WINDOW_NONE) {
-        xcb_get_property_reply_t *cls = xcb_get_property_reply(
-            c, xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr);
+        xcb_get_property_reply_t *cls =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
+                                   nullptr);
         if (cls) {
             const QByteArray raw(static_cast<const char *>(xcb_get_property_value(cls)),
                                  xcb_get_property_value_length(cls));
@@ -137,8 +140,7 @@ protected:
         for (const char *tool : {"openbox", "zenity", "xterm", "espeak-ng", "pacat", "gnome-keyring-daemon"})
             if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
                 VELTO_SYSTEM_SERVICE_UNAVAILABLE(std::string(tool) + " is not installed");
-        session = std::make_unique<DesktopSession>(
-            DesktopSession::Options{access() != Access::noBus});
+        session = std::make_unique<DesktopSession>(DesktopSession::Options{access() != Access::noBus});
         if (!session->failure().isEmpty())
             VELTO_SYSTEM_SERVICE_UNAVAILABLE(session->failure().toStdString());
         session->enter();
@@ -166,8 +168,7 @@ protected:
 
         wm.process.setProcessEnvironment(environment());
         wm.process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        if (!wm.process.waitForStarted(5000)
-            || !waitUntil([&] { return managed(session->display()); }, 10s))
+        if (!wm.process.waitForStarted(5000) || !waitUntil([&] { return managed(session->display()); }, 10s))
             VELTO_SYSTEM_SERVICE_UNAVAILABLE("openbox did not start");
         ASSERT_NO_FATAL_FAILURE(setAccessibility());
     }
@@ -203,8 +204,8 @@ protected:
 
     void startStandin()
     {
-        const StandinAddresses addresses = startSeededStandin(standin.process, QStringLiteral(VELTO_STANDIN),
-                                                                    QStringLiteral("standin_selftest"));
+        const StandinAddresses addresses =
+            startSeededStandin(standin.process, QStringLiteral(VELTO_STANDIN), QStringLiteral("standin_selftest"));
         apiUrl = addresses.api;
         speechUrl = addresses.speech;
         ASSERT_FALSE(apiUrl.isEmpty()) << addresses.output.toStdString();
@@ -226,7 +227,8 @@ protected:
         QDBusConnection bus =
             QDBusConnection::connectToBus(QString::fromLatin1(session->busAddress()), QStringLiteral("desktops-a11y"));
         const auto call = [&](const QString &method, const QVariantList &args) {
-            QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+            QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"),
+                                                            QStringLiteral("/org/a11y/bus"),
                                                             QStringLiteral("org.freedesktop.DBus.Properties"), method);
             m.setArguments(args);
             return bus.call(m, QDBus::Block, 10000);
@@ -262,11 +264,15 @@ protected:
         app.process.start(QStringLiteral(VELTO_BINARY), QStringList{});
         ASSERT_TRUE(app.process.waitForStarted(10000));
         // The key arms on watchable keys, whatever the accessibility bus says.
-        ASSERT_TRUE(waitUntil([&] { return linesWith(QStringLiteral("armed key=rightOption hold=true")) > 0
-                                                    || app.process.state() != QProcess::Running; },
-                                       60s))
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return linesWith(QStringLiteral("armed key=rightOption hold=true")) > 0
+                       || app.process.state() != QProcess::Running;
+            },
+            60s))
             << dictationLog().join(u'\n').toStdString();
-        ASSERT_EQ(app.process.state(), QProcess::Running) << linesOf(home.filePath("app.out")).join(u'\n').toStdString();
+        ASSERT_EQ(app.process.state(), QProcess::Running)
+            << linesOf(home.filePath("app.out")).join(u'\n').toStdString();
         ASSERT_EQ(linesWith(QStringLiteral("sensor: no tap")), 0) << dictationLog().join(u'\n').toStdString();
         // Signed in and registered: the app has nothing left to bring forward.
         ASSERT_TRUE(waitUntil([&] { return linesWith(QStringLiteral("sync register ok")) > 0; }, 30s))

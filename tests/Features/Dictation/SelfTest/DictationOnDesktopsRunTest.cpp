@@ -31,7 +31,7 @@ TEST_P(DictationOnDesktops, HeldKeyWordsLandInAGtkEntryAndAnXterm)
     const QString inEntry = QString::fromUtf8(entry.process.readAllStandardOutput()).trimmed();
     std::cout << "GTK entry: " << inEntry.toStdString() << std::endl;
     EXPECT_GE(wordsOf(kSaid, inEntry), 9) << "GTK entry: " << inEntry.toStdString() << "\n"
-                                         << dictationLog().join(u'\n').toStdString();
+                                          << dictationLog().join(u'\n').toStdString();
 
     // The terminal's shell reads one line and writes it to a file.
     const QString typedFile = home.filePath(QStringLiteral("xterm-line.txt"));
@@ -50,7 +50,7 @@ TEST_P(DictationOnDesktops, HeldKeyWordsLandInAGtkEntryAndAnXterm)
     const QString inTerminal = QString::fromUtf8(line.readAll());
     std::cout << "xterm: " << inTerminal.toStdString() << std::endl;
     EXPECT_GE(wordsOf(kSaid, inTerminal), 9) << "xterm: " << inTerminal.toStdString() << "\n"
-                                            << dictationLog().join(u'\n').toStdString();
+                                             << dictationLog().join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DictationOnDesktops,

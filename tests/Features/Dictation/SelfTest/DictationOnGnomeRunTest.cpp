@@ -84,7 +84,7 @@ QString enterPrivateNamespaces()
     ifreq lo{};
     std::strncpy(lo.ifr_name, "lo", IFNAMSIZ - 1);
     const bool up = fd >= 0 && ::ioctl(fd, SIOCGIFFLAGS, &lo) == 0
-        && (lo.ifr_flags |= IFF_UP | IFF_RUNNING, ::ioctl(fd, SIOCSIFFLAGS, &lo) == 0);
+                    && (lo.ifr_flags |= IFF_UP | IFF_RUNNING, ::ioctl(fd, SIOCSIFFLAGS, &lo) == 0);
     if (fd >= 0)
         ::close(fd);
     return up ? QString() : QStringLiteral("loopback could not be brought up in the private network namespace");
@@ -130,7 +130,8 @@ protected:
     {
         if (!namespaceFailure.isEmpty())
             VELTO_SYSTEM_SERVICE_UNAVAILABLE(namespaceFailure.toStdString());
-        for (const char *tool : {"gnome-shell", "dbus-daemon", "espeak-ng", "pacat", "gnome-keyring-daemon", "gsettings"})
+        for (const char *tool :
+             {"gnome-shell", "dbus-daemon", "espeak-ng", "pacat", "gnome-keyring-daemon", "gsettings"})
             if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
                 VELTO_SYSTEM_SERVICE_UNAVAILABLE(std::string(tool) + " is not installed");
         for (const char *file : {"/usr/libexec/gsd-media-keys", "/usr/bin/python3", "/usr/libexec/xdg-desktop-portal",
@@ -163,7 +164,8 @@ protected:
         // Signed in, past the first run, words made on this computer.
         QFile defaults(home.filePath(".config/Velto/defaults.json"));
         ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
-        defaults.write("{\n    \"onboardingDone\": {\"bool\": true},\n    \"dictationOutput\": {\"string\": \"Instant\"}\n}\n");
+        defaults.write(
+            "{\n    \"onboardingDone\": {\"bool\": true},\n    \"dictationOutput\": {\"string\": \"Instant\"}\n}\n");
         defaults.close();
         Velto::Platform::SecretServiceKeychain keychain;
         ASSERT_TRUE(runTask(keychain.saveToken(QStringLiteral("standin_selftest")), 20s));
@@ -245,9 +247,11 @@ protected:
         file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                    "<busconfig>\n  <type>system</type>\n"
-                   "  <listen>unix:dir=" + runtime.path().toUtf8() + "</listen>\n  <auth>EXTERNAL</auth>\n"
-                   "  <policy context=\"default\">\n    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                   "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n");
+                   "  <listen>unix:dir="
+                   + runtime.path().toUtf8()
+                   + "</listen>\n  <auth>EXTERNAL</auth>\n"
+                     "  <policy context=\"default\">\n    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                     "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n");
         file.close();
         systemBus.process.setProcessEnvironment(environment());
         systemBus.process.start(QStringLiteral("dbus-daemon"),
@@ -260,13 +264,14 @@ protected:
         // bus, the desktop portal) from their service files, in this environment.
         sessionBus.process.setProcessEnvironment(environment());
         sessionBus.process.start(QStringLiteral("dbus-daemon"),
-                                 {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                                  QStringLiteral("--print-address=1")});
+                                 {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                  QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
         sessionBusAddress = busAddress(sessionBus.process);
         if (sessionBusAddress.isEmpty())
             VELTO_SYSTEM_SERVICE_UNAVAILABLE("the private session bus did not start");
         qputenv("DBUS_SESSION_BUS_ADDRESS", sessionBusAddress.toUtf8());
-        bus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(sessionBusAddress, QStringLiteral("gnome-test")));
+        bus = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(sessionBusAddress, QStringLiteral("gnome-test")));
         ASSERT_TRUE(bus->isConnected());
     }
 
@@ -277,10 +282,7 @@ protected:
             .entryList({QStringLiteral("X*")}, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
     }
 
-    bool owned(const char *name) const
-    {
-        return bus->interface()->isServiceRegistered(QLatin1String(name)).value();
-    }
+    bool owned(const char *name) const { return bus->interface()->isServiceRegistered(QLatin1String(name)).value(); }
 
     /// Starts gnome-shell until its services and XWayland are up; `again`
     /// after a shell that hung, whose sockets and X authority it clears.
@@ -290,23 +292,25 @@ protected:
         if (again) {
             for (const QString &socket : xSockets())
                 QFile::remove(QStringLiteral("/tmp/.X11-unix/") + socket);
-            for (const QString &auth : QDir(runtime.path()).entryList({QStringLiteral(".mutter-Xwaylandauth.*")},
-                                                                      QDir::Files | QDir::Hidden))
+            for (const QString &auth :
+                 QDir(runtime.path()).entryList({QStringLiteral(".mutter-Xwaylandauth.*")}, QDir::Files | QDir::Hidden))
                 QFile::remove(runtime.filePath(auth));
         }
         shell.ownGroup();
         shell.process.setProcessEnvironment(environment());
         shell.process.setProcessChannelMode(QProcess::MergedChannels);
         shell.process.setStandardOutputFile(log, again ? QIODevice::Append : QIODevice::Truncate);
-        shell.process.start(QStringLiteral("gnome-shell"), {QStringLiteral("--headless"), QStringLiteral("--wayland"),
-                                                            QStringLiteral("--virtual-monitor"), QStringLiteral("1280x800")});
+        shell.process.start(QStringLiteral("gnome-shell"),
+                            {QStringLiteral("--headless"), QStringLiteral("--wayland"),
+                             QStringLiteral("--virtual-monitor"), QStringLiteral("1280x800")});
         if (!shell.process.waitForStarted(10000))
-            VELTO_SYSTEM_SERVICE_UNAVAILABLE("gnome-shell could not be started: " + shell.process.errorString().toStdString());
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE("gnome-shell could not be started: "
+                                             + shell.process.errorString().toStdString());
         const bool up = waitUntil(
             [&] {
                 return shell.process.state() != QProcess::Running
-                    || (owned("org.gnome.Shell") && owned("org.gnome.Mutter.RemoteDesktop")
-                        && owned("org.gnome.Shell.Screenshot") && !xSockets().isEmpty());
+                       || (owned("org.gnome.Shell") && owned("org.gnome.Mutter.RemoteDesktop")
+                           && owned("org.gnome.Shell.Screenshot") && !xSockets().isEmpty());
             },
             60s);
         if (!up || shell.process.state() != QProcess::Running)
@@ -314,9 +318,8 @@ protected:
                                              + linesOf(log).join(u'\n').right(2000).toStdString());
         // XWayland's display: the lowest in this namespace's own socket folder.
         QStringList sockets = xSockets();
-        std::sort(sockets.begin(), sockets.end(), [](const QString &a, const QString &b) {
-            return a.mid(1).toInt() < b.mid(1).toInt();
-        });
+        std::sort(sockets.begin(), sockets.end(),
+                  [](const QString &a, const QString &b) { return a.mid(1).toInt() < b.mid(1).toInt(); });
         ASSERT_FALSE(sockets.isEmpty());
         xDisplay = u':' + sockets.first().mid(1);
         const QStringList auth =
@@ -350,12 +353,14 @@ protected:
                 ASSERT_TRUE(waitUntil([&] { return !owned("org.gnome.Shell"); })) << "the hung shell's names stay";
                 continue;
             }
-            FAIL() << created.errorMessage().toStdString() << "\n"
-                   << linesOf(runtime.filePath(QStringLiteral("gnome-shell.log"))).join(u'\n').right(3000).toStdString();
+            FAIL()
+                << created.errorMessage().toStdString() << "\n"
+                << linesOf(runtime.filePath(QStringLiteral("gnome-shell.log"))).join(u'\n').right(3000).toStdString();
         }
-        const QDBusMessage started = bus->call(QDBusMessage::createMethodCall(
-            QStringLiteral("org.gnome.Mutter.RemoteDesktop"), remoteSession,
-            QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session"), QStringLiteral("Start")));
+        const QDBusMessage started =
+            bus->call(QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Mutter.RemoteDesktop"), remoteSession,
+                                                     QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session"),
+                                                     QStringLiteral("Start")));
         ASSERT_EQ(started.type(), QDBusMessage::ReplyMessage) << started.errorMessage().toStdString();
         // The headless seat has a keyboard (and windows a keyboard focus)
         // once the remote keyboard types its first key.
@@ -378,7 +383,8 @@ protected:
     bool leaveOverview()
     {
         const auto overview = [&](const QString &method, const QVariantList &args) {
-            QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
+            QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Shell"),
+                                                            QStringLiteral("/org/gnome/Shell"),
                                                             QStringLiteral("org.freedesktop.DBus.Properties"), method);
             m.setArguments(QVariantList{QStringLiteral("org.gnome.Shell"), QStringLiteral("OverviewActive")} + args);
             return bus->call(m);
@@ -388,7 +394,7 @@ protected:
                 overview(QStringLiteral("Set"), {QVariant::fromValue(QDBusVariant(false))});
                 const QDBusMessage read = overview(QStringLiteral("Get"), {});
                 return read.type() == QDBusMessage::ReplyMessage
-                    && !read.arguments().value(0).value<QDBusVariant>().variant().toBool();
+                       && !read.arguments().value(0).value<QDBusVariant>().variant().toBool();
             },
             20s);
     }
@@ -407,8 +413,11 @@ protected:
         constexpr quint32 xkTab = 0xff09, xkSpace = 0x20, xkReturn = 0xff0d, xkEscape = 0xff1b;
         const QString portalApp = QStringLiteral("xdg-desktop-portal-gnome");
         QString buttons;
-        if (!waitUntil([&] { return (buttons = toolOutput({QStringLiteral("buttons"), portalApp})).contains(u"Share"); },
-                       30s))
+        if (!waitUntil(
+                [&] {
+                    return (buttons = toolOutput({QStringLiteral("buttons"), portalApp})).contains(u"Share");
+                },
+                30s))
             return QStringLiteral("no consent dialog from the portal (its buttons: %1; applications: %2)")
                 .arg(buttons, toolOutput({QStringLiteral("apps")}));
         // Velto's own line says what the dialog asks and why, while it asks.
@@ -455,7 +464,8 @@ protected:
             return false;
         };
         if (!tabTo([](const QString &f) { return f.contains(u"switch") || f.contains(u"Allow remote interaction"); }))
-            return QStringLiteral("no \"Allow remote interaction\" switch in the dialog (focus: %1)").arg(seen.join(u'|'));
+            return QStringLiteral("no \"Allow remote interaction\" switch in the dialog (focus: %1)")
+                .arg(seen.join(u'|'));
         press({xkSpace});
         if (!tabTo([](const QString &f) { return f.startsWith(u"push button") && f.endsWith(u"Share"); }))
             return QStringLiteral("no Share button in the dialog (focus: %1)").arg(seen.join(u'|'));
@@ -463,8 +473,9 @@ protected:
         press({xkReturn});
         if (!waitUntil([&] { return !toolOutput({QStringLiteral("buttons"), portalApp}).contains(u"Share"); }, 20s))
             return QStringLiteral("the dialog stayed after Share");
-        if (!waitUntil([&] { return !linesOf(home.filePath("app.out")).filter(QStringLiteral("typing through")).isEmpty(); },
-                       20s))
+        if (!waitUntil(
+                [&] { return !linesOf(home.filePath("app.out")).filter(QStringLiteral("typing through")).isEmpty(); },
+                20s))
             return QStringLiteral("Velto got no keyboard from the portal");
         return {};
     }
@@ -517,15 +528,17 @@ protected:
     void click(int x, int y)
     {
         const auto call = [&](const QString &method, const QVariantList &args) {
-            QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Mutter.RemoteDesktop"), remoteSession,
-                                                            QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session"), method);
+            QDBusMessage m =
+                QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Mutter.RemoteDesktop"), remoteSession,
+                                               QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session"), method);
             m.setArguments(args);
             const QDBusMessage reply = bus->call(m);
-            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << method.toStdString() << ": "
-                                                                << reply.errorMessage().toStdString();
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+                << method.toStdString() << ": " << reply.errorMessage().toStdString();
         };
         call(QStringLiteral("NotifyPointerMotionRelative"), {10000.0, 10000.0});
-        call(QStringLiteral("NotifyPointerMotionRelative"), {double(x - (screen.width() - 1)), double(y - (screen.height() - 1))});
+        call(QStringLiteral("NotifyPointerMotionRelative"),
+             {double(x - (screen.width() - 1)), double(y - (screen.height() - 1))});
         constexpr int btnLeft = 0x110;
         call(QStringLiteral("NotifyPointerButton"), {btnLeft, true});
         call(QStringLiteral("NotifyPointerButton"), {btnLeft, false});
@@ -580,8 +593,8 @@ protected:
 
     void startStandin()
     {
-        const StandinAddresses addresses = startSeededStandin(standin.process, QStringLiteral(VELTO_STANDIN),
-                                                                    QStringLiteral("standin_selftest"));
+        const StandinAddresses addresses =
+            startSeededStandin(standin.process, QStringLiteral(VELTO_STANDIN), QStringLiteral("standin_selftest"));
         apiUrl = addresses.api;
         speechUrl = addresses.speech;
         ASSERT_FALSE(apiUrl.isEmpty() || speechUrl.isEmpty()) << addresses.output.toStdString();
@@ -601,7 +614,8 @@ protected:
     void accessibilityOn()
     {
         const auto call = [&](const QString &method, const QVariantList &args) {
-            QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+            QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"),
+                                                            QStringLiteral("/org/a11y/bus"),
                                                             QStringLiteral("org.freedesktop.DBus.Properties"), method);
             m.setArguments(args);
             return bus->call(m, QDBus::Block, 10000);
@@ -619,7 +633,8 @@ protected:
     {
         const QStringList lines = dictationLog();
         for (auto line = lines.crbegin(); line != lines.crend(); ++line)
-            if (line->endsWith(QLatin1String(" app became active")) || line->endsWith(QLatin1String(" app resigned active")))
+            if (line->endsWith(QLatin1String(" app became active"))
+                || line->endsWith(QLatin1String(" app resigned active")))
                 return line->endsWith(QLatin1String(" app became active"));
         return false;
     }
@@ -632,7 +647,8 @@ protected:
     {
         const QStringList lines = linesOf(history());
         for (auto line = lines.crbegin(); line != lines.crend(); ++line)
-            if (const QString app = QJsonDocument::fromJson(line->toUtf8()).object().value(QStringLiteral("app")).toString();
+            if (const QString app =
+                    QJsonDocument::fromJson(line->toUtf8()).object().value(QStringLiteral("app")).toString();
                 !app.isEmpty())
                 return app;
         return {};
@@ -651,9 +667,11 @@ protected:
         app.process.setStandardOutputFile(home.filePath("app.out"));
         app.process.start(QStringLiteral(VELTO_BINARY), QStringList{});
         ASSERT_TRUE(app.process.waitForStarted(10000));
-        ASSERT_TRUE(waitUntil([&] { return linesWith(QStringLiteral("sync register ok")) > 0
-                                           || app.process.state() != QProcess::Running; },
-                              60s))
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return linesWith(QStringLiteral("sync register ok")) > 0 || app.process.state() != QProcess::Running;
+            },
+            60s))
             << trail();
         ASSERT_EQ(app.process.state(), QProcess::Running) << trail();
     }
@@ -691,7 +709,7 @@ protected:
 
     QTemporaryDir home;
     QTemporaryDir runtime;
-    QString lastTool; ///< what the tool script said last
+    QString lastTool;              ///< what the tool script said last
     const QSize screen{1280, 800}; ///< the virtual monitor
     PulseTestServer pulse;
     EndedProcess systemBus;
@@ -752,9 +770,13 @@ TEST_F(DictationOnGnome, TheShortcutSetUpFromTheAppDictatesIntoANativeGtkEntry)
     // The question is asked, not awaited: the portal the bus starts for it
     // answers a moment later that it binds no keys (or, where it lends
     // another desktop's backend, that the session failed).
-    EXPECT_TRUE(waitUntil([&] { return linesWith(QStringLiteral("no desktop service binds keys"))
-                                     + linesWith(QStringLiteral("chord not bound by the desktop")) > 0; },
-                          30s))
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return linesWith(QStringLiteral("no desktop service binds keys"))
+                       + linesWith(QStringLiteral("chord not bound by the desktop"))
+                   > 0;
+        },
+        30s))
         << trail();
     EXPECT_TRUE(owned("org.freedesktop.portal.Desktop")) << "the app asked the desktop portal, which runs without "
                                                             "global shortcuts";
@@ -765,24 +787,34 @@ TEST_F(DictationOnGnome, TheShortcutSetUpFromTheAppDictatesIntoANativeGtkEntry)
     const QString refused = allowRemoteTyping();
     ASSERT_TRUE(refused.isEmpty()) << refused.toStdString() << "\n" << trail();
     // GNOME starts its portal on demand: not yet running is no missing portal.
-    EXPECT_TRUE(linesOf(home.filePath("app.out")).filter(QStringLiteral("no remote-typing portal")).isEmpty()) << trail();
+    EXPECT_TRUE(linesOf(home.filePath("app.out")).filter(QStringLiteral("no remote-typing portal")).isEmpty())
+        << trail();
     // The user opens the Dictation page and clicks "Set up a keyboard shortcut".
     // A click while GNOME still settles the window may go astray: again
     // until the page shows its key card.
-    ASSERT_TRUE(waitUntil([&] { return clickOn(QStringLiteral("Dictation"))
-                                       && waitUntil([&] { return shows(QStringLiteral("Change key"))
-                                                                 || shows(QStringLiteral("Set up a keyboard shortcut")); },
-                                                    3s); },
-                          40s))
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return clickOn(QStringLiteral("Dictation"))
+                   && waitUntil(
+                       [&] {
+                           return shows(QStringLiteral("Change key"))
+                                  || shows(QStringLiteral("Set up a keyboard shortcut"));
+                       },
+                       3s);
+        },
+        40s))
         << "no Dictation button in Velto's window over the accessibility bus: " << lastTool.toStdString() << trail();
     const bool offered = waitUntil([&] { return clickOn(QStringLiteral("Set up a keyboard shortcut")); }, 30s);
     if (!offered)
         screenshot(QStringLiteral("no-set-up.png"));
-    ASSERT_TRUE(offered) << "Velto's buttons:\n" << toolOutput({QStringLiteral("buttons"), QStringLiteral("Velto")}).toStdString()
-                         << trail();
+    ASSERT_TRUE(offered) << "Velto's buttons:\n"
+                         << toolOutput({QStringLiteral("buttons"), QStringLiteral("Velto")}).toStdString() << trail();
     ASSERT_TRUE(waitUntil([&] { return linesWith(QStringLiteral("shortcut: set up on ")) > 0; }, 20s)) << trail();
-    const QString accelerator =
-        dictationLog().filter(QStringLiteral("shortcut: set up on ")).last().section(QStringLiteral("set up on "), 1).trimmed();
+    const QString accelerator = dictationLog()
+                                    .filter(QStringLiteral("shortcut: set up on "))
+                                    .last()
+                                    .section(QStringLiteral("set up on "), 1)
+                                    .trimmed();
     const QList<quint32> keys = keysymsOf(accelerator);
     ASSERT_FALSE(keys.isEmpty()) << accelerator.toStdString();
     // GNOME holds it, beside its own shortcuts.
@@ -805,15 +837,16 @@ TEST_F(DictationOnGnome, TheShortcutSetUpFromTheAppDictatesIntoANativeGtkEntry)
     const auto entryHasKeyboard = [&] {
         return (focus = entry.ask(QStringLiteral("focused"))) == u"yes" && !veltoActive();
     };
-    const bool focused = waitUntil(entryHasKeyboard, 5s) || waitUntil(
-        [&] {
-            if (veltoActive())
-                switchWindows();
-            else if (!clickOn(QStringLiteral("Words"), QStringLiteral("gtk-entry-fixture")))
-                return false;
-            return waitUntil(entryHasKeyboard, 3s);
-        },
-        30s);
+    const bool focused = waitUntil(entryHasKeyboard, 5s)
+                         || waitUntil(
+                             [&] {
+                                 if (veltoActive())
+                                     switchWindows();
+                                 else if (!clickOn(QStringLiteral("Words"), QStringLiteral("gtk-entry-fixture")))
+                                     return false;
+                                 return waitUntil(entryHasKeyboard, 3s);
+                             },
+                             30s);
     if (!focused)
         screenshot(QStringLiteral("no-focus.png"));
     ASSERT_TRUE(focused) << "the GTK entry never had the keyboard focus: " << focus.toStdString() << " at "
@@ -849,20 +882,24 @@ TEST_F(DictationOnGnome, TheShortcutSetUpFromTheAppDictatesIntoANativeGtkEntry)
     std::cout << "key-up to text (9 of 11 words in the GTK entry): " << keyUpToText << " ms" << std::endl;
     // The rest of the sentence follows, key by key.
     ASSERT_TRUE(waitUntil([&] { return insertLines() > inserts; }, 20s)) << trail();
-    waitUntil([&] { return wordsOf(kSaid, typed = entry.ask(QStringLiteral("text"))) == 11 && typed.endsWith(u'.'); }, 10s);
-    std::cout << "GTK entry on GNOME: " << typed.toStdString() << " (after " << sinceKeyUp.elapsed() << " ms)" << std::endl;
+    waitUntil([&] { return wordsOf(kSaid, typed = entry.ask(QStringLiteral("text"))) == 11 && typed.endsWith(u'.'); },
+              10s);
+    std::cout << "GTK entry on GNOME: " << typed.toStdString() << " (after " << sinceKeyUp.elapsed() << " ms)"
+              << std::endl;
     screenshot(QStringLiteral("typed.png"));
     // The dictation is counted under the entry's name as the accessibility
     // bus gives it: the X server Velto runs on sees no window of a native
     // Wayland application.
     QString counted;
     ASSERT_TRUE(waitUntil([&] { return !(counted = historyApp()).isEmpty(); }, 10s))
-        << "no application in the history:\n" << linesOf(history()).join(u'\n').toStdString();
+        << "no application in the history:\n"
+        << linesOf(history()).join(u'\n').toStdString();
     EXPECT_EQ(counted, QStringLiteral("gtk-entry-fixture"));
     // GNOME 43's portal hands back no restore token, so each start of the
     // app asks again; within a run the session stays.
-    const bool token = linesOf(home.filePath(".config/Velto/defaults.json")).join(u' ').contains(
-        QStringLiteral("remoteKeyboardRestoreToken"));
+    const bool token = linesOf(home.filePath(".config/Velto/defaults.json"))
+                           .join(u' ')
+                           .contains(QStringLiteral("remoteKeyboardRestoreToken"));
     std::cout << "restore token kept: " << (token ? "yes" : "no") << std::endl;
 
     // The way back: with no tray Velto quits, and GNOME's shortcut starts
@@ -873,8 +910,10 @@ TEST_F(DictationOnGnome, TheShortcutSetUpFromTheAppDictatesIntoANativeGtkEntry)
     press(keys);
     const bool relaunched = waitUntil([&] { return linesWith(QStringLiteral(" listen locked=")) > before; }, 60s);
     endStartedByGnome();
-    ASSERT_TRUE(relaunched) << "the press that started Velto did not dictate\n" << trail() << "\n--- gsd-media-keys ---\n"
-                            << linesOf(runtime.filePath(QStringLiteral("gsd-media-keys.log"))).join(u'\n').toStdString();
+    ASSERT_TRUE(relaunched)
+        << "the press that started Velto did not dictate\n"
+        << trail() << "\n--- gsd-media-keys ---\n"
+        << linesOf(runtime.filePath(QStringLiteral("gsd-media-keys.log"))).join(u'\n').toStdString();
 }
 
 // GNOME's "Remote desktop" dialog names no app and takes the keyboard: it
@@ -886,16 +925,20 @@ TEST_F(DictationOnGnome, TheDesktopAsksAfterVeltosLineAndAgainAfterCancel)
     ASSERT_TRUE(leaveOverview()) << "GNOME Shell stayed on its overview";
     const QString cancelled = answerRemoteTyping(false);
     ASSERT_TRUE(cancelled.isEmpty()) << cancelled.toStdString() << "\n" << trail();
-    ASSERT_TRUE(waitUntil([&] { return !linesOf(home.filePath("app.out")).filter(QStringLiteral("You declined")).isEmpty(); },
-                          20s))
+    ASSERT_TRUE(waitUntil(
+        [&] { return !linesOf(home.filePath("app.out")).filter(QStringLiteral("You declined")).isEmpty(); }, 20s))
         << trail();
     // No dialog comes back unasked; the Dictation page offers to ask again.
-    ASSERT_TRUE(waitUntil([&] { return clickOn(QStringLiteral("Dictation"))
-                                       && waitUntil([&] { return shows(QStringLiteral("Ask again")); }, 3s); },
-                          40s))
-        << "no \"Ask again\" on the Dictation page: " << toolOutput({QStringLiteral("buttons"), QStringLiteral("Velto")}).toStdString()
-        << trail();
-    EXPECT_FALSE(toolOutput({QStringLiteral("buttons"), QStringLiteral("xdg-desktop-portal-gnome")}).contains(u"Share"));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return clickOn(QStringLiteral("Dictation"))
+                   && waitUntil([&] { return shows(QStringLiteral("Ask again")); }, 3s);
+        },
+        40s))
+        << "no \"Ask again\" on the Dictation page: "
+        << toolOutput({QStringLiteral("buttons"), QStringLiteral("Velto")}).toStdString() << trail();
+    EXPECT_FALSE(
+        toolOutput({QStringLiteral("buttons"), QStringLiteral("xdg-desktop-portal-gnome")}).contains(u"Share"));
     ASSERT_TRUE(clickOn(QStringLiteral("Ask again"))) << lastTool.toStdString();
     const QString refused = allowRemoteTyping();
     ASSERT_TRUE(refused.isEmpty()) << refused.toStdString() << "\n" << trail();

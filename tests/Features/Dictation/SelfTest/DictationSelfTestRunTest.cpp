@@ -86,8 +86,9 @@ protected:
         standin.process.setProcessChannelMode(QProcess::SeparateChannels);
         standin.process.start(QStringLiteral(VELTO_STANDIN),
                               {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--speech-port"),
-                               QStringLiteral("0"), QStringLiteral("--dictation-selftest"), QStringLiteral("--ephemeral"),
-                               QStringLiteral("--token"), QStringLiteral("standin_selftest")});
+                               QStringLiteral("0"), QStringLiteral("--dictation-selftest"),
+                               QStringLiteral("--ephemeral"), QStringLiteral("--token"),
+                               QStringLiteral("standin_selftest")});
         ASSERT_TRUE(standin.process.waitForStarted(5000));
         const Testing::StandinAddresses addresses = Testing::readStandinAddresses(standin.process);
         apiUrl = addresses.api;
@@ -139,7 +140,8 @@ TEST_F(DictationSelfTestRun, RunsEveryPhaseToItsResultAndQuitsByItself)
     app.process.setStandardOutputFile(home.filePath("app.out"));
     QElapsedTimer took;
     took.start();
-    app.process.start(QStringLiteral(VELTO_BINARY), {QStringLiteral("--dictation-selftest"), QStringLiteral("--quit-after")});
+    app.process.start(QStringLiteral(VELTO_BINARY),
+                      {QStringLiteral("--dictation-selftest"), QStringLiteral("--quit-after")});
     ASSERT_TRUE(app.process.waitForStarted(10000));
     const bool ended = app.process.waitForFinished(int(std::chrono::milliseconds(20min).count()));
     std::cout << "the dictation self-test ran " << took.elapsed() / 1000 << " s and ";
@@ -176,13 +178,13 @@ TEST_F(DictationSelfTestRun, RunsEveryPhaseToItsResultAndQuitsByItself)
     EXPECT_TRUE(texts.last().endsWith(QStringLiteral(" passed, %1 failed").arg(knownFaults.size()))) << shown;
     for (const char *verdict : {
              "PASS words come back without Accessibility (onboarding fallback)", // phase 2
-             "PASS accessibility granted",                                      // 3
-             "PASS the test editor is the target",                                     // 5
-             "PASS first sentence landed",                                      // 6
-             "PASS an emoji insert landed whole",                               // 7
-             "PASS a picture arrived in the document",                          // 8
-             "PASS a plain text document is the target",                        // 9
-             "PASS no field: typed, not copied",                                // 10
+             "PASS accessibility granted",                                       // 3
+             "PASS the test editor is the target",                               // 5
+             "PASS first sentence landed",                                       // 6
+             "PASS an emoji insert landed whole",                                // 7
+             "PASS a picture arrived in the document",                           // 8
+             "PASS a plain text document is the target",                         // 9
+             "PASS no field: typed, not copied",                                 // 10
          })
         EXPECT_EQ(texts.filter(QRegularExpression(u'^' + QRegularExpression::escape(QLatin1String(verdict)))).size(), 1)
             << verdict << "\n"

@@ -13,8 +13,8 @@
 #include <QtCore/QTemporaryDir>
 
 using namespace Velto;
-using Velto::Testing::linesOf;
 using Platform::Sim::FakeClock;
+using Velto::Testing::linesOf;
 
 namespace {
 
@@ -48,12 +48,8 @@ TEST_F(SelfTestLogTest, WritesCheckAndResultLinesAndCopiesThemToTheDictationLog)
     log.check("history: inserted", true, "2 lines");
     log.result();
     const QStringList expected{
-        "start: key=rightOption language=en",
-        "PASS microphone allowed",
-        "FAIL text typed  [got \"hello\"]",
-        "SKIP post events allowed",
-        "PASS history: inserted  [2 lines]",
-        "RESULT FAIL: 2 passed, 1 failed",
+        "start: key=rightOption language=en", "PASS microphone allowed",           "FAIL text typed  [got \"hello\"]",
+        "SKIP post events allowed",           "PASS history: inserted  [2 lines]", "RESULT FAIL: 2 passed, 1 failed",
     };
     EXPECT_EQ(textsOf(file, stamp), expected);
     EXPECT_EQ(log.passed(), 2);
@@ -144,7 +140,7 @@ TEST_F(SelfTestHarness, WaitForAsksAtEachStepUpToTheLimit)
         {0, 50, 0, 0, 1},             // holds at once
         {0, 50, -1, std::nullopt, 1}, // a zero limit asks once
         {200, 50, 2, 100, 3},
-        {200, 50, 4, 200, 5},         // the last ask falls on the limit
+        {200, 50, 4, 200, 5}, // the last ask falls on the limit
         {210, 50, 5, std::nullopt, 5},
     };
     for (const Case &c : cases) {

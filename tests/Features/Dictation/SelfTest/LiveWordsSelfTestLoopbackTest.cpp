@@ -52,8 +52,8 @@ TEST(LiveWordsSelfTestLoopback, EachWayOfTheSeedShowsInTheCasesLines)
         QStringList lines;
     } table[] = {
         {Mode::words,
-         {"PASS Hindi: socket listening", said(devanagari.first, both), "PASS Hindi: a line was committed while talking",
-          "PASS Hindi: the words are right"}},
+         {"PASS Hindi: socket listening", said(devanagari.first, both),
+          "PASS Hindi: a line was committed while talking", "PASS Hindi: the words are right"}},
         {Mode::romanised,
          {"PASS Hindi: socket listening", said(latin.first, latin.first + u' ' + latin.rest),
           "PASS Hindi: a line was committed while talking", "PASS Hindi: the words are right"}},

@@ -40,9 +40,8 @@ TEST(LiveWordsSelfTestRun, EndsByItselfWithAPassingResultAndEveryCasesCommittedA
     Standin::StandinServer server;
     const Standin::Seeded seeded = Standin::seed(server);
     ASSERT_NE(server.start(), 0);
-    Standin::SpeechPeer peer([dictation = seeded.dictation](const QString &token) {
-        return dictation && dictation->isSpeechToken(token);
-    });
+    Standin::SpeechPeer peer(
+        [dictation = seeded.dictation](const QString &token) { return dictation && dictation->isSpeechToken(token); });
     ASSERT_NE(peer.start(), 0);
     Standin::LiveWordsSeed::install(peer, seeded.dictation.get(), Standin::LiveWordsSeed::Mode::words);
 
@@ -50,9 +49,9 @@ TEST(LiveWordsSelfTestRun, EndsByItselfWithAPassingResultAndEveryCasesCommittedA
     Platform::SecretServiceKeychain keychain;
     const QString token = QStringLiteral("standin_live_words_run");
     seeded.accounts->admit(token);
-    ASSERT_TRUE(waitUntil([&] {
-        return runTask(keychain.saveToken(token)) && runTask(keychain.readToken()) == token;
-    }, 10s)) << "the keyring keeps the token";
+    ASSERT_TRUE(
+        waitUntil([&] { return runTask(keychain.saveToken(token)) && runTask(keychain.readToken()) == token; }, 10s))
+        << "the keyring keeps the token";
 
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
@@ -103,10 +102,12 @@ TEST(LiveWordsSelfTestRun, EndsByItselfWithAPassingResultAndEveryCasesCommittedA
     const QStringList labels{QStringLiteral("Hindi"), QStringLiteral("Hinglish"), QStringLiteral("English")};
     const QList<Standin::LiveWordsSeed::Heard> heard = Standin::LiveWordsSeed::cases(false);
     for (int i = 0; i < 3; ++i) {
-        const QString line = labels[i] + QStringLiteral(": committed=\"") + heard[i].first + QStringLiteral("\" final=\"")
-            + heard[i].first + u' ' + heard[i].rest + u'"';
-        EXPECT_TRUE(std::any_of(lines.cbegin(), lines.cend(), [&](const QString &l) { return l.endsWith(u' ' + line); }))
-            << line.toStdString() << "\n" << lines.join(u'\n').toStdString();
+        const QString line = labels[i] + QStringLiteral(": committed=\"") + heard[i].first
+                             + QStringLiteral("\" final=\"") + heard[i].first + u' ' + heard[i].rest + u'"';
+        EXPECT_TRUE(
+            std::any_of(lines.cbegin(), lines.cend(), [&](const QString &l) { return l.endsWith(u' ' + line); }))
+            << line.toStdString() << "\n"
+            << lines.join(u'\n').toStdString();
     }
     // Three sockets, each opened with a token of the token route.
     ASSERT_EQ(peer.connections().size(), 3);

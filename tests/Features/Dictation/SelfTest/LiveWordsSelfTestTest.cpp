@@ -49,8 +49,8 @@ bool hasSpeech(const QByteArray &chunk)
 
 /// What the service says on one case's socket.
 struct Answer {
-    QString committed; ///< the line committed once words arrive
-    QString final;     ///< the line sent on Terminate
+    QString committed;       ///< the line committed once words arrive
+    QString final;           ///< the line sent on Terminate
     bool commitLate = false; ///< the first line only commits on Terminate
 };
 
@@ -161,7 +161,7 @@ protected:
         {QStringLiteral("Send me the notes"), QStringLiteral("and book the demo for Friday.")},
     };
     std::map<int, QList<QByteArray>> sentFrames; ///< by socket
-    std::map<int, int> answered; ///< by socket: 1 once the first line went, 2 the last
+    std::map<int, int> answered;                 ///< by socket: 1 once the first line went, 2 the last
 };
 
 TEST_F(LiveWordsSelfTestTest, ThreeGoodCasesPassAfterTheSignInAndEachStreamsSilenceThenItsWords)
@@ -177,25 +177,26 @@ TEST_F(LiveWordsSelfTestTest, ThreeGoodCasesPassAfterTheSignInAndEachStreamsSile
 
     run();
 
-    EXPECT_EQ(lines(), (QStringList{
-                           "start: model=universal-3-5-pro",
-                           "PASS signed in",
-                           "PASS Hindi: socket listening",
-                           "Hindi: committed=\"नमस्ते, आज की मीटिंग\" final=\"नमस्ते, आज की मीटिंग क्या आपको कोई दिक्कत है?\"",
-                           "PASS Hindi: a line was committed while talking",
-                           "PASS Hindi: the words are right",
-                           "PASS Hinglish: socket listening",
-                           "Hinglish: committed=\"Kya dikkat hai yaar,\" final=\"Kya dikkat hai yaar, let's discuss the "
-                           "pricing tomorrow morning.\"",
-                           "PASS Hinglish: a line was committed while talking",
-                           "PASS Hinglish: the words are right",
-                           "PASS English: socket listening",
-                           "English: committed=\"Send me the notes\" final=\"Send me the notes and book the demo for "
-                           "Friday.\"",
-                           "PASS English: a line was committed while talking",
-                           "PASS English: the words are right",
-                           "RESULT PASS: 10 passed, 0 failed",
-                       }));
+    EXPECT_EQ(lines(),
+              (QStringList{
+                  "start: model=universal-3-5-pro",
+                  "PASS signed in",
+                  "PASS Hindi: socket listening",
+                  "Hindi: committed=\"नमस्ते, आज की मीटिंग\" final=\"नमस्ते, आज की मीटिंग क्या आपको कोई दिक्कत है?\"",
+                  "PASS Hindi: a line was committed while talking",
+                  "PASS Hindi: the words are right",
+                  "PASS Hinglish: socket listening",
+                  "Hinglish: committed=\"Kya dikkat hai yaar,\" final=\"Kya dikkat hai yaar, let's discuss the "
+                  "pricing tomorrow morning.\"",
+                  "PASS Hinglish: a line was committed while talking",
+                  "PASS Hinglish: the words are right",
+                  "PASS English: socket listening",
+                  "English: committed=\"Send me the notes\" final=\"Send me the notes and book the demo for "
+                  "Friday.\"",
+                  "PASS English: a line was committed while talking",
+                  "PASS English: the words are right",
+                  "RESULT PASS: 10 passed, 0 failed",
+              }));
     // Each line is copied into the dictation log after its own prefix.
     QFile copies(dictationLog->file());
     ASSERT_TRUE(copies.open(QIODevice::ReadOnly));
@@ -225,8 +226,8 @@ TEST_F(LiveWordsSelfTestTest, NotSignedInAfterTheWaitFailsOnceRunsNoCaseAndQuits
     const qint64 start = clock.uptimeMs();
     run({"velto", "--live-words-selftest", "--quit-after"});
 
-    EXPECT_EQ(lines(), (QStringList{"start: model=universal-3-5-pro", "FAIL signed in",
-                                    "RESULT FAIL: 0 passed, 1 failed"}));
+    EXPECT_EQ(lines(),
+              (QStringList{"start: model=universal-3-5-pro", "FAIL signed in", "RESULT FAIL: 0 passed, 1 failed"}));
     EXPECT_EQ(clock.uptimeMs() - start, 30'000) << "thirty one-second waits";
     EXPECT_EQ(tokens, 0);
     EXPECT_EQ(sockets.count(), 0);
@@ -236,7 +237,7 @@ TEST_F(LiveWordsSelfTestTest, NotSignedInAfterTheWaitFailsOnceRunsNoCaseAndQuits
 TEST_F(LiveWordsSelfTestTest, SpeechThatCannotBeRenderedAndASocketThatDoesNotOpenFailOneCheckEachAndTheNextCaseRuns)
 {
     speech.failing << LiveWordsSelfTest::cases()[0].phrase;
-    offTokens << 0; // Hinglish: live words off in the dictation settings
+    offTokens << 0;     // Hinglish: live words off in the dictation settings
     refusedTokens << 1; // English: the token is refused
 
     run();

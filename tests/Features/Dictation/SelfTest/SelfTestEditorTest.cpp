@@ -42,9 +42,9 @@ protected:
         // taken longer than the backend's first try allows, so its answer is
         // awaited here.
         session->enter();
-        QDBusMessage address = QDBusMessage::createMethodCall(
-            QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
-            QStringLiteral("GetAddress"));
+        QDBusMessage address =
+            QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                           QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
         QDBusConnection::sessionBus().call(address, QDBus::Block, 60000);
     }
     static void TearDownTestSuite()
@@ -161,7 +161,8 @@ TEST_F(SelfTestEditorTest, OpensInFrontOnTheDocumentsOfAPrivateFolder)
 TEST_F(SelfTestEditorTest, TheWindowWithoutAFieldStandsForTheFileManager)
 {
     ASSERT_TRUE(editor->openWithoutField());
-    const FocusTarget t = readUntil([](const FocusTarget &t) { return t.app.appId == QLatin1String("com.apple.finder"); });
+    const FocusTarget t =
+        readUntil([](const FocusTarget &t) { return t.app.appId == QLatin1String("com.apple.finder"); });
     EXPECT_EQ(t.app.appId, "com.apple.finder") << t.app.appId.toStdString();
     EXPECT_FALSE(t.hasField);
 }

@@ -15,10 +15,11 @@ namespace {
 
 QByteArray historyLine(const char *kind, const char *key)
 {
-    return QStringLiteral(R"({"ts":1,"kind":"%1","clientKey":"%2","chars":5,"words":1,"durationMs":900,"captures":0,"correctedChars":0})")
+    return QStringLiteral(
+               R"({"ts":1,"kind":"%1","clientKey":"%2","chars":5,"words":1,"durationMs":900,"captures":0,"correctedChars":0})")
                .arg(kind, key)
                .toUtf8()
-        + '\n';
+           + '\n';
 }
 
 class SelfTestInspectTest : public ::testing::Test {
@@ -100,7 +101,8 @@ TEST_F(SelfTestInspectTest, ListsCaptureFoldersNewestFirstAndTheirPicturesByName
         ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(captures.filePath(f.name)).constData(), times, 0), 0);
     }
     const QStringList listed = SelfTestInspect::captureFolders(dir.path());
-    EXPECT_EQ(listed, (QStringList{captures.filePath("newest"), captures.filePath("middle"), captures.filePath("older")}));
+    EXPECT_EQ(listed,
+              (QStringList{captures.filePath("newest"), captures.filePath("middle"), captures.filePath("older")}));
 
     for (const char *name : {"capture-2.png", "capture-1.png", "notes.txt", "capture-10.png"})
         QFile(captures.filePath(QString("newest/") + name)).open(QIODevice::WriteOnly);

@@ -183,7 +183,8 @@ public:
     PhaseHost host{clock};
     QTemporaryDir dir;
     const QTime at{9, 30, 0};
-    SelfTestLog log{dir.filePath("dictation-selftest.log"), nullptr, QStringLiteral("selftest: "), [this] { return at; }};
+    SelfTestLog log{dir.filePath("dictation-selftest.log"), nullptr, QStringLiteral("selftest: "),
+                    [this] { return at; }};
     DictationSelfTest harness{{&log, &clock}};
     SelfTestScript script{{&host, &harness, &clock, [] { return QStringLiteral("0123ABCD"); }}};
     QStringList texts;

@@ -207,8 +207,7 @@ const QList<PictureFault> faults{
      },
      {QStringLiteral("FAIL two circles were seen while listening  [captures=0 widget=done(11 words, onDevice false, "
                      "corrected false)]"),
-      QStringLiteral("FAIL a picture arrived in the document  [attachments=0 after=6000+ ms field= ") + words
-          + u']',
+      QStringLiteral("FAIL a picture arrived in the document  [attachments=0 after=6000+ ms field= ") + words + u']',
       QStringLiteral("FAIL the words came first, the pictures after  [tail=he panel over there.]"),
       QStringLiteral("FAIL the captures are on disk  [folders=0 was=0 pngs=[]]")}},
     {"three pictures for two circles",
@@ -223,14 +222,18 @@ const QList<PictureFault> faults{
      [](PicturesRun &r) { r.pictureText = QString(2, picture) + words; },
      {QStringLiteral("FAIL the words came first, the pictures after  [tail=he panel over there.]")}},
     {"a capture's path typed in place of a picture",
-     [](PicturesRun &r) { r.pictureText = words + QStringLiteral(" /tmp/Captures/dictation-2/capture-1.png") + picture; },
+     [](PicturesRun &r) {
+         r.pictureText = words + QStringLiteral(" /tmp/Captures/dictation-2/capture-1.png") + picture;
+     },
      {QStringLiteral("FAIL one picture per circle  [attachments=1 circles=2]"),
       QStringLiteral("FAIL no file path in the field  [field=\u2026this button up here and put the panel over there. "
                      "/tmp/Captures/dictation-2/capture-1.png")
           + picture + u']'}},
-    {"a capture folder without its pictures", [](PicturesRun &r) { r.saved = 0; },
+    {"a capture folder without its pictures",
+     [](PicturesRun &r) { r.saved = 0; },
      {QStringLiteral("FAIL the captures are on disk  [folders=1 was=0 pngs=[]]")}},
-    {"the clipboard is never given back", [](PicturesRun &r) { r.givesBackAfterMs.reset(); },
+    {"the clipboard is never given back",
+     [](PicturesRun &r) { r.givesBackAfterMs.reset(); },
      {QStringLiteral("FAIL the clipboard is what it was before  [after=4000+ ms clipboard=") + words + u']'}},
     {"the clipboard comes back late but in time", [](PicturesRun &r) { r.givesBackAfterMs = 3000; }, {}},
 };
@@ -242,8 +245,7 @@ TEST_P(PictureFaults, EachVerdictCatchesItsFaultAndNothingElseFails)
     EXPECT_EQ(failures().join(u'\n').toStdString(), GetParam().failing.join(u'\n').toStdString());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PictureFaults, ::testing::ValuesIn(faults),
-                         Testing::spelledCaseName<PictureFault>);
+INSTANTIATE_TEST_SUITE_P(Cases, PictureFaults, ::testing::ValuesIn(faults), Testing::spelledCaseName<PictureFault>);
 
 class PicturePhases : public PicturesRun {};
 
@@ -252,9 +254,8 @@ TEST_F(PicturePhases, ShowTheMarkerNeverTheUsersClipboard)
     host.clip.foreignCopy(QStringLiteral("my bank password"));
     host.captures = false; // the no-field step alone writes a clipboard detail
     runPictures();
-    EXPECT_EQ(detail(noFieldVerdict),
-              QStringLiteral("front=com.apple.finder field=false pasteboard=") + marker
-                  + QStringLiteral(" widget=notTyped(refused)"));
+    EXPECT_EQ(detail(noFieldVerdict), QStringLiteral("front=com.apple.finder field=false pasteboard=") + marker
+                                          + QStringLiteral(" widget=notTyped(refused)"));
     for (const QString &text : texts)
         EXPECT_FALSE(text.contains(QStringLiteral("bank password"))) << text.toStdString();
 }

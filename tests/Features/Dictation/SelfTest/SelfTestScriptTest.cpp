@@ -23,7 +23,7 @@ const QString waitingLine =
 bool isVerdict(const QString &text)
 {
     return text.startsWith(QLatin1String("PASS ")) || text.startsWith(QLatin1String("FAIL "))
-        || text.startsWith(QLatin1String("SKIP ")) || text.startsWith(QLatin1String("RESULT "));
+           || text.startsWith(QLatin1String("SKIP ")) || text.startsWith(QLatin1String("RESULT "));
 }
 
 class SelfTestScriptTest : public ::testing::Test {
@@ -81,9 +81,9 @@ const QString granted = QStringLiteral("PASS accessibility granted");
 const QString postEvents = QStringLiteral("PASS post events allowed");
 const QString holdMode = QStringLiteral("PASS sensor in hold mode (tap created)");
 const QString microphone = QStringLiteral("PASS microphone allowed");
-const QString editorTarget =
-    QStringLiteral("PASS the test editor is the target  [front=com.apple.TextEdit class=native field=true readable=true "
-                   "settable=true]");
+const QString editorTarget = QStringLiteral(
+    "PASS the test editor is the target  [front=com.apple.TextEdit class=native field=true readable=true "
+    "settable=true]");
 const QStringList fallback{
     QStringLiteral("PASS words come back without Accessibility (onboarding fallback)  [result=The onboarding words "
                    "show up in this box. landed=false outcome=phase=done widget=notTyped(needsPermission) "
@@ -114,13 +114,13 @@ const QString noField = QStringLiteral("no field: typed, not copied");
 TEST_F(SelfTestScriptTest, EachRoadWritesItsVerdictsAndEndsWithItsResultLine)
 {
     const QList<Road> roads{
-        {"accessibility on at start", [](SimSelfTestHost &) {},
+        {"accessibility on at start",
+         [](SimSelfTestHost &) {},
          {granted, postEvents, holdMode, microphone, modelReady, editorTarget},
          "RESULT PASS: 34 passed, 0 failed"},
-        {"accessibility missing, then granted at the prompt",
-         [](SimSelfTestHost &h) { h.trusted = false; },
-         QStringList{modelReady} + fallback + QStringList{granted, postEvents, holdMode, microphone, modelReady,
-                                                          editorTarget},
+        {"accessibility missing, then granted at the prompt", [](SimSelfTestHost &h) { h.trusted = false; },
+         QStringList{modelReady} + fallback
+             + QStringList{granted, postEvents, holdMode, microphone, modelReady, editorTarget},
          "RESULT PASS: 38 passed, 0 failed"},
         {"the model never ready, the microphone refused, no key tap, no posting",
          [](SimSelfTestHost &h) {
@@ -135,21 +135,27 @@ TEST_F(SelfTestScriptTest, EachRoadWritesItsVerdictsAndEndsWithItsResultLine)
         {"a rich document that can't open",
          [](SimSelfTestHost &h) { h.richOpens = false; },
          {granted, postEvents, holdMode, microphone, modelReady, "FAIL the test editor opened"},
-         "RESULT FAIL: 5 passed, 1 failed", {}, {"first sentence landed", noField}},
+         "RESULT FAIL: 5 passed, 1 failed",
+         {},
+         {"first sentence landed", noField}},
         {"Screen Recording off",
          [](SimSelfTestHost &h) { h.screenRecording = false; },
          {granted, postEvents, holdMode, microphone, modelReady, editorTarget},
-         "RESULT FAIL: 22 passed, 1 failed", {"PASS screen captures are on", picturesDenied},
+         "RESULT FAIL: 22 passed, 1 failed",
+         {"PASS screen captures are on", picturesDenied},
          {"two circles were seen while listening", plainTarget}},
         {"screen captures off",
          [](SimSelfTestHost &h) { h.captures = false; },
          {granted, postEvents, holdMode, microphone, modelReady, editorTarget},
-         "RESULT FAIL: 21 passed, 1 failed", {"FAIL screen captures are on"},
+         "RESULT FAIL: 21 passed, 1 failed",
+         {"FAIL screen captures are on"},
          {"two circles were seen while listening", plainTarget}},
         {"a plain document that can't open",
          [](SimSelfTestHost &h) { h.plainOpens = false; },
          {granted, postEvents, holdMode, microphone, modelReady, editorTarget},
-         "RESULT PASS: 30 passed, 0 failed", {}, {plainTarget, noField}},
+         "RESULT PASS: 30 passed, 0 failed",
+         {},
+         {plainTarget, noField}},
         {"a field where the file manager should have none",
          [](SimSelfTestHost &h) {
              h.filesHasField = true;
@@ -187,7 +193,8 @@ TEST_F(SelfTestScriptTest, EachRoadWritesItsVerdictsAndEndsWithItsResultLine)
                 verdicts << text;
         }
         ASSERT_FALSE(verdicts.isEmpty());
-        EXPECT_EQ(verdicts.mid(0, road.opening.size()).join(u'\n').toStdString(), road.opening.join(u'\n').toStdString());
+        EXPECT_EQ(verdicts.mid(0, road.opening.size()).join(u'\n').toStdString(),
+                  road.opening.join(u'\n').toStdString());
         EXPECT_EQ(verdicts.last().toStdString(), road.result.toStdString());
         for (const QString &line : road.later)
             EXPECT_TRUE(verdicts.contains(line)) << line.toStdString() << "\n" << verdicts.join(u'\n').toStdString();

@@ -16,18 +16,18 @@ TEST(SelfTestText, MatchesToleratesOneShortMissingWordAndSplitWords)
     const Case cases[] = {
         {"Let's meet at the cafe tomorrow.", "lets meet at the cafe tomorrow", true}, // "let s" joined is "lets"
         {"Please send the REPORT, today!", "please send the report today", true},
-        {"please send report today", "please send the report today", true},       // "the" (3) may go
-        {"please the report today", "please send the report today", false},       // "send" (4) may not
-        {"please report today", "please send the report today", false},           // two missing
-        {"please send the report", "please send the report today", false},        // the last word missing
-        {"the note book is here", "the notebook is here", true},                  // joined in the heard words
-        {"my favourite notebook", "my note book", true},                          // the last word ends the joined words
-        {"anything", "...!?", false},                                             // no expected words
+        {"please send report today", "please send the report today", true}, // "the" (3) may go
+        {"please the report today", "please send the report today", false}, // "send" (4) may not
+        {"please report today", "please send the report today", false},     // two missing
+        {"please send the report", "please send the report today", false},  // the last word missing
+        {"the note book is here", "the notebook is here", true},            // joined in the heard words
+        {"my favourite notebook", "my note book", true},                    // the last word ends the joined words
+        {"anything", "...!?", false},                                       // no expected words
         {"", "hello", false},
         // Devanagari: vowel signs are marks inside words, not breaks.
         {"नमस्ते, आप कैसे हैं?", "नमस्ते आप कैसे हैं", true},
-        {"नमस्ते कैसे हैं", "नमस्ते आप कैसे हैं", true},                               // "आप" is 2 characters
-        {"आप को", "सहायता आप को", false},                                           // "सहायता" is 4 characters
+        {"नमस्ते कैसे हैं", "नमस्ते आप कैसे हैं", true}, // "आप" is 2 characters
+        {"आप को", "सहायता आप को", false},    // "सहायता" is 4 characters
     };
     for (const Case &c : cases)
         EXPECT_EQ(SelfTestText::matches(QString::fromUtf8(c.heard), QString::fromUtf8(c.expected)), c.matches)
@@ -64,11 +64,8 @@ TEST(SelfTestText, CountsPicturesAndSpotsLeakedCapturePaths)
         bool path;
     };
     const Case cases[] = {
-        {"see shot.png here", true},
-        {"/var/folders/xy/capture", true},
-        {"capture-2", true},
-        {"see SHOT.PNG here", false},
-        {"a plain sentence", false},
+        {"see shot.png here", true},  {"/var/folders/xy/capture", true}, {"capture-2", true},
+        {"see SHOT.PNG here", false}, {"a plain sentence", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(SelfTestText::looksLikeAPath(c.text), c.path) << c.text;

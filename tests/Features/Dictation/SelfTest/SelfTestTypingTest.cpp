@@ -96,9 +96,11 @@ const QList<TypingFault> faults{
     {"two blanks between the sentences",
      [](TypingRun &r) { r.lands[second] = QStringLiteral("  I will review it tonight."); },
      {QStringLiteral("FAIL joined with one space  [field=Send the notes after the call.  I will review it tonight.]")}},
-    {"a doubled period", [](TypingRun &r) { r.lands[second] = QStringLiteral(". I will review it tonight."); },
+    {"a doubled period",
+     [](TypingRun &r) { r.lands[second] = QStringLiteral(". I will review it tonight."); },
      {QStringLiteral("FAIL joined with one space  [field=Send the notes after the call.. I will review it tonight.]")}},
-    {"the first sentence never landed", [](TypingRun &r) { r.lands[first] = QString(); },
+    {"the first sentence never landed",
+     [](TypingRun &r) { r.lands[first] = QString(); },
      {QStringLiteral("FAIL first sentence landed  [field= outcome=phase=done widget=done(typed) captures=0]"),
       QStringLiteral("FAIL sentence case and a period  [field=]"),
       QStringLiteral("FAIL joined with one space  [field=I will review it tonight.]")}},
@@ -109,25 +111,31 @@ const QList<TypingFault> faults{
     {"the final was typed without a draft first",
      [](TypingRun &r) { r.kinds = QStringList{QStringLiteral("inserted")}; },
      {QStringLiteral("FAIL history: draft before inserted  [kinds=[\"inserted\"]]")}},
-    {"a new paragraph followed by two blanks", [](TypingRun &r) { r.lands[paragraph] = QStringLiteral("\n\n  "); },
+    {"a new paragraph followed by two blanks",
+     [](TypingRun &r) { r.lands[paragraph] = QStringLiteral("\n\n  "); },
      {QStringLiteral("FAIL new paragraph made a blank line  [tail=tonight.\u23CE\u23CE  ]")}},
     {"a new paragraph followed by one blank", [](TypingRun &r) { r.lands[paragraph] = QStringLiteral("\n\n "); }, {}},
-    {"a new paragraph that only broke the line", [](TypingRun &r) { r.lands[paragraph] = QStringLiteral("\n"); },
+    {"a new paragraph that only broke the line",
+     [](TypingRun &r) { r.lands[paragraph] = QStringLiteral("\n"); },
      {QStringLiteral("FAIL new paragraph made a blank line  [tail=it tonight.\u23CE]")}},
-    {"a tap that types", [](TypingRun &r) { r.host.onPress = [&r](qint64 ms) { return typingTap(&r, ms); }; },
+    {"a tap that types",
+     [](TypingRun &r) { r.host.onPress = [&r](qint64 ms) { return typingTap(&r, ms); }; },
      {QStringLiteral("FAIL a tap types nothing  [phase=armed]")}},
     {"Escape that leaves the words typed",
      [](TypingRun &r) { r.lands[escape] = QStringLiteral("This should never land."); },
      {QStringLiteral("FAIL esc cancelled the session  [outcome=phase=done widget=done(typed) captures=0 "
                      "field=Send the notes after the call. I will review it tonight.\u23CE\u23CEThis should never "
                      "land.]")}},
-    {"an undo that removes nothing", [](TypingRun &r) { r.host.onUndo = [] { return true; }; },
+    {"an undo that removes nothing",
+     [](TypingRun &r) { r.host.onUndo = [] { return true; }; },
      {QStringLiteral("FAIL undo removed the last sentence  [field=Send the notes after the call. I will review it "
                      "tonight.\u23CE\u23CEHands free works as well.]")}},
-    {"a HUD without Undo", [](TypingRun &r) { r.host.onUndo = nullptr; },
+    {"a HUD without Undo",
+     [](TypingRun &r) { r.host.onUndo = nullptr; },
      {QStringLiteral("FAIL undo removed the last sentence  [field=Send the notes after the call. I will review it "
                      "tonight.\u23CE\u23CEHands free works as well.]")}},
-    {"hands-free never typed, so Undo had nothing to take", [](TypingRun &r) { r.lands[handsFree] = QString(); },
+    {"hands-free never typed, so Undo had nothing to take",
+     [](TypingRun &r) { r.lands[handsFree] = QString(); },
      {QStringLiteral("FAIL hands-free landed and ended on silence  [outcome=phase=done widget=done(typed) "
                      "captures=0 field=Send the notes after the call. I will review it tonight.\u23CE\u23CE]"),
       QStringLiteral("FAIL undo removed the last sentence  [field=Send the notes after the call. I will review it "
@@ -153,8 +161,7 @@ TEST_P(TypingFaults, EachVerdictCatchesItsFaultAndNothingElseFails)
     EXPECT_EQ(failures().join(u'\n').toStdString(), GetParam().failing.join(u'\n').toStdString());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TypingFaults, ::testing::ValuesIn(faults),
-                         Testing::spelledCaseName<TypingFault>);
+INSTANTIATE_TEST_SUITE_P(Cases, TypingFaults, ::testing::ValuesIn(faults), Testing::spelledCaseName<TypingFault>);
 
 class TypingSteps : public TypingRun {};
 

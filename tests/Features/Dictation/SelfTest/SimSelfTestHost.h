@@ -56,8 +56,10 @@ public:
     {
         desktop.setOwnPid(ownPid);
         desktop.setTrusted(true);
-        desktop.addApp({editorPid, SelfTestScript::appIdOf(SelfTestScript::editorEntry), QStringLiteral("velto-selftest-editor"), std::nullopt});
-        desktop.addApp({filesPid, SelfTestScript::appIdOf(SelfTestScript::filesEntry), QStringLiteral("velto-selftest-files"), std::nullopt});
+        desktop.addApp({editorPid, SelfTestScript::appIdOf(SelfTestScript::editorEntry),
+                        QStringLiteral("velto-selftest-editor"), std::nullopt});
+        desktop.addApp({filesPid, SelfTestScript::appIdOf(SelfTestScript::filesEntry),
+                        QStringLiteral("velto-selftest-files"), std::nullopt});
         for (const auto &[id, pid] : {std::pair{QStringLiteral("editor-window"), editorPid},
                                       std::pair{QStringLiteral("files-window"), filesPid}}) {
             FakeDesktop::Element window;
@@ -217,9 +219,8 @@ public:
     QString phase() const override { return phaseNow; }
     bool holdMode() const override { return hold; }
     bool undo() override { return onUndo ? onUndo() : false; }
-    QCoro::Task<DictationSelfTest::Outcome> dictate(QString sentence, QString label,
-                                                    std::optional<qint64> escapeAfterMs, bool handsFree,
-                                                    int circles) override
+    QCoro::Task<DictationSelfTest::Outcome>
+    dictate(QString sentence, QString label, std::optional<qint64> escapeAfterMs, bool handsFree, int circles) override
     {
         const Dictation d{sentence, label, escapeAfterMs, handsFree, circles};
         dictations << d;
@@ -260,10 +261,7 @@ public:
     void coolMicrophone() override { ++cools; }
     bool modelReady() const override { return modelReadyAfterMs && m_clock.uptimeMs() >= *modelReadyAfterMs; }
     bool modelDownloading() const override { return downloading; }
-    std::optional<QString> modelUnavailableReason() const override
-    {
-        return modelReady() ? std::nullopt : unavailable;
-    }
+    std::optional<QString> modelUnavailableReason() const override { return modelReady() ? std::nullopt : unavailable; }
     void setDraftVerbose(bool on) override { verbose = on; }
     bool accessibilityTrusted() override
     {

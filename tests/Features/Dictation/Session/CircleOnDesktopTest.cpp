@@ -79,7 +79,8 @@ TEST_F(AroundTheDictation, ACircleDrawnWhileDictatingIsPicturedAndPastedAfterThe
     ASSERT_TRUE(waitUntil(
         [&] {
             const FocusTarget t = runTask(desk.typing->probe()->read());
-            return t.app.pid == desk.fixture->pid() && t.hasField && t.readable && t.before.value_or(QString()).isEmpty();
+            return t.app.pid == desk.fixture->pid() && t.hasField && t.readable
+                   && t.before.value_or(QString()).isEmpty();
         },
         std::chrono::seconds(10)));
     Pointer pointer(privateDesktop->display());

@@ -60,7 +60,8 @@ protected:
     }
     static QString turn(int order, const QString &text, bool end)
     {
-        return QStringLiteral(R"({"type":"Turn","turn_order":%1,"transcript":"%2","end_of_turn":%3,"turn_is_formatted":%3,"words":[{"text":"w","start":0,"end":250,"word_is_final":true}]})")
+        return QStringLiteral(
+                   R"({"type":"Turn","turn_order":%1,"transcript":"%2","end_of_turn":%3,"turn_is_formatted":%3,"words":[{"text":"w","start":0,"end":250,"word_is_final":true}]})")
             .arg(order)
             .arg(text)
             .arg(end ? "true" : "false");
@@ -106,7 +107,10 @@ protected:
     GatedCloud gated{*this};
 };
 
-QString noSocket() { return QStringLiteral("session <ck> no socket within 800 ms of key-up: on-device this time"); }
+QString noSocket()
+{
+    return QStringLiteral("session <ck> no socket within 800 ms of key-up: on-device this time");
+}
 
 TEST_F(CloudPassTest, TheTokenOpensTheStream)
 {
@@ -303,7 +307,12 @@ TEST(CloudPassRules, TheSendRule)
     const Case cases[] = {
         {"terminal", [](FocusTarget &t) { t.appClass = AppClass::terminal; }, here, true},
         {"jetbrains", [](FocusTarget &t) { t.appClass = AppClass::jetbrains; }, here, true},
-        {"secure field", [](FocusTarget &t) { t.secure = true; t.fieldEmpty = false; }, here, true},
+        {"secure field",
+         [](FocusTarget &t) {
+             t.secure = true;
+             t.fieldEmpty = false;
+         },
+         here, true},
         {"field with text, old landing", [](FocusTarget &t) { t.fieldEmpty = false; }, landed(5000), false},
         {"field with text, no landing", [](FocusTarget &t) { t.fieldEmpty = false; }, std::nullopt, false},
         {"empty field, no landing", {}, std::nullopt, true},
@@ -343,9 +352,15 @@ TEST(CloudPassRules, AnUnreadFieldGoesOnFromWhatWasJustTypedIntoItsWindow)
         {"landed in the future", [&](auto &, auto &e, auto &) { e.at = now.addSecs(1); }, std::nullopt},
         {"another window of the program", [](auto &t, auto &, auto &) { t.window = 0x400100; }, std::nullopt},
         {"another process", [](auto &t, auto &, auto &) { t.app.pid = 43; }, std::nullopt},
-        {"no window named", [](auto &t, auto &e, auto &) { t.window = 0; e.window = 0; }, std::nullopt},
+        {"no window named",
+         [](auto &t, auto &e, auto &) {
+             t.window = 0;
+             e.window = 0;
+         },
+         std::nullopt},
         {"the user typed or clicked since", [](auto &, auto &, auto &inputs) { ++inputs; }, std::nullopt},
-        {"the field was read", [](auto &t, auto &, auto &) { t.setSurroundings(QStringLiteral("Hi"), {}); }, std::nullopt},
+        {"the field was read", [](auto &t, auto &, auto &) { t.setSurroundings(QStringLiteral("Hi"), {}); },
+         std::nullopt},
         {"a password field", [](auto &t, auto &, auto &) { t.secure = true; }, std::nullopt},
     };
     for (const auto &k : cases) {
@@ -663,7 +678,8 @@ TEST_F(CloudPassTest, AnEarlyPolishNoLongerWantedAbortsItsRequest)
     service->setPolishScript([](const QJsonObject &body) -> std::optional<Standin::Reply> {
         if (!body.value(QStringLiteral("text")).toString().contains(QLatin1String("first thing"), Qt::CaseInsensitive))
             return std::nullopt; // the final clean-up answers at once
-        Standin::Reply slow = Standin::Reply::json(QJsonObject{{QStringLiteral("text"), QStringLiteral("First thing.")}});
+        Standin::Reply slow =
+            Standin::Reply::json(QJsonObject{{QStringLiteral("text"), QStringLiteral("First thing.")}});
         slow.delayMs = 1500;
         return slow;
     });
@@ -675,7 +691,8 @@ TEST_F(CloudPassTest, AnEarlyPolishNoLongerWantedAbortsItsRequest)
     const Case cases[] = {
         {"the clean-up was decided without it",
          [this](const SessionPtr &s) {
-             const auto result = runTask(controller->polishing()->polishIfWanted(QStringLiteral("Something else."), s, {}));
+             const auto result =
+                 runTask(controller->polishing()->polishIfWanted(QStringLiteral("Something else."), s, {}));
              EXPECT_TRUE(result);
              EXPECT_EQ(s->polishSpeculative, QStringLiteral("none")) << "decided without the early piece";
          }},
@@ -685,8 +702,9 @@ TEST_F(CloudPassTest, AnEarlyPolishNoLongerWantedAbortsItsRequest)
         server.clearRequests();
         const int abandoned = server.abandonedConnections();
         makeCloud([this](DictationController::Deps &d) {
-            d.earlyPolish = std::make_shared<const Polish>(
-                APIClient(Backend::BaseUrls::at(server.baseUrl()), services.http.get(), services.keychain.get()), clock);
+            d.earlyPolish = std::make_shared<const Polish>(APIClient(Backend::BaseUrls::at(server.baseUrl()),
+                                                                     services.http.get(), services.keychain.get()),
+                                                           clock);
         });
         const SessionPtr s = listening();
         Cloud::TurnLedger::Turn turn;

@@ -44,16 +44,15 @@ struct DesktopTyping {
             return QStringLiteral("the Qt fixture did not start");
         if (!fixture->command(QStringLiteral("text multi ")) || !fixture->command(QStringLiteral("focus multi")))
             return QStringLiteral("the Qt fixture did not take its field");
-        poster = std::make_unique<Platform::Keys::X11KeyPoster>(
-            posted, Platform::Keys::X11KeyPoster::Options{desktop.display()});
+        poster = std::make_unique<Platform::Keys::X11KeyPoster>(posted, Platform::Keys::X11KeyPoster::Options{
+                                                                            desktop.display()});
         if (!poster->canPost())
             return QStringLiteral("XTest is missing on the private display");
         typing = std::make_unique<DictationTyping>(*poster, clock, *log, restClock);
-        const bool focused = waitUntil(
-            [&] {
-                const FocusTarget t = runTask(typing->probe()->read());
-                return t.app.pid == fixture->pid() && t.hasField && t.readable;
-            });
+        const bool focused = waitUntil([&] {
+            const FocusTarget t = runTask(typing->probe()->read());
+            return t.app.pid == fixture->pid() && t.hasField && t.readable;
+        });
         return focused ? QString() : QStringLiteral("the fixture's field never had the focus");
     }
 };

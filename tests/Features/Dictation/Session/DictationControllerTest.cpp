@@ -62,7 +62,10 @@ protected:
                                                  *services.clock, services.linkScheme.get());
     }
 
-    APIClient api() const { return APIClient(Backend::BaseUrls::at(server.baseUrl()), services.http.get(), services.keychain.get()); }
+    APIClient api() const
+    {
+        return APIClient(Backend::BaseUrls::at(server.baseUrl()), services.http.get(), services.keychain.get());
+    }
 
     void signIn()
     {
@@ -315,7 +318,8 @@ TEST_F(DictationControllerTest, RefillRunsOnlyWhenAllSixConditionsHold)
         {"a fresh token is held", true, true, false, true, false, false},
     };
     Platform::Sim::ScriptedRecognizer recognizer(*clock);
-    LocalDraft draft(&recognizer, *clock, *dictationLog, LocalDraft::Options{false, [] { return QStringLiteral("en_US"); }});
+    LocalDraft draft(&recognizer, *clock, *dictationLog,
+                     LocalDraft::Options{false, [] { return QStringLiteral("en_US"); }});
     signIn();
     for (const auto &c : cases) {
         if (!c.signedIn)
@@ -390,10 +394,12 @@ TEST_F(DictationControllerTest, TokenAnswersAreStoredByTheirRulesAndLoggedWithou
         EXPECT_EQ(c.preparing()->tokenCache().held.has_value(), k.stored) << k.name;
         if (k.stored) {
             EXPECT_EQ(c.preparing()->tokenCache().held->expiresAtMs - c.preparing()->tokenCache().held->mintedAtMs,
-                      k.answer.value("expiresIn").toInt() * 1000) << k.name;
+                      k.answer.value("expiresIn").toInt() * 1000)
+                << k.name;
         }
         const QString text = log();
-        EXPECT_EQ(text.contains(QStringLiteral("token ready for the next press, ") + k.line), k.line != nullptr) << k.name;
+        EXPECT_EQ(text.contains(QStringLiteral("token ready for the next press, ") + k.line), k.line != nullptr)
+            << k.name;
         if (!k.line) {
             EXPECT_FALSE(text.contains("token ready")) << k.name;
         }
@@ -466,7 +472,8 @@ TEST_F(DictationControllerTest, TheKeyArmsOnWatchableKeysWhateverTheAccessibilit
     EXPECT_TRUE(c.sensor()->holdMode()) << "the key arms with the accessibility switch off";
     EXPECT_EQ(c.widget()->hint(), QStringLiteral("Hold Right Alt to dictate"));
     const auto reported = [&] {
-        const auto body = QJsonDocument::fromJson(server.requests("POST", "/v1/dictation/devices").last().body).object();
+        const auto body =
+            QJsonDocument::fromJson(server.requests("POST", "/v1/dictation/devices").last().body).object();
         return body.value("permissions").toObject().value("accessibility").toBool();
     };
     EXPECT_FALSE(reported());
@@ -532,7 +539,12 @@ TEST_F(DictationControllerTest, ChangingTheKeyReArmsAndRefreshesTheHint)
 TEST_F(DictationControllerTest, TheIslandsAccessibilityButtonRereadsTheGrantAndOpensTheSettings)
 {
     QList<Permissions::Panel> opened;
-    auto &c = make([&](auto &deps) { deps.opener = [&](Permissions::Panel p) { opened << p; return true; }; });
+    auto &c = make([&](auto &deps) {
+        deps.opener = [&](Permissions::Panel p) {
+            opened << p;
+            return true;
+        };
+    });
     keys.allowed = false;
     c.start();
     EXPECT_FALSE(c.sensor()->holdMode());

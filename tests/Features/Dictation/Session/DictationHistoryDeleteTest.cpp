@@ -53,9 +53,9 @@ TEST_F(DictationHistoryDeleteTest, ARowsDeleteErasesItHereAndOnTheService)
     runTask(c.sync()->drain());
     ASSERT_EQ(service->sessions().size(), 3);
 
-    DictationStore store(std::nullopt, DictationStore::Operations::fromApi(
-                                           APIClient(Backend::BaseUrls::at(server.baseUrl()), services.http.get(),
-                                                     services.keychain.get())));
+    DictationStore store(std::nullopt,
+                         DictationStore::Operations::fromApi(APIClient(Backend::BaseUrls::at(server.baseUrl()),
+                                                                       services.http.get(), services.keychain.get())));
     store.setForgetting(c.forgetStage()->forgetting());
     Platform::Sim::SimClipboard clipboard;
     DictationHistorySection section({&store, settings.get(), &clipboard, [this] { return clock->now(); },

@@ -28,7 +28,7 @@ protected:
             if (grants)
                 d.permissions = grants;
             typing.onInsert = [this](QString text, FocusTarget target,
-                                 std::optional<RichPaste> rich) -> QCoro::Task<InsertResult> {
+                                     std::optional<RichPaste> rich) -> QCoro::Task<InsertResult> {
                 inserted << text;
                 richGiven << rich.has_value();
                 InsertResult result = answer;
@@ -94,21 +94,37 @@ TEST_F(LandingTest, TheDraftLandsAndEachInsertOutcomeLeavesItsHudHistoryAndLastR
         InsertOutcome outcome;
         QString hud;
         std::vector<std::pair<QString, std::optional<QString>>> lines; ///< kind, correction
-        std::optional<bool> landed; ///< lastResult's landed; none: no last result
-        QStringList copied = {};    ///< what went on the clipboard for the user
+        std::optional<bool> landed;                                    ///< lastResult's landed; none: no last result
+        QStringList copied = {};                                       ///< what went on the clipboard for the user
     };
     const std::vector<Case> cases{
-        {"landed", InsertOutcome::Landed{InsertMethod::paste, true}, "done",
-         {{"draft", std::nullopt}, {"inserted", std::nullopt}}, true},
-        {"no field", InsertOutcome::NotTyped{NotTypedReason::refused}, "notTyped",
-         {{"draft", std::nullopt}, {"failed", QString("no_field")}}, false},
-        {"no permission", InsertOutcome::NotTyped{NotTypedReason::needsPermission}, "notTyped",
-         {{"draft", std::nullopt}, {"failed", QString("no_permission")}}, false},
+        {"landed",
+         InsertOutcome::Landed{InsertMethod::paste, true},
+         "done",
+         {{"draft", std::nullopt}, {"inserted", std::nullopt}},
+         true},
+        {"no field",
+         InsertOutcome::NotTyped{NotTypedReason::refused},
+         "notTyped",
+         {{"draft", std::nullopt}, {"failed", QString("no_field")}},
+         false},
+        {"no permission",
+         InsertOutcome::NotTyped{NotTypedReason::needsPermission},
+         "notTyped",
+         {{"draft", std::nullopt}, {"failed", QString("no_permission")}},
+         false},
         // The desktop stopped taking keys after "Hello ": the rest is at hand.
-        {"typed only in part", InsertOutcome::NotTyped{NotTypedReason::partly, QStringLiteral("world")}, "notTyped",
-         {{"draft", std::nullopt}, {"failed", QString("partly")}}, false, {QStringLiteral("world")}},
-        {"failed", InsertOutcome::Failed{QStringLiteral("timeout")}, "notTyped",
-         {{"draft", std::nullopt}, {"failed", QString("timeout")}}, false},
+        {"typed only in part",
+         InsertOutcome::NotTyped{NotTypedReason::partly, QStringLiteral("world")},
+         "notTyped",
+         {{"draft", std::nullopt}, {"failed", QString("partly")}},
+         false,
+         {QStringLiteral("world")}},
+        {"failed",
+         InsertOutcome::Failed{QStringLiteral("timeout")},
+         "notTyped",
+         {{"draft", std::nullopt}, {"failed", QString("timeout")}},
+         false},
         {"secure", InsertOutcome::RefusedSecure{}, "secure", {{"draft", std::nullopt}}, std::nullopt},
     };
     for (const Case &c : cases) {
@@ -225,7 +241,8 @@ TEST_F(LandingTest, ALoneSendPressesReturnOrIsTypedAsAWord)
         build();
         dictate(QStringLiteral("send"));
         EXPECT_EQ(returns, 1);
-        EXPECT_TRUE(inserted.isEmpty()) << inserted.join(u'|').toStdString() << " raw:" << controller->session()->texts.draftRaw.value_or("-").toStdString();
+        EXPECT_TRUE(inserted.isEmpty()) << inserted.join(u'|').toStdString()
+                                        << " raw:" << controller->session()->texts.draftRaw.value_or("-").toStdString();
         EXPECT_TRUE(lines().contains(QStringLiteral("session <ck> send alone pressed=") + (posted ? "true" : "false")));
         EXPECT_TRUE(hud.contains(posted ? "cancelled" : "error")) << hud.join(u',').toStdString();
         if (!posted) {
@@ -290,8 +307,9 @@ TEST_F(LandingTest, AConcludedDictationReturnsToIdleFiveSecondsLater)
 {
     auto &ctl = build();
     QList<std::pair<int, qint64>> phases;
-    QObject::connect(&ctl, &DictationController::phaseChanged, &ctl,
-                     [&] { phases.append({int(ctl.phase()), clock->continuousMs()}); });
+    QObject::connect(&ctl, &DictationController::phaseChanged, &ctl, [&] {
+        phases.append({int(ctl.phase()), clock->continuousMs()});
+    });
     dictate(QStringLiteral("hello world"));
     ASSERT_EQ(ctl.phase(), P::done);
     ASSERT_FALSE(phases.isEmpty());

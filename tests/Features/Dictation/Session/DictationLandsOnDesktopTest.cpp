@@ -104,12 +104,15 @@ TEST_F(LandsOnDesktop, WordsMeantForAWindowThatClosedOrWentBehindAreKeptNotTyped
         // Two windows of one process: the field the accessibility bus reads
         // must be the first window's (empty), not its sibling's.
         FocusTarget began;
-        ASSERT_TRUE(waitUntil([&] {
-            began = runTask(probe->read());
-            return began.app.pid == meantPid
-                && (then != Then::behindItsSibling
-                    || (began.window == meantWindow && began.hasField && began.before.value_or(QStringLiteral("-")).isEmpty()));
-        }, 10s));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                began = runTask(probe->read());
+                return began.app.pid == meantPid
+                       && (then != Then::behindItsSibling
+                           || (began.window == meantWindow && began.hasField
+                               && began.before.value_or(QStringLiteral("-")).isEmpty()));
+            },
+            10s));
         ASSERT_NE(began.window, 0u) << "X11 names the focused window";
 
         auto &ctl = make([this](DictationController::Deps &deps) { typeOnDesktop(deps); });
@@ -121,10 +124,12 @@ TEST_F(LandsOnDesktop, WordsMeantForAWindowThatClosedOrWentBehindAreKeptNotTyped
                 desk.fixture.reset();
             if (then == Then::behindItsSibling) {
                 ASSERT_TRUE(desk.fixture->command(QStringLiteral("focus second")));
-                ASSERT_TRUE(waitUntil([&] {
-                    const FocusTarget now = runTask(probe->read());
-                    return now.app.pid == meantPid && now.window != 0 && now.window != meantWindow;
-                }, 10s));
+                ASSERT_TRUE(waitUntil(
+                    [&] {
+                        const FocusTarget now = runTask(probe->read());
+                        return now.app.pid == meantPid && now.window != 0 && now.window != meantWindow;
+                    },
+                    10s));
             } else {
                 ASSERT_TRUE(other->command(QStringLiteral("focus multi")));
                 ASSERT_TRUE(waitUntil([&] { return runTask(probe->read()).app.pid == other->pid(); }, 10s));
@@ -205,12 +210,14 @@ TEST_F(LandsOnDesktop, ASecondDictationIntoTheSameTerminalStartsWithTheSpaceTheF
     Window window = 0;
     ASSERT_TRUE(waitUntil([&] { return (window = terminal()) != 0; }, 10s));
     FocusProbe *probe = desk.typing->probe();
-    ASSERT_TRUE(waitUntil([&] {
-        XSetInputFocus(dpy, window, RevertToParent, CurrentTime);
-        XSync(dpy, False);
-        const FocusTarget t = runTask(probe->read());
-        return t.app.pid == xterm.pid() || t.app.name == QStringLiteral("XTerm");
-    }, 10s));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            XSetInputFocus(dpy, window, RevertToParent, CurrentTime);
+            XSync(dpy, False);
+            const FocusTarget t = runTask(probe->read());
+            return t.app.pid == xterm.pid() || t.app.name == QStringLiteral("XTerm");
+        },
+        10s));
 
     make([this](DictationController::Deps &deps) { typeOnDesktop(deps); });
     const auto inTerminal = [&] { return QString::fromUtf8(xterm.typed()); };

@@ -50,11 +50,11 @@ TEST_F(LearnedTest, EachMemberLoadsOnItsOwnAndBadPartsFallBackToEmpty)
         {"empty object", "{}", false, 0},
         {"both", R"({"spellings":{"नमस्ते":"namaste"},"style":{"apps":{"a.b":[{"at":1.5,"observation":"contracted"}]}}})",
          true, 1},
-        {"style entry without at", R"({"spellings":{"नमस्ते":"namaste"},"style":{"apps":{"a.b":[{"observation":"contracted"}]}}})",
-         false, 1},
+        {"style entry without at",
+         R"({"spellings":{"नमस्ते":"namaste"},"style":{"apps":{"a.b":[{"observation":"contracted"}]}}})", false, 1},
         {"unknown observation", R"({"style":{"apps":{"a.b":[{"at":1,"observation":"shouted"}]}}})", false, 0},
-        {"spellings not strings", R"({"spellings":{"x":1},"style":{"apps":{"a.b":[{"at":2,"observation":"expanded"}]}}})",
-         true, 0},
+        {"spellings not strings",
+         R"({"spellings":{"x":1},"style":{"apps":{"a.b":[{"at":2,"observation":"expanded"}]}}})", true, 0},
     };
     for (const Case &c : cases) {
         QFile::remove(path());
@@ -75,7 +75,8 @@ TEST_F(LearnedTest, StyleTimesAreSecondsSince2001WithAFraction)
     DictationLearned learned(path());
     LearnedCache cache;
     const QDateTime at = QDateTime(QDate(2001, 1, 1), QTime(0, 0, 10, 250), Qt::UTC);
-    cache.style.apps.insert(QStringLiteral("com.apple.TextEdit"), {{StyleMemory::Observation::droppedTrailingPeriod, at}});
+    cache.style.apps.insert(QStringLiteral("com.apple.TextEdit"),
+                            {{StyleMemory::Observation::droppedTrailingPeriod, at}});
     cache.spellings.insert(QStringLiteral("दोस्त"), QStringLiteral("dost"));
     learned.setCache(cache);
     learned.save();

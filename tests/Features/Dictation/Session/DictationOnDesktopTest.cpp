@@ -93,7 +93,8 @@ protected:
         Platform::Sim::memoryKeychain(services)->item = QByteArray("tok");
         runTask(session->restore());
         ASSERT_EQ(session->state(), SessionStore::State::SignedIn);
-        keys = std::make_unique<Platform::Keys::X11KeySource>(posted, Platform::Keys::X11KeySource::Options{xvfb.name()});
+        keys =
+            std::make_unique<Platform::Keys::X11KeySource>(posted, Platform::Keys::X11KeySource::Options{xvfb.name()});
     }
     void TearDown() override
     {
@@ -117,7 +118,8 @@ protected:
         // the words are taken as typed so the session's road ends in "done".
         typing = ScriptedTyping{};
         deps.typing = &typing;
-        typing.onInsert = [this](QString text, FocusTarget target, std::optional<RichPaste>) -> QCoro::Task<InsertResult> {
+        typing.onInsert = [this](QString text, FocusTarget target,
+                                 std::optional<RichPaste>) -> QCoro::Task<InsertResult> {
             typed << text;
             co_return InsertResult{InsertOutcome::Landed{InsertMethod::accessible, true}, target, text};
         };
@@ -158,7 +160,8 @@ protected:
                                   QStringLiteral("--device=%1").arg(QLatin1String(PulseTestServer::sinkName)),
                                   QStringLiteral("--format=s16le"), QStringLiteral("--rate=%1").arg(phraseRate),
                                   QStringLiteral("--channels=1")},
-                                 {{QStringLiteral("PULSE_SERVER"), pulse.address()}}, phrase + QByteArray(32000, '\0')));
+                                 {{QStringLiteral("PULSE_SERVER"), pulse.address()}},
+                                 phrase + QByteArray(32000, '\0')));
         ASSERT_TRUE(waitUntil([&] { return !player.running(); }, 15s));
         // The first press loads the recogniser's models (seconds on a busy
         // machine); the key stays held, as a speaker goes on, until live
@@ -168,9 +171,12 @@ protected:
         keyUp = true;
         if (released)
             released();
-        ASSERT_TRUE(waitUntil([&] { return controller->phase() == DictationController::Phase::done
-                                           || controller->widget()->stateName() == QLatin1String("empty"); },
-                              20s));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return controller->phase() == DictationController::Phase::done
+                       || controller->widget()->stateName() == QLatin1String("empty");
+            },
+            20s));
     }
     /// Makes `said`, spoken by espeak-ng, the phrase the microphone hears.
     void speak(const QString &said)
@@ -215,14 +221,16 @@ protected:
     Platform::DesktopMicPermission permission;
     Platform::Sim::SimSleepWatch sleepWatch;
     DictationMic mic{{&capture, &reader, &permission, &sleepWatch, &clock}, dictationLog};
-    LocalDraft draft{&recognizer, clock, dictationLog, LocalDraft::Options{false, [] { return QStringLiteral("en_US"); }}};
+    LocalDraft draft{&recognizer, clock, dictationLog,
+                     LocalDraft::Options{false, [] { return QStringLiteral("en_US"); }}};
     ScriptedTyping typing; // outlives the controller
     std::unique_ptr<DictationController> controller;
     /// Each session's stream on a real socket to the speech peer.
     std::shared_ptr<Cloud::StreamOpener> peerStreams()
     {
         return std::make_shared<Cloud::SocketStreams>(std::make_shared<Platform::SystemWebSockets>(), clock,
-                                                      peer->url(), [log = &dictationLog](const QString &l) { log->append(l); });
+                                                      peer->url(),
+                                                      [log = &dictationLog](const QString &l) { log->append(l); });
     }
     QStringList hud;
     QStringList live;
@@ -248,8 +256,8 @@ TEST_F(DictationOnDesktop, HoldingRightAltWhileAPhrasePlaysDraftsItsWords)
     EXPECT_FALSE(typed.first().trimmed().isEmpty());
     EXPECT_TRUE(server.requests("POST", "/v1/operator/stt-token").isEmpty()) << "no cloud for Instant";
     const QString text = log();
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("session \\S+ prepare$"),
-                                                 QRegularExpression::MultilineOption)))
+    EXPECT_TRUE(
+        text.contains(QRegularExpression(QStringLiteral("session \\S+ prepare$"), QRegularExpression::MultilineOption)))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("session \\S+ listen locked=false app=\\S+ input="))));
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("session \\S+ finish live=[1-9]"))));
@@ -311,9 +319,9 @@ TEST_F(DictationOnDesktop, TheCloudPassStreamsThePhraseToTheSpeechPeer)
     ASSERT_GT(head, 0);
     EXPECT_EQ(sent.left(head), kept.left(head)) << "the pre-roll goes first";
     EXPECT_EQ(forcedAfterKeyUp, true) << "ForceEndpoint at release";
-    EXPECT_TRUE(std::any_of(live.begin(), live.end(),
-                            [](const QString &t) { return t.startsWith(QLatin1String("the stand-in heard")); }))
-        << live.join(u'|').toStdString();
+    EXPECT_TRUE(std::any_of(live.begin(), live.end(), [](const QString &t) {
+        return t.startsWith(QLatin1String("the stand-in heard"));
+    })) << live.join(u'|').toStdString();
     ASSERT_EQ(typed.size(), 1);
     EXPECT_TRUE(typed.first().contains(QLatin1String("stand-in heard every word you said")))
         << typed.first().toStdString();
@@ -327,13 +335,12 @@ TEST_F(DictationOnDesktop, TheCloudPassStreamsThePhraseToTheSpeechPeer)
 TEST_F(DictationOnDesktop, ATokenLatePastTheSocketWaitLandsTheDraft)
 {
     settings->setDictationOutput(Settings::DictationOutput::accurate);
-    Standin::Reply late = Standin::Reply::json(QJsonObject{{"token", "late"}, {"expiresIn", 60}, {"onDeviceOnly", false}});
+    Standin::Reply late =
+        Standin::Reply::json(QJsonObject{{"token", "late"}, {"expiresIn", 60}, {"onDeviceOnly", false}});
     late.delayMs = 30'000;
     server.on("POST", QStringLiteral("/v1/operator/stt-token"), late);
     service->setTranscribeScript([](const QJsonObject &) { return Standin::Reply::raw(404, QByteArray()); });
-    make([&](DictationController::Deps &d) {
-        d.streams = peerStreams();
-    });
+    make([&](DictationController::Deps &d) { d.streams = peerStreams(); });
     dictate();
 
     EXPECT_TRUE(peer->connections().isEmpty());
@@ -375,9 +382,7 @@ TEST_F(DictationOnDesktop, TheCloudPassTypesTheWordsThePeerHeard)
     const QString said = QStringLiteral("please send the quarterly report to the whole team before friday");
     ASSERT_NO_FATAL_FAILURE(speak(said));
     settings->setDictationOutput(Settings::DictationOutput::accurate);
-    make([&](DictationController::Deps &d) {
-        d.streams = peerStreams();
-    });
+    make([&](DictationController::Deps &d) { d.streams = peerStreams(); });
     ASSERT_TRUE(controller->policy().cloudPass());
     dictate();
 

@@ -31,22 +31,23 @@ protected:
         SessionFixture::SetUp();
         focus.hasField = true;
         focus.readable = true;
-        focus.element = AccessibleElement(AccessibleElement::Ref{QStringLiteral(":1.7"), QStringLiteral("/org/a11y/atspi/accessible/9")});
+        focus.element = AccessibleElement(
+            AccessibleElement::Ref{QStringLiteral(":1.7"), QStringLiteral("/org/a11y/atspi/accessible/9")});
     }
 
     DictationController &build()
     {
         auto &c = make([this](DictationController::Deps &deps) { deps.syncNudge = &nudge; });
         c.editWatch()->setFieldReader({[this](FocusTarget) -> QCoro::Task<bool> {
-                              ++sameAsks;
-                              co_return stillThere;
-                          },
-                          [this](FocusTarget) -> QCoro::Task<std::optional<QString>> {
-                              ++valueReads;
-                              if (edit && controller->session() && controller->session()->typed)
-                                  co_return edit(*controller->session()->typed);
-                              co_return field;
-                          }});
+                                           ++sameAsks;
+                                           co_return stillThere;
+                                       },
+                                       [this](FocusTarget) -> QCoro::Task<std::optional<QString>> {
+                                           ++valueReads;
+                                           if (edit && controller->session() && controller->session()->typed)
+                                               co_return edit(*controller->session()->typed);
+                                           co_return field;
+                                       }});
         return c;
     }
 
@@ -116,7 +117,11 @@ TEST(EditWatchOwnership, ANewerDictationIntoTheSameFieldTakesItOver)
     const auto b = std::optional(fieldOf(42, QStringLiteral("/b")));
     const auto bare = std::optional(fieldOf(42, std::nullopt));
     const auto other = std::optional(fieldOf(7, QStringLiteral("/a")));
-    struct Case { const char *name; std::optional<FocusTarget> mine, newer; bool owns; };
+    struct Case {
+        const char *name;
+        std::optional<FocusTarget> mine, newer;
+        bool owns;
+    };
     const Case cases[] = {
         {"no target here", none, a, true},
         {"no target there", a, none, true},
@@ -159,7 +164,8 @@ TEST_F(EditWatchTest, AnEditIsMarkedSyncedAndTeachesASpellingHere)
     ASSERT_EQ(cache.learnedPairs.size(), 1);
     EXPECT_EQ(cache.learnedPairs[0].from, QStringLiteral("catherine"));
     EXPECT_EQ(cache.learnedPairs[0].to, QStringLiteral("Kathryn"));
-    EXPECT_TRUE(learnLines().contains(QStringLiteral("session <ck> learn spelling: kept 0 word(s), 1 pair(s) on this computer")))
+    EXPECT_TRUE(learnLines().contains(
+        QStringLiteral("session <ck> learn spelling: kept 0 word(s), 1 pair(s) on this computer")))
         << learnLines().join(u'\n').toStdString();
     // Only the learning lines name the words.
     log->flush();
@@ -252,12 +258,15 @@ TEST_F(EditWatchTest, StyleLettersRefusedLessonsAndRomanisedSpellings)
     controller->editWatch()->learn(s, QStringLiteral("namaste dost"), QString::fromUtf8("नमस्ते दोस्त"), t);
     EXPECT_TRUE(lines().contains(QStringLiteral("session k0a learn letters: native by hand in app:org.example.editor")))
         << lines().join(u'\n').toStdString();
-    EXPECT_EQ(settings->rules()->votes().value(QStringLiteral("app:org.example.editor")).value(QStringLiteral("native")), 1);
+    EXPECT_EQ(
+        settings->rules()->votes().value(QStringLiteral("app:org.example.editor")).value(QStringLiteral("native")), 1);
 
     // A lesson the account refused is rejected here.
-    setCache([](auto &c) { c.refusedLessons = {DictationDictionary::lessonKey(QStringLiteral("catherine"), QStringLiteral("Kathryn"))}; });
+    setCache([](auto &c) {
+        c.refusedLessons = {DictationDictionary::lessonKey(QStringLiteral("catherine"), QStringLiteral("Kathryn"))};
+    });
     controller->editWatch()->learn(sessionWith(QStringLiteral("k0b"), true), QStringLiteral("call catherine now"),
-                      QStringLiteral("call Kathryn now"), t);
+                                   QStringLiteral("call Kathryn now"), t);
     EXPECT_TRUE(lines().contains(QStringLiteral("session k0b learn spelling: rejected (refused-by-account)")));
     EXPECT_TRUE(controller->dictionary()->cache().learnedPairs.isEmpty());
 
@@ -320,19 +329,20 @@ TEST_F(EditWatchTest, TheAccountsAnswerPromotesOrRemembersTheLesson)
         return QStringLiteral("dismissed");
     });
     QStringList offered;
-    QObject::connect(controller->editWatch(), &DictationEditWatch::learnOffered, [&](const QString &k) { offered << k; });
+    QObject::connect(controller->editWatch(), &DictationEditWatch::learnOffered,
+                     [&](const QString &k) { offered << k; });
     const auto s = sessionWith(QStringLiteral("kaa"), true);
     controller->editWatch()->learn(s, QStringLiteral("call catherine now"), QStringLiteral("call Kathryn now"), focus);
     ASSERT_TRUE(waitUntil([&] { return !offered.isEmpty(); }));
     EXPECT_EQ(service->learnCalls(QStringLiteral("install-1")), 1);
     const auto cache = controller->dictionary()->cache();
-    EXPECT_TRUE(std::any_of(cache.replacements.cbegin(), cache.replacements.cend(),
-                            [](const ReplacementPair &p) { return p.to == QLatin1String("Kathryn"); }))
-        << "accepted lesson promoted";
+    EXPECT_TRUE(std::any_of(cache.replacements.cbegin(), cache.replacements.cend(), [](const ReplacementPair &p) {
+        return p.to == QLatin1String("Kathryn");
+    })) << "accepted lesson promoted";
 
     clock->advance(std::chrono::seconds(11));
     controller->editWatch()->learn(sessionWith(QStringLiteral("kab"), true), QStringLiteral("and made tea"),
-                      QStringLiteral("and Maide tea"), focus);
+                                   QStringLiteral("and Maide tea"), focus);
     ASSERT_TRUE(waitUntil([&] { return offered.size() == 2; }));
     EXPECT_TRUE(controller->dictionary()->cache().refusedLessons.contains(
         DictationDictionary::lessonKey(QStringLiteral("made"), QStringLiteral("Maide"))));

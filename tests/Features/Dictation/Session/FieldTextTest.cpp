@@ -57,21 +57,23 @@ TEST(FieldTextSurface, TheFirstRuleThatAppliesNamesTheSurface)
     };
     const QString vscode = QStringLiteral("com.microsoft.VSCode");
     const std::vector<Case> cases{
-        {"commit title wins over any app", with(target("com.apple.Safari", AppClass::webkit),
-                                                [](FocusTarget &t) { t.windowTitle = "COMMIT_EDITMSG — velto"; }),
+        {"commit title wins over any app",
+         with(target("com.apple.Safari", AppClass::webkit),
+              [](FocusTarget &t) { t.windowTitle = "COMMIT_EDITMSG — velto"; }),
          S::commit},
-        {"commit prompt before the caret", with(target("x.y", AppClass::native), [](FocusTarget &t) {
-             t.before = "$ git commit -m \"";
-         }),
-         S::commit},
-        {"terminal even with a page address", with(target("org.gnome.Terminal", AppClass::terminal),
-                                                   [](FocusTarget &t) { t.url = QUrl("https://slack.com/x"); }),
+        {"commit prompt before the caret",
+         with(target("x.y", AppClass::native), [](FocusTarget &t) { t.before = "$ git commit -m \""; }), S::commit},
+        {"terminal even with a page address",
+         with(target("org.gnome.Terminal", AppClass::terminal),
+              [](FocusTarget &t) { t.url = QUrl("https://slack.com/x"); }),
          S::terminal},
-        {"by host", with(target("com.google.Chrome", AppClass::chromium),
-                         [](FocusTarget &t) { t.url = QUrl("https://mail.google.com/mail/u/0"); }),
+        {"by host",
+         with(target("com.google.Chrome", AppClass::chromium),
+              [](FocusTarget &t) { t.url = QUrl("https://mail.google.com/mail/u/0"); }),
          S::email},
-        {"pull request page", with(target("com.google.Chrome", AppClass::chromium),
-                                   [](FocusTarget &t) { t.url = QUrl("https://github.com/a/b/pull/3"); }),
+        {"pull request page",
+         with(target("com.google.Chrome", AppClass::chromium),
+              [](FocusTarget &t) { t.url = QUrl("https://github.com/a/b/pull/3"); }),
          S::prMarkdown},
         {"by bundle", target("com.tinyspeck.slackmacgap", AppClass::electron), S::chatWork},
         {"editor pane", with(target(vscode, AppClass::electron), [](FocusTarget &t) { t.pane = EditorPane::editor; }),
@@ -113,8 +115,7 @@ TEST(FieldTextSendAlone, OnlyTheSendCommandWithNoTextIsALoneSend)
 
 TEST(FieldTextLogTag, DecisionsAreLoggedByCountsNeverWords)
 {
-    EXPECT_EQ(LandingRules::logTag(TailReplacement{3, 0, QStringLiteral("héllo")}),
-              "replace(delete=3 insert=5)");
+    EXPECT_EQ(LandingRules::logTag(TailReplacement{3, 0, QStringLiteral("héllo")}), "replace(delete=3 insert=5)");
     EXPECT_EQ(LandingRules::logTag(Reconciler::Skip{QStringLiteral("moved")}), "skip(moved)");
 }
 
@@ -143,7 +144,8 @@ TEST_F(FieldTextTest, MarkupIsRenderedForTheSurfaceAndRichPasteOnlyWhereTheField
         EXPECT_EQ(controller->fieldText()->forTheField(c.text, *s, c.argument), c.typed) << c.name;
         EXPECT_EQ(s->rich.has_value(), c.rich) << c.name;
         if (c.rich) {
-            EXPECT_TRUE(s->rich->html.contains(QLatin1String("<b>")) || s->rich->html.contains(QLatin1String("<strong>")))
+            EXPECT_TRUE(s->rich->html.contains(QLatin1String("<b>"))
+                        || s->rich->html.contains(QLatin1String("<strong>")))
                 << s->rich->html.toStdString();
         }
     }

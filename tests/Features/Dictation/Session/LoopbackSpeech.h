@@ -11,7 +11,6 @@
 #include "Platform/WebSocket/WebSocket.h"
 #include "SpeechPeer.h"
 
-
 namespace Velto::Testing {
 
 class LoopbackSpeechFixture : public SessionFixture {

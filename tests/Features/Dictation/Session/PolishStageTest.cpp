@@ -100,11 +100,19 @@ TEST_F(PolishStageTest, WhichWordsGoToTheCleanUp)
         bool wanted;
     };
     const Case cases[] = {
-        {"instant output has no cloud pass", Settings::DictationOutput::instant, QStringLiteral("hello"), {QStringLiteral("shorter")}, false},
+        {"instant output has no cloud pass",
+         Settings::DictationOutput::instant,
+         QStringLiteral("hello"),
+         {QStringLiteral("shorter")},
+         false},
         {"blank text", Settings::DictationOutput::polished, QStringLiteral(" \n "), {}, false},
         {"polished output", Settings::DictationOutput::polished, QStringLiteral("hello"), {}, true},
         {"accurate without directives", Settings::DictationOutput::accurate, QStringLiteral("hello"), {}, false},
-        {"accurate with a directive", Settings::DictationOutput::accurate, QStringLiteral("hello"), {QStringLiteral("shorter")}, true},
+        {"accurate with a directive",
+         Settings::DictationOutput::accurate,
+         QStringLiteral("hello"),
+         {QStringLiteral("shorter")},
+         true},
     };
     for (const Case &k : cases) {
         settings->setDictationOutput(k.output);
@@ -148,8 +156,13 @@ TEST_F(PolishStageTest, TheEarlyCleanUpStandsOnlyForTheSameWords)
         {"hit", QStringLiteral("Hello there."), PolishOutcome::ok, QStringLiteral("Hello there."), "hit", false, {}},
         {"other words", QStringLiteral("Hello there."), PolishOutcome::ok, QStringLiteral("Hello where."), "miss", true,
          QStringLiteral("text")},
-        {"early one failed", QStringLiteral("Hello there."), PolishOutcome::offline, QStringLiteral("Hello there."),
-         "miss", true, {}},
+        {"early one failed",
+         QStringLiteral("Hello there."),
+         PolishOutcome::offline,
+         QStringLiteral("Hello there."),
+         "miss",
+         true,
+         {}},
         {"none", std::nullopt, PolishOutcome::ok, QStringLiteral("Hello there."), "none", true, {}},
     };
     for (const Case &k : cases) {
@@ -162,8 +175,8 @@ TEST_F(PolishStageTest, TheEarlyCleanUpStandsOnlyForTheSameWords)
         if (k.formatted) {
             s->speculation = std::make_shared<Speculation>();
             s->speculation->formatted = k.formatted;
-            s->speculation->task = ready(PolishResult{QStringLiteral("Hello there!"), k.earlyOutcome, 900, 4000,
-                                                      std::nullopt, true, 300});
+            s->speculation->task =
+                ready(PolishResult{QStringLiteral("Hello there!"), k.earlyOutcome, 900, 4000, std::nullopt, true, 300});
         }
         const auto before = lines().size();
         const auto result = runTask(c.polishing()->polishIfWanted(k.final, s, {}));
@@ -185,7 +198,8 @@ TEST_F(PolishStageTest, TheEarlyCleanUpStandsOnlyForTheSameWords)
             EXPECT_TRUE(s->markup) << "an ok result's markup is kept";
         }
         const QStringList added = lines().mid(before);
-        const QString missLine = QStringLiteral("session <ck> speculative clean-up missed (%1)").arg(k.missed.value_or("-"));
+        const QString missLine =
+            QStringLiteral("session <ck> speculative clean-up missed (%1)").arg(k.missed.value_or("-"));
         EXPECT_EQ(added.contains(missLine), k.missed.has_value()) << added.join(u'\n').toStdString();
         signal(SensorSignal::escape());
         controller.reset();
@@ -264,29 +278,88 @@ TEST_F(PolishStageTest, TheReceiptSaysWhereTheWordsCameFrom)
     };
     const QString noAnswer = QStringLiteral("The cloud pass didn't answer, so the words came from this computer.");
     const Case cases[] = {
-        {"on-device only", true, CloudFailure(CloudFailure::OnDeviceOnly{}), {}, Settings::DictationOutput::accurate,
-         QStringLiteral("on-device"), QStringLiteral("On-device only is on in your dictation settings."),
+        {"on-device only",
+         true,
+         CloudFailure(CloudFailure::OnDeviceOnly{}),
+         {},
+         Settings::DictationOutput::accurate,
+         QStringLiteral("on-device"),
+         QStringLiteral("On-device only is on in your dictation settings."),
          QStringLiteral("onDeviceOnly")},
-        {"offline", true, CloudFailure(CloudFailure::Offline{}), {}, Settings::DictationOutput::accurate,
-         QStringLiteral("on-device"), QStringLiteral("No connection, so the words came from this computer."),
+        {"offline",
+         true,
+         CloudFailure(CloudFailure::Offline{}),
+         {},
+         Settings::DictationOutput::accurate,
+         QStringLiteral("on-device"),
+         QStringLiteral("No connection, so the words came from this computer."),
          QStringLiteral("offline")},
-        {"dropped", true, CloudFailure(CloudFailure::Dropped{QStringLiteral("socket closed")}), {},
-         Settings::DictationOutput::accurate, QStringLiteral("on-device"), noAnswer,
+        {"dropped",
+         true,
+         CloudFailure(CloudFailure::Dropped{QStringLiteral("socket closed")}),
+         {},
+         Settings::DictationOutput::accurate,
+         QStringLiteral("on-device"),
+         noAnswer,
          QStringLiteral("dropped(\"socket closed\")")},
-        {"no final in time", true, {}, {}, Settings::DictationOutput::accurate, QStringLiteral("on-device"), {},
+        {"no final in time",
+         true,
+         {},
+         {},
+         Settings::DictationOutput::accurate,
+         QStringLiteral("on-device"),
+         {},
          QStringLiteral("no final in time")},
-        {"instant: no cloud pass wanted", true, {}, {}, Settings::DictationOutput::instant,
-         QStringLiteral("on-device"), {}, {}},
-        {"not polished", false, {}, PolishOutcome::ok, Settings::DictationOutput::accurate, QStringLiteral("as said"), {}, {}},
+        {"instant: no cloud pass wanted",
+         true,
+         {},
+         {},
+         Settings::DictationOutput::instant,
+         QStringLiteral("on-device"),
+         {},
+         {}},
+        {"not polished",
+         false,
+         {},
+         PolishOutcome::ok,
+         Settings::DictationOutput::accurate,
+         QStringLiteral("as said"),
+         {},
+         {}},
         {"no clean-up ran", false, {}, {}, Settings::DictationOutput::polished, QStringLiteral("as said"), {}, {}},
         {"ok", false, {}, PolishOutcome::ok, Settings::DictationOutput::polished, QStringLiteral("polished"), {}, {}},
-        {"unchanged", false, {}, PolishOutcome::unchanged, Settings::DictationOutput::polished, QStringLiteral("as said"), {}, {}},
-        {"timeout", false, {}, PolishOutcome::timeout, Settings::DictationOutput::polished,
-         QStringLiteral("clean-up timed out"), {}, {}},
-        {"offline clean-up", false, {}, PolishOutcome::offline, Settings::DictationOutput::polished,
-         QStringLiteral("clean-up unavailable"), {}, {}},
-        {"failed clean-up", false, {}, PolishOutcome::error, Settings::DictationOutput::polished,
-         QStringLiteral("clean-up unavailable"), {}, {}},
+        {"unchanged",
+         false,
+         {},
+         PolishOutcome::unchanged,
+         Settings::DictationOutput::polished,
+         QStringLiteral("as said"),
+         {},
+         {}},
+        {"timeout",
+         false,
+         {},
+         PolishOutcome::timeout,
+         Settings::DictationOutput::polished,
+         QStringLiteral("clean-up timed out"),
+         {},
+         {}},
+        {"offline clean-up",
+         false,
+         {},
+         PolishOutcome::offline,
+         Settings::DictationOutput::polished,
+         QStringLiteral("clean-up unavailable"),
+         {},
+         {}},
+        {"failed clean-up",
+         false,
+         {},
+         PolishOutcome::error,
+         Settings::DictationOutput::polished,
+         QStringLiteral("clean-up unavailable"),
+         {},
+         {}},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -301,8 +374,8 @@ TEST_F(PolishStageTest, TheReceiptSaysWhereTheWordsCameFrom)
         EXPECT_EQ(r.detail, k.detail);
         const QStringList added = lines().mid(before);
         if (k.logged) {
-            EXPECT_EQ(added, QStringList{QStringLiteral("session <ck> on-device although the cloud pass was wanted: ") +
-                                         *k.logged});
+            EXPECT_EQ(added, QStringList{QStringLiteral("session <ck> on-device although the cloud pass was wanted: ")
+                                         + *k.logged});
         } else {
             EXPECT_TRUE(added.isEmpty());
         }
@@ -358,18 +431,18 @@ TEST_F(PolishStageTest, TheWordsAsSaidAreOfferedWhenTheCleanUpChangedThem)
     const Case cases[] = {
         {"changed", QStringLiteral("Hello, there."), QStringLiteral("Hello, there."), QStringLiteral("hello there"),
          true, InsertMethod::paste, false, true},
-        {"same words", QStringLiteral("hello there"), QStringLiteral("hello there"), QStringLiteral("hello there"), true,
-         InsertMethod::paste, false, false},
+        {"same words", QStringLiteral("hello there"), QStringLiteral("hello there"), QStringLiteral("hello there"),
+         true, InsertMethod::paste, false, false},
         {"no clean-up text", QStringLiteral("Hello, there."), std::nullopt, QStringLiteral("hello there"), true,
          InsertMethod::paste, false, false},
         {"field not readable", QStringLiteral("Hello, there."), QStringLiteral("Hello, there."),
          QStringLiteral("hello there"), false, InsertMethod::accessible, true, false},
-        {"emoji pasted, range fixed", QStringLiteral("Great 👍"), QStringLiteral("Great 👍"), QStringLiteral("great thumbs up"),
-         true, InsertMethod::paste, false, false},
-        {"emoji by accessibility", QStringLiteral("Great 👍"), QStringLiteral("Great 👍"), QStringLiteral("great thumbs up"),
-         true, InsertMethod::accessible, false, true},
-        {"emoji, range settable", QStringLiteral("Great 👍"), QStringLiteral("Great 👍"), QStringLiteral("great thumbs up"),
-         true, InsertMethod::keys, true, true},
+        {"emoji pasted, range fixed", QStringLiteral("Great 👍"), QStringLiteral("Great 👍"),
+         QStringLiteral("great thumbs up"), true, InsertMethod::paste, false, false},
+        {"emoji by accessibility", QStringLiteral("Great 👍"), QStringLiteral("Great 👍"),
+         QStringLiteral("great thumbs up"), true, InsertMethod::accessible, false, true},
+        {"emoji, range settable", QStringLiteral("Great 👍"), QStringLiteral("Great 👍"),
+         QStringLiteral("great thumbs up"), true, InsertMethod::keys, true, true},
     };
     auto &c = makeStage();
     for (const Case &k : cases) {
@@ -487,7 +560,8 @@ TEST_F(PolishStageTest, AfterInsertActions)
         FocusTarget target = focus;
         target.appClass = k.appClass;
         target.secure = k.secure;
-        runTask(controller->afterInsertStage()->run(s, target, {VoiceCommandAction::send, VoiceCommandAction::selectAll}));
+        runTask(
+            controller->afterInsertStage()->run(s, target, {VoiceCommandAction::send, VoiceCommandAction::selectAll}));
         EXPECT_EQ(returns, k.returns);
         EXPECT_EQ(selectAlls, k.selectAlls);
         controller.reset();

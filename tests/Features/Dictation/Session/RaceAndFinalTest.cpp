@@ -22,7 +22,10 @@ using Raced = DictationRace::Raced;
 using Winner = DictationRace::Winner;
 using Trigger = SttRace::Trigger;
 
-CloudResult finalOf(const QString &text) { return CloudResult{CloudResult::Final{text, {}}}; }
+CloudResult finalOf(const QString &text)
+{
+    return CloudResult{CloudResult::Final{text, {}}};
+}
 
 class RaceTest : public SessionFixture {
 protected:
@@ -81,7 +84,10 @@ protected:
         EXPECT_TRUE(waitUntil([&] {
             if (!forced && socket->sentTexts().contains(Cloud::forceEndpointMessage())) {
                 forced = true;
-                socket->receiveText(QStringLiteral(R"({"type":"Turn","turn_order":0,"transcript":"%1","end_of_turn":true,"turn_is_formatted":true,"words":[{"text":"w","start":0,"end":250,"word_is_final":true}]})").arg(text));
+                socket->receiveText(
+                    QStringLiteral(
+                        R"({"type":"Turn","turn_order":0,"transcript":"%1","end_of_turn":true,"turn_is_formatted":true,"words":[{"text":"w","start":0,"end":250,"word_is_final":true}]})")
+                        .arg(text));
             }
             if (!terminated && socket->sentTexts().contains(Cloud::terminateMessage())) {
                 terminated = true;
@@ -95,8 +101,8 @@ protected:
     }
 
     /// Runs the race's settling until it answers or `limitMs` after key-up.
-    std::optional<Raced> settleRace(const SessionPtr &s, std::optional<int> waitMs, qint64 draftWords,
-                                    qint64 limitMs, qint64 *answeredAt = nullptr)
+    std::optional<Raced> settleRace(const SessionPtr &s, std::optional<int> waitMs, qint64 draftWords, qint64 limitMs,
+                                    qint64 *answeredAt = nullptr)
     {
         auto answer = std::make_shared<std::optional<Raced>>();
         spawn([](DictationController *c, SessionPtr s, std::optional<int> waitMs, qint64 draftWords,
@@ -171,11 +177,13 @@ TEST_F(RaceTest, TheWinnerMarginAndTheDeadlines)
     };
     const Case cases[] = {
         {"second hearing 150 ms earlier: the stream",
-         [&](RaceState &r) { streamDone(r, "one two", 1150, true), heard(r, 900, 1000); }, 3000, 2, Winner::assembly, 0, 0},
+         [&](RaceState &r) { streamDone(r, "one two", 1150, true), heard(r, 900, 1000); }, 3000, 2, Winner::assembly, 0,
+         0},
         {"second hearing 151 ms earlier: the second hearing",
-         [&](RaceState &r) { streamDone(r, "one two", 1151, true), heard(r, 900, 1000); }, 3000, 2, Winner::deepgram, 0, 0},
-        {"no usable stream: the second hearing 150 ms after its words",
-         [&](RaceState &r) { heard(r, 900, 1000); }, 3000, 2, Winner::deepgram, 1150, 1169},
+         [&](RaceState &r) { streamDone(r, "one two", 1151, true), heard(r, 900, 1000); }, 3000, 2, Winner::deepgram, 0,
+         0},
+        {"no usable stream: the second hearing 150 ms after its words", [&](RaceState &r) { heard(r, 900, 1000); },
+         3000, 2, Winner::deepgram, 1150, 1169},
         {"a failed stream: the second hearing at once, the race being closed",
          [&](RaceState &r) {
              r.assembly = CloudResult{CloudResult::Failed{CloudFailure{CloudFailure::Timeout{}}}};
@@ -189,10 +197,10 @@ TEST_F(RaceTest, TheWinnerMarginAndTheDeadlines)
         {"a partial stream final after a trigger waits for the second hearing",
          [&](RaceState &r) { streamDone(r, "one two three", 100, false), r.trigger = Trigger::Lag, r.firedAt = 50; },
          3000, 2, std::nullopt, 3000, 3019},
-        {"a partial final as long as the draft, nothing asked", [&](RaceState &r) { streamDone(r, "one two", 100, false); },
-         3000, 2, Winner::assembly, 0, 0},
-        {"a partial final shorter than the draft, race closed",
-         [&](RaceState &r) { streamDone(r, "one", 100, false); }, 3000, 2, std::nullopt, 0, 0},
+        {"a partial final as long as the draft, nothing asked",
+         [&](RaceState &r) { streamDone(r, "one two", 100, false); }, 3000, 2, Winner::assembly, 0, 0},
+        {"a partial final shorter than the draft, race closed", [&](RaceState &r) { streamDone(r, "one", 100, false); },
+         3000, 2, std::nullopt, 0, 0},
     };
     for (const auto &k : cases) {
         const SessionPtr s = keyUp();
@@ -292,34 +300,74 @@ TEST_F(RaceTest, TheTriggersAndTheirBoundaries)
     };
     const Case cases[] = {
         {"a recent failure", {}, true, {}, Trigger::RecentFailure, 0, 0},
-        {"no stream and the cloud off", [](const SessionPtr &s) { s->cloudOff = CloudFailure{CloudFailure::NoToken{}}; },
-         false, {}, Trigger::NoSocket, 0, 0},
-        {"no stream and the pass over", {}, false, [](RaceState &r) { r.assemblyDone = true; }, Trigger::NoSocket, 0, 0},
-        {"no stream and nothing yet: no Begin at 800 ms", {}, false, {}, Trigger::NoBegin, 800, 819},
-        {"a stream that never begins", [this](const SessionPtr &s) { s->cloud = stream(0, false); }, false, {},
-         Trigger::NoBegin, 800, 819},
-        {"a stream 1600 ms behind", [this](const SessionPtr &s) { s->cloud = stream(16); }, false, {}, Trigger::Lag, 0,
+        {"no stream and the cloud off",
+         [](const SessionPtr &s) { s->cloudOff = CloudFailure{CloudFailure::NoToken{}}; },
+         false,
+         {},
+         Trigger::NoSocket,
+         0,
          0},
-        {"a stream exactly 1500 ms behind is not late", [this](const SessionPtr &s) { s->cloud = stream(15); }, false,
-         {}, std::nullopt, 5000, 5019},
-        {"a failed stream", [this](const SessionPtr &s) {
+        {"no stream and the pass over",
+         {},
+         false,
+         [](RaceState &r) { r.assemblyDone = true; },
+         Trigger::NoSocket,
+         0,
+         0},
+        {"no stream and nothing yet: no Begin at 800 ms", {}, false, {}, Trigger::NoBegin, 800, 819},
+        {"a stream that never begins",
+         [this](const SessionPtr &s) { s->cloud = stream(0, false); },
+         false,
+         {},
+         Trigger::NoBegin,
+         800,
+         819},
+        {"a stream 1600 ms behind",
+         [this](const SessionPtr &s) { s->cloud = stream(16); },
+         false,
+         {},
+         Trigger::Lag,
+         0,
+         0},
+        {"a stream exactly 1500 ms behind is not late",
+         [this](const SessionPtr &s) { s->cloud = stream(15); },
+         false,
+         {},
+         std::nullopt,
+         5000,
+         5019},
+        {"a failed stream",
+         [this](const SessionPtr &s) {
              s->cloud = stream(1);
              sockets.last()->receiveText(QStringLiteral(R"({"error":"bad audio"})"));
              settle();
          },
-         false, {}, Trigger::SocketFailed, 0, 0},
-        {"a failed stream after a recent failure", [this](const SessionPtr &s) {
+         false,
+         {},
+         Trigger::SocketFailed,
+         0,
+         0},
+        {"a failed stream after a recent failure",
+         [this](const SessionPtr &s) {
              s->cloud = stream(1);
              sockets.last()->receiveText(QStringLiteral(R"({"error":"bad audio"})"));
              settle();
          },
-         true, {}, Trigger::RecentFailure, 0, 0},
-        {"words before the first poll", {}, false,
+         true,
+         {},
+         Trigger::RecentFailure,
+         0,
+         0},
+        {"words before the first poll",
+         {},
+         false,
          [](RaceState &r) {
              r.assembly = finalOf(QStringLiteral("hello"));
              r.assemblyDone = true;
          },
-         std::nullopt, 0, 0},
+         std::nullopt,
+         0,
+         0},
     };
     for (const auto &k : cases) {
         QFile::remove(logFile);
@@ -512,9 +560,9 @@ TEST_F(CloudFinalTest, TheShortPartialGuardAndWhatTheCloudLeaves)
         {"6 unformatted words against 5, partial", stream("one two three four five six", false, false), 5, false,
          false},
         {"6 unformatted words against no draft", stream("one two three four five six", false, false), 0, true, false},
-        {"6 unformatted words against 5, complete", stream("one two three four five six", true, false), 5, true,
-         false},
-        {"the second hearing's words", [](RaceState &r) {
+        {"6 unformatted words against 5, complete", stream("one two three four five six", true, false), 5, true, false},
+        {"the second hearing's words",
+         [](RaceState &r) {
              r.assemblyDone = true;
              r.trigger = Trigger::NoBegin;
              r.firedAt = 800;
@@ -546,7 +594,8 @@ TEST_F(CloudFinalTest, TheShortPartialGuardAndWhatTheCloudLeaves)
     QFile::remove(logFile);
     const SessionPtr s = keyUp();
     s->target = focus;
-    EXPECT_FALSE(final(s, [](RaceState &r) { r.assemblyDone = true; }, 2));
+    EXPECT_FALSE(final(
+        s, [](RaceState &r) { r.assemblyDone = true; }, 2));
     const QStringList log = lines();
     ASSERT_FALSE(log.isEmpty());
     EXPECT_TRUE(log.last().contains(QRegularExpression(
@@ -568,10 +617,13 @@ TEST_F(CloudFinalTest, AFailedStreamIsNotedAndADroppedOneStampsTheFailureTime)
         const SessionPtr s = keyUp();
         s->target = focus;
         controller->race()->setLastAssemblyFailureAt(std::nullopt);
-        EXPECT_FALSE(final(s, [&](RaceState &r) {
-            r.assembly = CloudResult{CloudResult::Failed{k.failure}};
-            r.assemblyDone = true;
-        }, 2));
+        EXPECT_FALSE(final(
+            s,
+            [&](RaceState &r) {
+                r.assembly = CloudResult{CloudResult::Failed{k.failure}};
+                r.assemblyDone = true;
+            },
+            2));
         EXPECT_EQ(s->cloudOff, k.failure);
         EXPECT_EQ(controller->race()->lastAssemblyFailureAt().has_value(), k.stamps) << k.failure.text().toStdString();
         signal(SensorSignal::escape());
@@ -593,11 +645,14 @@ TEST_F(CloudFinalTest, APolishedAnswerReplacesTheWords)
         make([&cleanUp](DictationController::Deps &d) { d.cleanUp = &cleanUp; });
         const SessionPtr s = keyUp();
         s->target = focus;
-        const auto result = final(s, [](RaceState &r) {
-            r.assembly = finalOf(QStringLiteral("um polished words here"));
-            r.assemblyDone = true;
-            r.assemblyComplete = true;
-        }, 2);
+        const auto result = final(
+            s,
+            [](RaceState &r) {
+                r.assembly = finalOf(QStringLiteral("um polished words here"));
+                r.assemblyDone = true;
+                r.assemblyComplete = true;
+            },
+            2);
         ASSERT_TRUE(result);
         if (outcome == PolishOutcome::ok) {
             EXPECT_EQ(s->texts.polished, "Polished words here.");
@@ -619,7 +674,8 @@ TEST_F(CloudFinalTest, AHearingWithoutWordsSaysNothingHeardAndTypesNothing)
     // island says "Nothing heard" instead of typing nothing.
     int inserts = 0;
     const SessionPtr s = keyUp([&](DictationController::Deps &d) {
-        typing.onInsert = [&inserts](QString text, FocusTarget target, std::optional<RichPaste>) -> QCoro::Task<InsertResult> {
+        typing.onInsert = [&inserts](QString text, FocusTarget target,
+                                     std::optional<RichPaste>) -> QCoro::Task<InsertResult> {
             ++inserts;
             co_return InsertResult{InsertOutcome::Failed{QStringLiteral("empty")}, target, text};
         };
@@ -629,7 +685,8 @@ TEST_F(CloudFinalTest, AHearingWithoutWordsSaysNothingHeardAndTypesNothing)
     runTask(controller->landing()->insertFirst(s, QStringLiteral(" "), 0, QStringLiteral("cloud"), {}, 1500, focus,
                                                std::nullopt));
     EXPECT_EQ(inserts, 0);
-    EXPECT_TRUE(controller->widget()->state().is<WidgetState::Empty>()) << controller->widget()->stateName().toStdString();
+    EXPECT_TRUE(controller->widget()->state().is<WidgetState::Empty>())
+        << controller->widget()->stateName().toStdString();
     EXPECT_TRUE(s->concluded);
     QList<QJsonObject> history;
     ASSERT_TRUE(waitUntil([&] {
@@ -690,11 +747,14 @@ TEST_F(CloudFinalTest, ASavedOutputRuleDecidesHowTheWordsLandInItsApplication)
         const SessionPtr s = keyUp();
         ASSERT_TRUE(s->output);
         EXPECT_EQ(s->output->rule.has_value(), saved);
-        const auto result = final(s, [](RaceState &r) {
-            r.assembly = finalOf(QStringLiteral("um the words here"));
-            r.assemblyDone = true;
-            r.assemblyComplete = true;
-        }, 2);
+        const auto result = final(
+            s,
+            [](RaceState &r) {
+                r.assembly = finalOf(QStringLiteral("um the words here"));
+                r.assemblyDone = true;
+                r.assemblyComplete = true;
+            },
+            2);
         ASSERT_TRUE(result);
         EXPECT_EQ(result->text.startsWith(QStringLiteral("The words, cleaned up")), saved)
             << result->text.toStdString();
@@ -784,9 +844,10 @@ TEST_F(RaceTest, TheThreeCorrectionOutcomes)
     };
     const Case cases[] = {
         {"no stream came up", Cloud::none, std::nullopt, "local", std::nullopt, true, false, true},
-        {"a partial final", Cloud::partial, std::nullopt, "local", QStringLiteral("skipped:partial"), false, false, true},
-        {"replaced", Cloud::complete, ReplaceOutcome{ReplaceOutcome::Replaced{InsertMethod::accessible, false}}, "corrected",
-         std::nullopt, false, true, false},
+        {"a partial final", Cloud::partial, std::nullopt, "local", QStringLiteral("skipped:partial"), false, false,
+         true},
+        {"replaced", Cloud::complete, ReplaceOutcome{ReplaceOutcome::Replaced{InsertMethod::accessible, false}},
+         "corrected", std::nullopt, false, true, false},
         {"refused by the inserter", Cloud::complete, ReplaceOutcome{ReplaceOutcome::Skipped{QStringLiteral("moved")}},
          "local", QStringLiteral("skipped:moved"), false, false, true},
     };

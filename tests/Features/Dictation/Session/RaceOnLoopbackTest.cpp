@@ -31,8 +31,9 @@ TEST_F(RaceOnLoopback, EachTroubleOfTheStreamAsksTheSecondHearingForItsReason)
          SttRace::Trigger::SlowFinal},
         {"a connection dropped mid-turn", Cues{0, 0, 0, 3}, 600, true, SttRace::Trigger::SocketFailed},
     };
-    service->setTranscribeScript(
-        [](const QJsonObject &) { return Standin::DictationService::transcript(QStringLiteral("heard a second time"), 0, 30); });
+    service->setTranscribeScript([](const QJsonObject &) {
+        return Standin::DictationService::transcript(QStringLiteral("heard a second time"), 0, 30);
+    });
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
         QFile::remove(logFile);
@@ -50,7 +51,8 @@ TEST_F(RaceOnLoopback, EachTroubleOfTheStreamAsksTheSecondHearingForItsReason)
         EXPECT_EQ(s->stt->winner, QStringLiteral("deepgram"));
         EXPECT_EQ(s->stt->trigger, SttRace::rawValue(k.trigger));
         ASSERT_TRUE(s->typed);
-        EXPECT_EQ(s->typed->trimmed(), QStringLiteral("Heard a second time.")) << "the second hearing's words, formatted";
+        EXPECT_EQ(s->typed->trimmed(), QStringLiteral("Heard a second time."))
+            << "the second hearing's words, formatted";
         const QString asked = QStringLiteral("second hearing asked at %1 ms: %2")
                                   .arg(s->race->firedAt.value_or(-1))
                                   .arg(SttRace::rawValue(k.trigger));
@@ -62,7 +64,8 @@ TEST_F(RaceOnLoopback, EachTroubleOfTheStreamAsksTheSecondHearingForItsReason)
                     traced = line;
             return !traced.isEmpty();
         }));
-        EXPECT_EQ(SttInfo::fromJson(traced.value(QStringLiteral("stt")).toObject()), *s->stt) << "the trace has the race";
+        EXPECT_EQ(SttInfo::fromJson(traced.value(QStringLiteral("stt")).toObject()), *s->stt)
+            << "the trace has the race";
         controller.reset();
         settle();
     }
@@ -76,22 +79,24 @@ TEST_F(RaceOnLoopback, ADismissedSessionAbortsItsCleanUpAndTheNextDictationLands
 {
     settings->setDictationOutput(Settings::DictationOutput::polished);
     peer->setCues(Cues{0, 0, 60'000, std::nullopt});
-    service->setTranscribeScript(
-        [](const QJsonObject &) { return Standin::DictationService::transcript(QStringLiteral("heard a second time"), 0, 30); });
+    service->setTranscribeScript([](const QJsonObject &) {
+        return Standin::DictationService::transcript(QStringLiteral("heard a second time"), 0, 30);
+    });
     int polishes = 0;
     service->setPolishScript([&polishes](const QJsonObject &) -> std::optional<Standin::Reply> {
         const bool first = ++polishes == 1;
-        Standin::Reply reply = Standin::Reply::json(
-            QJsonObject{{QStringLiteral("text"), first ? QStringLiteral("Never typed.") : QStringLiteral("The new words.")},
-                        {QStringLiteral("polished"), true},
-                        {QStringLiteral("reason"), QStringLiteral("ok")}});
+        Standin::Reply reply = Standin::Reply::json(QJsonObject{
+            {QStringLiteral("text"), first ? QStringLiteral("Never typed.") : QStringLiteral("The new words.")},
+            {QStringLiteral("polished"), true},
+            {QStringLiteral("reason"), QStringLiteral("ok")}});
         if (first)
             reply.delayMs = 1500; // the answer nobody waits for any more
         return reply;
     });
     QStringList typed;
     makeStreaming([this, &typed](DictationController::Deps &) {
-        typing.onInsert = [&typed](QString text, FocusTarget target, std::optional<RichPaste>) -> QCoro::Task<InsertResult> {
+        typing.onInsert = [&typed](QString text, FocusTarget target,
+                                   std::optional<RichPaste>) -> QCoro::Task<InsertResult> {
             typed << text;
             co_return InsertResult{InsertOutcome::Landed{InsertMethod::accessible, true}, target, text};
         };

@@ -28,12 +28,13 @@ TEST_F(SecondHearingOnDesktop, ASlowFinalLosesToTheSecondHearingWhosePolishedWor
     service->setPolishScript([](const QJsonObject &body) -> std::optional<Standin::Reply> {
         if (!body.value(QStringLiteral("text")).toString().contains(QLatin1String("second hearing")))
             return std::nullopt;
-        return Standin::Reply::json(QJsonObject{{QStringLiteral("text"), QStringLiteral("The second hearing heard it.")},
-                                                {QStringLiteral("polished"), true},
-                                                {QStringLiteral("model"), QStringLiteral("standin-polish")},
-                                                {QStringLiteral("ms"), 40},
-                                                {QStringLiteral("markup"), false},
-                                                {QStringLiteral("reason"), QStringLiteral("ok")}});
+        return Standin::Reply::json(
+            QJsonObject{{QStringLiteral("text"), QStringLiteral("The second hearing heard it.")},
+                        {QStringLiteral("polished"), true},
+                        {QStringLiteral("model"), QStringLiteral("standin-polish")},
+                        {QStringLiteral("ms"), 40},
+                        {QStringLiteral("markup"), false},
+                        {QStringLiteral("reason"), QStringLiteral("ok")}});
     });
     auto &ctl = makeStreaming([this](DictationController::Deps &deps) { typeOnDesktop(deps); });
     speak(QStringLiteral("hello desktop"), 600, true, std::chrono::seconds(60));
@@ -48,8 +49,7 @@ TEST_F(SecondHearingOnDesktop, ASlowFinalLosesToTheSecondHearingWhosePolishedWor
     ASSERT_TRUE(s->typed) << hud.join(u',').toStdString();
     EXPECT_EQ(s->typed->trimmed(), QStringLiteral("The second hearing heard it."));
     EXPECT_EQ(s->target->app.pid, desk.fixture->pid());
-    EXPECT_TRUE(desk.fixture->commandServing(QStringLiteral("value multi ") + *s->typed))
-        << "the fixture's own text";
+    EXPECT_TRUE(desk.fixture->commandServing(QStringLiteral("value multi ") + *s->typed)) << "the fixture's own text";
     const auto polishes = server.requests("POST", polishPath());
     ASSERT_EQ(polishes.size(), 1);
     const QJsonObject sent = QJsonDocument::fromJson(polishes.first().body).object();

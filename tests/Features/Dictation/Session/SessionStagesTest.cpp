@@ -13,7 +13,6 @@ using namespace Velto;
 using namespace Velto::Testing;
 using P = DictationController::Phase;
 
-
 // -- preparing
 
 TEST_F(SessionFixture, PreparingStartsItsThreeTasksAndShowsTheTargetWithItsModeAndRule)
@@ -60,9 +59,8 @@ TEST_F(SessionFixture, AKeyJoiningTheGuardedKeyWithinItsGuardLeavesNoTrace)
     settings->setDictationKey(DictationKey::leftAlt);
     auto &c = make();
     int tones = 0;
-    QObject::connect(c.widget(), &DictationWidget::eventEmitted, c.widget(), [&](const WidgetEvent &e) {
-        tones += e.is<WidgetEvent::Inhale>() ? 1 : 0;
-    });
+    QObject::connect(c.widget(), &DictationWidget::eventEmitted, c.widget(),
+                     [&](const WidgetEvent &e) { tones += e.is<WidgetEvent::Inhale>() ? 1 : 0; });
     qint64 now = 0;
     for (const qint64 heldMs : {50, 199}) {
         for (const SensorSignal other : {SensorSignal::interrupt(), SensorSignal::escape()}) {
@@ -272,9 +270,7 @@ TEST_F(SessionFixture, LevelsAndLiveWordsReachTheHudAndOnlyLevelsAboveTheThresho
         levels = std::make_shared<StreamState<double>>(1);
         return Stream<double>(levels);
     };
-    auto &c = make([&](auto &deps) {
-        deps.levels = &scriptedLevels;
-    });
+    auto &c = make([&](auto &deps) { deps.levels = &scriptedLevels; });
     words = QStringLiteral("hello world");
     press();
     at(250);
@@ -313,7 +309,9 @@ TEST_F(SessionFixture, VoiceCommandsAreNotedOnceAndOnlyWhereTheModeAllowsThem)
     const Case cases[] = {
         {"a command", "com.apple.TextEdit", {"hello new line", "hello new line again"}, QStringLiteral("new line")},
         {"the longest phrase", "com.apple.TextEdit", {"ok send it."}, QStringLiteral("send it")},
-        {"a different one replaces it", "com.apple.TextEdit", {"hi new line", "hi new line scratch that"},
+        {"a different one replaces it",
+         "com.apple.TextEdit",
+         {"hi new line", "hi new line scratch that"},
          QStringLiteral("scratch that")},
         {"not a whole word", "com.apple.TextEdit", {"resend"}, std::nullopt},
         {"commands off in code", "com.microsoft.VSCode", {"new line"}, std::nullopt},
@@ -344,9 +342,7 @@ TEST_F(SessionFixture, HandsFreeEndsAfterSilenceOrAtItsLimit)
         levels = std::make_shared<StreamState<double>>(1);
         return Stream<double>(levels);
     };
-    auto &c = make([&](auto &deps) {
-        deps.levels = &scriptedLevels;
-    });
+    auto &c = make([&](auto &deps) { deps.levels = &scriptedLevels; });
     // Double tap, then speech at 1000 ms: finished 1.1 s (and one poll) later.
     press();
     at(100);
@@ -501,8 +497,10 @@ TEST_F(SessionFixture, TheCloudFinalLandsWhenItHasWordsElseTheDraft)
          {std::pair{std::optional<CloudResult>(CloudResult::Final{QStringLiteral("Cloud words."), {}}),
                     // Formatted as a final: a sentence ends with a space.
                     QStringLiteral("Cloud words. ")},
-          std::pair{std::optional<CloudResult>(CloudResult::Final{QStringLiteral("  "), {}}), QStringLiteral("Draft words")},
-          std::pair{std::optional<CloudResult>(CloudResult::Failed{CloudFailure::Timeout{}}), QStringLiteral("Draft words")}}) {
+          std::pair{std::optional<CloudResult>(CloudResult::Final{QStringLiteral("  "), {}}),
+                    QStringLiteral("Draft words")},
+          std::pair{std::optional<CloudResult>(CloudResult::Failed{CloudFailure::Timeout{}}),
+                    QStringLiteral("Draft words")}}) {
         answer = given;
         t0 = clock->uptimeMs();
         press();
@@ -610,8 +608,7 @@ TEST_F(SessionFixture, CirclesNameOneFolderCountShotsAndShowThePictures)
     EXPECT_TRUE(s->captureDenied);
     ASSERT_EQ(shotFolders.size(), 2);
     EXPECT_EQ(shotFolders[0], shotFolders[1]) << "one folder per session";
-    EXPECT_EQ(QFileInfo(shotFolders[0]).fileName(),
-              QStringLiteral("%1-%2").arg(firstHitMs).arg(s->clientKey.right(6)));
+    EXPECT_EQ(QFileInfo(shotFolders[0]).fileName(), QStringLiteral("%1-%2").arg(firstHitMs).arg(s->clientKey.right(6)));
     EXPECT_EQ(QFileInfo(shotFolders[0]).dir().dirName(), "Captures");
     EXPECT_TRUE(QFileInfo(shotFolders[0]).isDir());
 

@@ -117,10 +117,11 @@ protected:
         settings = std::make_unique<Settings>(services.defaults.get(), &autostart);
         settings->setDictationKey(DictationKey::rightAlt);
         settings->setDictationOutput(Settings::DictationOutput::instant);
-        session = std::make_unique<SessionStore>(APIClient(Backend::BaseUrls::at(server.baseUrl()), services.http.get(), services.keychain.get()),
-                                                 *services.keychain, *services.urlOpener, *services.random,
-                                                 *services.clock, services.linkScheme.get());
-        mic = std::make_unique<DictationMic>(DictationMic::Hardware{&capture, &reader, &permission, &sleepWatch, clock}, *log);
+        session = std::make_unique<SessionStore>(
+            APIClient(Backend::BaseUrls::at(server.baseUrl()), services.http.get(), services.keychain.get()),
+            *services.keychain, *services.urlOpener, *services.random, *services.clock, services.linkScheme.get());
+        mic = std::make_unique<DictationMic>(DictationMic::Hardware{&capture, &reader, &permission, &sleepWatch, clock},
+                                             *log);
         recognizer = std::make_unique<Platform::Sim::ScriptedRecognizer>(*clock);
         recognizer->setUp = [this](Platform::Sim::ScriptedDecoder &d) {
             if (!words.isEmpty())
@@ -181,7 +182,8 @@ protected:
             ++trailStops;
             trail = nullptr;
         };
-        scriptedCircles.shoot = [this](Circle::CircleHit, int number, QString folder) -> QCoro::Task<std::optional<QString>> {
+        scriptedCircles.shoot = [this](Circle::CircleHit, int number,
+                                       QString folder) -> QCoro::Task<std::optional<QString>> {
             shotFolders << folder;
             auto gate = std::make_shared<StreamState<bool>>(1);
             shotGates.append(gate);

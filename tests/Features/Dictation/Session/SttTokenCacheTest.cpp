@@ -25,10 +25,8 @@ TEST(SttTokenCache, StoresOnlyNonEmptyCloudTokensGoodForFiveSeconds)
         bool stored;
     };
     const Case cases[] = {
-        {"5 s is enough", answer("t", 5), true},
-        {"4 s is too short", answer("t", 4), false},
-        {"negative is none", answer("t", -3), false},
-        {"empty token", answer("", 60), false},
+        {"5 s is enough", answer("t", 5), true},          {"4 s is too short", answer("t", 4), false},
+        {"negative is none", answer("t", -3), false},     {"empty token", answer("", 60), false},
         {"on-device only", answer("t", 60, true), false},
     };
     for (const auto &c : cases) {
@@ -37,7 +35,8 @@ TEST(SttTokenCache, StoresOnlyNonEmptyCloudTokensGoodForFiveSeconds)
         const bool stored = cache.store(c.answer, 10'000);
         EXPECT_EQ(stored, c.stored) << c.name;
         if (c.stored)
-            EXPECT_EQ(cache.held, (SttTokenCache::Held{"t", false, 10'000, 10'000 + c.answer.expiresIn * 1000})) << c.name;
+            EXPECT_EQ(cache.held, (SttTokenCache::Held{"t", false, 10'000, 10'000 + c.answer.expiresIn * 1000}))
+                << c.name;
         else
             EXPECT_EQ(cache.held->token, "old") << c.name << ": a refused answer leaves the held token";
     }

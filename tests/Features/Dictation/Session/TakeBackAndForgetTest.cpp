@@ -117,7 +117,8 @@ TEST_F(TakeBackTest, UseMyWordsRefusesForTheFirstReasonThatApplies)
         k.arrange(s, typed, asSaid);
         const QStringList before = lines();
         runTask(c.takeBack()->putBack(*s->target, typed, asSaid, s, InsertMethod::paste));
-        EXPECT_EQ(lines().mid(before.size()), QStringList{QStringLiteral("session <ck> as-said skip(%1)").arg(k.reason)});
+        EXPECT_EQ(lines().mid(before.size()),
+                  QStringList{QStringLiteral("session <ck> as-said skip(%1)").arg(k.reason)});
         EXPECT_EQ(errorShown(), "Couldn't put your words back");
         EXPECT_TRUE(replacements.isEmpty());
     }
@@ -164,7 +165,8 @@ TEST_F(TakeBackTest, UseMyWordsPutsTheWordsBackAndLeavesTheirHistoryLine)
     // The inserter's own refusal shows the same sentence.
     replaceAnswer = ReplaceOutcome::Skipped{QStringLiteral("moved")};
     auto again = typedSession(QStringLiteral("Let's meet at noon."));
-    runTask(c.takeBack()->putBack(*again->target, *again->typed, QStringLiteral("lets meet"), again, InsertMethod::paste));
+    runTask(
+        c.takeBack()->putBack(*again->target, *again->typed, QStringLiteral("lets meet"), again, InsertMethod::paste));
     EXPECT_EQ(lines().last(), "session <ck> as-said used skipped(\"moved\")");
     EXPECT_EQ(errorShown(), "Couldn't put your words back");
     EXPECT_EQ(history().size(), 1);
@@ -258,7 +260,7 @@ TEST_F(TakeBackTest, UsageIsReportedOnlyWhileTheCloudIsAllowed)
     c.usage().reportCommands({QStringLiteral("new line")});
     ASSERT_TRUE(waitUntil([&] {
         return server.requests("POST", "/v1/dictation/dictionary/usage").size() == 1
-            && server.requests("POST", "/v1/dictation/commands/usage").size() == 1;
+               && server.requests("POST", "/v1/dictation/commands/usage").size() == 1;
     }));
     EXPECT_EQ(QJsonDocument::fromJson(server.requests("POST", "/v1/dictation/dictionary/usage")[0].body).object(),
               (QJsonObject{{"terms", QJsonArray{"Velto", "Kubernetes"}}}));
@@ -394,8 +396,9 @@ TEST_F(TakeBackTest, ADeletedDictationIsGoneFromThisComputerAndTheService)
     runTask(c.sync()->drain());
     ASSERT_EQ(server.requests("POST", "/v1/dictation/sessions").size(), 1);
 
-    DictationStore store(std::nullopt, DictationStore::Operations::fromApi(APIClient(Backend::BaseUrls::at(server.baseUrl()), services.http.get(),
-                                                                                      services.keychain.get())));
+    DictationStore store(std::nullopt,
+                         DictationStore::Operations::fromApi(APIClient(Backend::BaseUrls::at(server.baseUrl()),
+                                                                       services.http.get(), services.keychain.get())));
     store.setForgetting(c.forgetStage()->forgetting());
     runTask(store.loadLocal(*c.history()));
     ASSERT_EQ(store.local().size(), 1);

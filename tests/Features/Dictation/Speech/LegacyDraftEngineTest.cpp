@@ -45,9 +45,9 @@ TEST(LegacyTimings, OneTimingPerSegmentRoundedHalvesAway)
     const QList<SpeechRun> segments = {{QStringLiteral("go"), true, 0.0125, 0.2},
                                        {QStringLiteral("on"), true, 0.3, 0.3},
                                        {QStringLiteral("back"), true, 0.5, 0.4}};
-    EXPECT_EQ(LegacyDraftEngine::timings(segments),
-              (QList<WordTiming>{{QStringLiteral("go"), 13, 200}, {QStringLiteral("on"), 300, 300},
-                                 {QStringLiteral("back"), 500, 500}}));
+    EXPECT_EQ(LegacyDraftEngine::timings(segments), (QList<WordTiming>{{QStringLiteral("go"), 13, 200},
+                                                                       {QStringLiteral("on"), 300, 300},
+                                                                       {QStringLiteral("back"), 500, 500}}));
 }
 
 TEST_F(LegacyEngine, ResolvesTheWantedLocaleElseTheFirstOfItsLanguageThatRunsHere)
@@ -153,8 +153,8 @@ TEST_F(LegacyEngine, WithoutAFinalTextFinishTakesTheBestSoFarAfterOneAndAHalfSec
     EXPECT_EQ(rig.clock.uptimeMs() - began, 1620);
     EXPECT_EQ(finished->value->text, QStringLiteral("almost"));
     EXPECT_EQ(finished->value->words, (QList<WordTiming>{{QStringLiteral("almost"), 100, 500}}));
-    EXPECT_TRUE(rig.log().contains(
-        QStringLiteral(" draft: the legacy recognizer had no final text within 1.5 seconds, taking the best so far\n")));
+    EXPECT_TRUE(rig.log().contains(QStringLiteral(
+        " draft: the legacy recognizer had no final text within 1.5 seconds, taking the best so far\n")));
     EXPECT_FALSE(rig.log().contains(QStringLiteral("frame feeder")));
 
     // The ended draft's late answer changes neither its result nor the next draft.

@@ -69,7 +69,9 @@ TEST(AnalyserTimings, WordsShareTheirRunByLength)
          {{QStringLiteral("x"), true, 0.0125, 0.0015}},
          {{QStringLiteral("x"), 13, 13}}},
         {"untimed and empty runs give nothing",
-         {{QStringLiteral("tail"), false, 0, 1}, {QStringLiteral("  "), true, 0, 1}, {QStringLiteral("b"), true, 1.0, 1.1}},
+         {{QStringLiteral("tail"), false, 0, 1},
+          {QStringLiteral("  "), true, 0, 1},
+          {QStringLiteral("b"), true, 1.0, 1.1}},
          {{QStringLiteral("b"), 1000, 1100}}},
         {"rounded shares never pass the end",
          {{QStringLiteral("aa b"), true, 0.0, 0.001}},
@@ -120,8 +122,13 @@ TEST_F(AnalyserEngine, AFailedBuildLeavesItNotReady)
         QString error;
     };
     const QList<Case> cases = {
-        {"asset check", [](auto &r) { r.assetsCheckFails = QStringLiteral("inventory offline"); }, QStringLiteral("inventory offline")},
-        {"install", [](auto &r) { r.missingAssets = {QStringLiteral("en_US")}; r.installFails = QStringLiteral("disk full"); },
+        {"asset check", [](auto &r) { r.assetsCheckFails = QStringLiteral("inventory offline"); },
+         QStringLiteral("inventory offline")},
+        {"install",
+         [](auto &r) {
+             r.missingAssets = {QStringLiteral("en_US")};
+             r.installFails = QStringLiteral("disk full");
+         },
          QStringLiteral("disk full")},
         {"build", [](auto &r) { r.buildFails = QStringLiteral("model broken"); }, QStringLiteral("model broken")},
         {"context", [](auto &r) { r.setUp = [](Platform::Sim::ScriptedDecoder &d) { d.refuseContext = true; }; },
@@ -135,7 +142,8 @@ TEST_F(AnalyserEngine, AFailedBuildLeavesItNotReady)
         EXPECT_FALSE(e.isReady()) << c.name;
         EXPECT_FALSE(e.downloading()) << c.name;
         EXPECT_EQ(e.unavailableReason(), QStringLiteral("Speech on this computer is not ready yet.")) << c.name;
-        EXPECT_TRUE(local.log().contains(QStringLiteral(" draft: prepare failed for en_US: ") + c.error + QLatin1Char('\n')))
+        EXPECT_TRUE(
+            local.log().contains(QStringLiteral(" draft: prepare failed for en_US: ") + c.error + QLatin1Char('\n')))
             << c.name << local.log().toStdString();
     }
 }
@@ -273,15 +281,16 @@ TEST_F(AnalyserEngine, VolatileResultsReplaceEachOtherAndFinalsAppend)
             seen.append(*v);
         return seen.size() == 4;
     }));
-    EXPECT_EQ(seen, (QStringList{QStringLiteral("hello wor"), QStringLiteral("hello world"), QStringLiteral("hello world"),
-                                 QStringLiteral("hello world how are")}));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("hello wor"), QStringLiteral("hello world"),
+                                 QStringLiteral("hello world"), QStringLiteral("hello world how are")}));
     const DraftResult result = finish(feed);
     // A final text without a leading space is joined to the one before.
     EXPECT_EQ(result.text, QStringLiteral("hello world how areyou"));
-    EXPECT_EQ(result.words,
-              (QList<WordTiming>{{QStringLiteral("hello"), 0, 400}, {QStringLiteral("world"), 400, 900},
-                                 {QStringLiteral("how"), 1200, 1400}, {QStringLiteral("are"), 1400, 1500},
-                                 {QStringLiteral("you"), 1500, 1700}}));
+    EXPECT_EQ(result.words, (QList<WordTiming>{{QStringLiteral("hello"), 0, 400},
+                                               {QStringLiteral("world"), 400, 900},
+                                               {QStringLiteral("how"), 1200, 1400},
+                                               {QStringLiteral("are"), 1400, 1500},
+                                               {QStringLiteral("you"), 1500, 1700}}));
     // Finished: the same result again, nothing rebuilt for it.
     const int builds = engine.builds();
     EXPECT_EQ(runTask(engine.finish()), result);
@@ -329,7 +338,8 @@ TEST_F(AnalyserEngine, StuckFeederAndFinaliserAreAbandonedAtTheirCaps)
     EXPECT_EQ(rig.clock.uptimeMs() - began, 370);
     EXPECT_EQ(finished->value->text, QStringLiteral("best so far"));
     const QString log = rig.log();
-    EXPECT_TRUE(log.contains(QStringLiteral(" draft: the frame feeder did not finish in 120 ms, taking what it fed\n")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral(" draft: the frame feeder did not finish in 120 ms, taking what it fed\n")));
     EXPECT_TRUE(log.contains(QStringLiteral(" draft: finish hit the 250 ms cap, taking the best text so far\n")));
 
     // The abandoned draft's late words reach neither its result nor the next draft.
@@ -522,18 +532,31 @@ TEST_F(AnalyserEngine, FinalsJoinedOneByOneGiveTheWholeJoin)
 {
     using MS = std::pair<qint64, qint64>;
     const QList<QList<Final>> sequences{
-        {{"I went to the.", MS{0, 1200}}, {" Store and bought milk.", MS{1500, 3000}}, {" Then we left.", MS{3800, 4400}}},
+        {{"I went to the.", MS{0, 1200}},
+         {" Store and bought milk.", MS{1500, 3000}},
+         {" Then we left.", MS{3800, 4400}}},
         {{"We need.", MS{0, 1000}}, {" More time.", MS{1100, 2000}}, {" Today.", MS{2050, 2500}}}, // short pauses
         {{"Talk to Dr.", MS{0, 900}}, {" Smith about the U.S.", MS{1100, 2200}}, {" Army.", MS{2250, 2700}}},
-        {{"It failed.", MS{0, 900}}, {" Because the disk.", MS{1900, 2500}}, {" Call me.", MS{3500, 4000}},
+        {{"It failed.", MS{0, 900}},
+         {" Because the disk.", MS{1900, 2500}},
+         {" Call me.", MS{3500, 4000}},
          {" I will.", MS{4050, 4300}}},
         {{"Buy an.", MS{0, 500}}, {" IPhone and.", MS{900, 1500}}, {" McCarthy said so.", MS{2500, 3000}}},
         {{"hello", MS{0, 400}}, {"world", MS{400, 800}}, {" again.", MS{1500, 1900}}}, // no space: the word goes on
         {{"hello ", std::nullopt}, {"world", std::nullopt}, {" and\nthen\u2028some", std::nullopt}},
-        {{"  ", std::nullopt}, {" Hello.", MS{0, 500}}, {"", MS{600, 700}}, {"   ", MS{800, 900}}, {" Bye.", MS{1000, 1100}}},
+        {{"  ", std::nullopt},
+         {" Hello.", MS{0, 500}},
+         {"", MS{600, 700}},
+         {"   ", MS{800, 900}},
+         {" Bye.", MS{1000, 1100}}},
         {{"Done .", MS{0, 500}}, {" Next one.", MS{550, 900}}}, // a full stop that stands as a word
-        {{".", MS{0, 100}}, {" Next.", MS{150, 400}}, {" First,", std::nullopt}, {" Second;", std::nullopt},
-         {" Third:", std::nullopt}, {" Fourth", std::nullopt}, {" Fifth.", std::nullopt}},
+        {{".", MS{0, 100}},
+         {" Next.", MS{150, 400}},
+         {" First,", std::nullopt},
+         {" Second;", std::nullopt},
+         {" Third:", std::nullopt},
+         {" Fourth", std::nullopt},
+         {" Fifth.", std::nullopt}},
         {{" Leading space first.", MS{0, 800}}, {" Then\t tabs  and   runs .", MS{900, 1400}}, {"x", MS{1400, 1500}}},
     };
     for (const QList<Final> &finals : sequences) {

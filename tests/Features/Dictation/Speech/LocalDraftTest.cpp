@@ -19,14 +19,15 @@ TEST(LocalDraftWanted, FollowsTheLocaleTableAndTheSystemLocale)
         const char *expected;
     };
     const Case cases[] = {
-        {"Hinglish", "de_DE", "en_IN"},  {"hi-latn", "en_GB", "en_IN"},  {"Klingon", "en_GB", "en_GB"},
-        {"Klingon", "de_DE", "en_US"},   {"English", "en_GB", "en_GB"},  {"English", "de_DE", "en_US"},
-        {"German", "de_DE", "de_DE"},    {"de", "de_AT", "de_AT"},       {"Norwegian", "nb_NO", "nb_NO"},
-        {"no", "en_US", "nb_NO"},        {"Japanese", "en_US", "ja_JP"}, {"Hebrew", "en_US", "he_IL"},
-        {"pt-BR", "pt_PT", "pt_PT"},     {"Spanish", "C", "es_ES"},
+        {"Hinglish", "de_DE", "en_IN"}, {"hi-latn", "en_GB", "en_IN"},  {"Klingon", "en_GB", "en_GB"},
+        {"Klingon", "de_DE", "en_US"},  {"English", "en_GB", "en_GB"},  {"English", "de_DE", "en_US"},
+        {"German", "de_DE", "de_DE"},   {"de", "de_AT", "de_AT"},       {"Norwegian", "nb_NO", "nb_NO"},
+        {"no", "en_US", "nb_NO"},       {"Japanese", "en_US", "ja_JP"}, {"Hebrew", "en_US", "he_IL"},
+        {"pt-BR", "pt_PT", "pt_PT"},    {"Spanish", "C", "es_ES"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(LocalDraft::wanted(QString::fromUtf8(c.language), QString::fromUtf8(c.system)), QString::fromUtf8(c.expected))
+        EXPECT_EQ(LocalDraft::wanted(QString::fromUtf8(c.language), QString::fromUtf8(c.system)),
+                  QString::fromUtf8(c.expected))
             << c.language << " on " << c.system;
     EXPECT_EQ(LocalDraft::defaultLocale().size(), 22);
 
@@ -66,7 +67,8 @@ TEST(LocalDraftChoice, TheLegacyEngineOnlyWhenForcedWithExactlyOne)
 
     LocalDraft legacy(&rig.recognizer, rig.clock, rig.dictationLog, {LocalDraft::forcedLegacy(environment), {}});
     EXPECT_NE(qobject_cast<LegacyDraftEngine *>(legacy.engine()), nullptr);
-    EXPECT_TRUE(rig.log().contains(QStringLiteral(" draft: VELTO_FORCE_LEGACY=1, using the older on-device recognizer\n")));
+    EXPECT_TRUE(
+        rig.log().contains(QStringLiteral(" draft: VELTO_FORCE_LEGACY=1, using the older on-device recognizer\n")));
 }
 
 TEST(LocalDraftChoice, WithoutAnEngineEveryCallTakesItsFallback)
@@ -128,7 +130,8 @@ TEST(LocalDraftFacade, RunsADraftAndRefusesASecondWhileItRuns)
         Platform::SpeechResult partial;
         partial.text = QStringLiteral("hello there");
         d.script = {{1, partial}};
-        d.atEnd = {Platform::Sim::stretchResult({{QStringLiteral("hello"), 0, 300}, {QStringLiteral("there"), 300, 700}})};
+        d.atEnd = {
+            Platform::Sim::stretchResult({{QStringLiteral("hello"), 0, 300}, {QStringLiteral("there"), 300, 700}})};
     };
     LocalDraft draft(&rig.recognizer, rig.clock, rig.dictationLog, {});
     runTask(draft.prepare(QStringLiteral("en_US"), {}));

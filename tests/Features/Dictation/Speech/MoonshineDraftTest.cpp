@@ -133,9 +133,10 @@ TEST_P(MoonshineDraft, GermanHasNoModel)
     runTask(draft.prepare(QStringLiteral("de_DE"), {}));
     EXPECT_FALSE(draft.isReady());
     EXPECT_EQ(draft.unavailableReason(),
-              legacy ? QStringLiteral("To dictate on this computer, install an on-device speech model for your language. "
-                                      "Until then the words come from the cloud.")
-                     : QStringLiteral("No on-device model for German (Germany). The cloud pass still works."));
+              legacy
+                  ? QStringLiteral("To dictate on this computer, install an on-device speech model for your language. "
+                                   "Until then the words come from the cloud.")
+                  : QStringLiteral("No on-device model for German (Germany). The cloud pass still works."));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, MoonshineDraft, ::testing::Values(false, true),

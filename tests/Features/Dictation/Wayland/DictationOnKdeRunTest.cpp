@@ -86,7 +86,8 @@ class DictationOnKde : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char *tool : {"kwin_wayland", "Xwayland", "dbus-daemon", "espeak-ng", "pacat", "gnome-keyring-daemon"})
+        for (const char *tool :
+             {"kwin_wayland", "Xwayland", "dbus-daemon", "espeak-ng", "pacat", "gnome-keyring-daemon"})
             if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
                 VELTO_SYSTEM_SERVICE_UNAVAILABLE(std::string(tool) + " is not installed");
         portalProgram = QStringLiteral("/usr/libexec/xdg-desktop-portal");
@@ -97,10 +98,11 @@ protected:
             VELTO_SYSTEM_SERVICE_UNAVAILABLE("the fake-input client was not built (libwayland-dev and "
                                              "plasma-wayland-protocols are needed)");
         ASSERT_TRUE(home.isValid());
-        for (const char *folder : {".config/Velto", ".local/share", ".local/state", ".cache", "runtime", "apps/applications", "bin"})
+        for (const char *folder :
+             {".config/Velto", ".local/share", ".local/state", ".cache", "runtime", "apps/applications", "bin"})
             ASSERT_TRUE(QDir(home.path()).mkpath(QLatin1String(folder)));
-        QFile::setPermissions(home.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                            | QFileDevice::ExeOwner);
+        QFile::setPermissions(home.filePath("runtime"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         // XWayland's socket goes where every X server's does.
         QDir().mkpath(QStringLiteral("/tmp/.X11-unix"));
 
@@ -168,7 +170,8 @@ protected:
             env.remove(QLatin1String(gone));
         placeHome(env, home);
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath("runtime"));
-        env.insert(QStringLiteral("XDG_DATA_DIRS"), home.filePath("apps") + QStringLiteral(":/usr/local/share:/usr/share"));
+        env.insert(QStringLiteral("XDG_DATA_DIRS"),
+                   home.filePath("apps") + QStringLiteral(":/usr/local/share:/usr/share"));
         env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
         env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
         env.insert(QStringLiteral("KDE_FULL_SESSION"), QStringLiteral("true"));
@@ -197,7 +200,8 @@ protected:
         if (!bus.process.waitForReadyRead(5000))
             VELTO_SYSTEM_SERVICE_UNAVAILABLE("dbus-daemon did not start");
         busAddress = QString::fromUtf8(bus.process.readLine()).trimmed();
-        connection = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(busAddress, QStringLiteral("kde-run")));
+        connection =
+            std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(busAddress, QStringLiteral("kde-run")));
         ASSERT_TRUE(connection->isConnected());
     }
 
@@ -242,8 +246,8 @@ protected:
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
         script.write("#!/bin/sh\necho \"$@\" >> '" + settingsOpened().toUtf8() + "'\n");
         script.close();
-        ASSERT_TRUE(QFile::setPermissions(catcher, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                       | QFileDevice::ExeOwner));
+        ASSERT_TRUE(
+            QFile::setPermissions(catcher, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     }
     QString settingsOpened() const { return home.filePath("settings-opened"); }
 
@@ -253,11 +257,12 @@ protected:
     {
         monitor.process.setProcessEnvironment(base());
         monitor.process.setStandardOutputFile(home.filePath("portal-answers.txt"));
-        monitor.process.start(QStringLiteral("dbus-monitor"),
-                              {QStringLiteral("--address"), busAddress,
-                               QStringLiteral("type='signal',interface='org.freedesktop.portal.Request',member='Response'"),
-                               QStringLiteral("type='method_call',interface='org.freedesktop.portal.GlobalShortcuts'"),
-                               QStringLiteral("type='signal',interface='org.freedesktop.portal.GlobalShortcuts'")});
+        monitor.process.start(
+            QStringLiteral("dbus-monitor"),
+            {QStringLiteral("--address"), busAddress,
+             QStringLiteral("type='signal',interface='org.freedesktop.portal.Request',member='Response'"),
+             QStringLiteral("type='method_call',interface='org.freedesktop.portal.GlobalShortcuts'"),
+             QStringLiteral("type='signal',interface='org.freedesktop.portal.GlobalShortcuts'")});
         if (!monitor.process.waitForStarted(5000))
             VELTO_SYSTEM_SERVICE_UNAVAILABLE("dbus-monitor did not start");
     }
@@ -365,7 +370,8 @@ protected:
         keys.process.setProcessEnvironment(base());
         keys.process.start(client, {});
         ASSERT_TRUE(keys.process.waitForStarted(5000));
-        ASSERT_TRUE(waitUntil([&] { return keys.process.canReadLine() || keys.process.state() != QProcess::Running; }, 10s));
+        ASSERT_TRUE(
+            waitUntil([&] { return keys.process.canReadLine() || keys.process.state() != QProcess::Running; }, 10s));
         ASSERT_EQ(keys.process.readLine().trimmed(), "ready") << keys.process.readAllStandardError().toStdString();
     }
 
@@ -379,8 +385,8 @@ protected:
 
     void startStandin()
     {
-        const StandinAddresses addresses = startSeededStandin(standin.process, QStringLiteral(VELTO_STANDIN),
-                                                                    QStringLiteral("standin_selftest"));
+        const StandinAddresses addresses =
+            startSeededStandin(standin.process, QStringLiteral(VELTO_STANDIN), QStringLiteral("standin_selftest"));
         apiUrl = addresses.api;
         speechUrl = addresses.speech;
         ASSERT_FALSE(apiUrl.isEmpty()) << addresses.output.toStdString();
@@ -400,9 +406,9 @@ protected:
     qsizetype linesWith(const QString &text) const { return dictationLog().filter(text).size(); }
     std::string everything() const
     {
-        return (QStringList{QStringLiteral("--- dictation.log")} + dictationLog() + QStringList{QStringLiteral("--- app")}
-                + linesOf(home.filePath("app.out")) + QStringList{QStringLiteral("--- portal-kde")}
-                + linesOf(home.filePath("portal-kde.out")))
+        return (QStringList{QStringLiteral("--- dictation.log")} + dictationLog()
+                + QStringList{QStringLiteral("--- app")} + linesOf(home.filePath("app.out"))
+                + QStringList{QStringLiteral("--- portal-kde")} + linesOf(home.filePath("portal-kde.out")))
             .join(u'\n')
             .toStdString();
     }
@@ -435,7 +441,10 @@ protected:
         return int(windowCaptions().split(u'\n', Qt::SkipEmptyParts).filter(caption, Qt::CaseInsensitive).size());
     }
     /// The captions of KWin's windows, one a line.
-    QString windowCaptions() { return kwinSays(QStringLiteral("workspace.clientList().map(c => c.caption).join('\\n')")); }
+    QString windowCaptions()
+    {
+        return kwinSays(QStringLiteral("workspace.clientList().map(c => c.caption).join('\\n')"));
+    }
     /// The caption of the window KWin has active.
     QString activeCaption()
     {
@@ -453,7 +462,9 @@ protected:
         const QString lent = QStringLiteral("typing through the desktop's remote keyboard");
         bool asked = false;
         ASSERT_TRUE(waitUntil([&] { return appSays(lent) || (asked = windowsCaptioned(dialog) > 0); }, 60s))
-            << "no keyboard and no dialog; KWin's windows:\n" << windowCaptions().toStdString() << "\n" << everything();
+            << "no keyboard and no dialog; KWin's windows:\n"
+            << windowCaptions().toStdString() << "\n"
+            << everything();
         std::cout << (asked ? "Plasma asked before it lent its keyboard" : "Plasma lent its keyboard without asking")
                   << std::endl;
         if (!asked)
@@ -497,8 +508,8 @@ protected:
         if (!waitUntil([&] { return receiver.answered; }, 5s))
             std::cout << "KWin's script did not answer: " << loaded.errorMessage().toStdString() << " "
                       << ran.errorMessage().toStdString() << std::endl;
-        scripting(QStringLiteral("/Scripting"), QStringLiteral("org.kde.kwin.Scripting"), QStringLiteral("unloadScript"),
-                  {plugin});
+        scripting(QStringLiteral("/Scripting"), QStringLiteral("org.kde.kwin.Scripting"),
+                  QStringLiteral("unloadScript"), {plugin});
         connection->unregisterObject(QStringLiteral("/"));
         connection->unregisterService(name);
         return receiver.text;
@@ -509,13 +520,15 @@ protected:
     void switchAccessibilityOn(bool on = true)
     {
         const auto call = [&](const QString &method, const QVariantList &args) {
-            QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+            QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"),
+                                                            QStringLiteral("/org/a11y/bus"),
                                                             QStringLiteral("org.freedesktop.DBus.Properties"), method);
             m.setArguments(args);
             return connection->call(m, QDBus::Block, 10000);
         };
         const QVariantList isEnabled{QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled")};
-        const QDBusMessage set = call(QStringLiteral("Set"), isEnabled + QVariantList{QVariant::fromValue(QDBusVariant(on))});
+        const QDBusMessage set =
+            call(QStringLiteral("Set"), isEnabled + QVariantList{QVariant::fromValue(QDBusVariant(on))});
         if (set.type() != QDBusMessage::ReplyMessage)
             VELTO_SYSTEM_SERVICE_UNAVAILABLE("no accessibility bus: " + set.errorMessage().toStdString());
         const QDBusMessage read = call(QStringLiteral("Get"), isEnabled);
@@ -551,8 +564,8 @@ protected:
         }
         ASSERT_TRUE(listening) << everything();
         EndedProcess player;
-        ASSERT_TRUE(playIntoMicrophone(player.process, pulse.address(), QLatin1String(PulseTestServer::sinkName), phrase,
-                                       phraseRate));
+        ASSERT_TRUE(playIntoMicrophone(player.process, pulse.address(), QLatin1String(PulseTestServer::sinkName),
+                                       phrase, phraseRate));
         if (held)
             held();
         const bool ended = player.process.waitForFinished(30000);
@@ -633,8 +646,10 @@ TEST_F(DictationOnKde, HeldPortalChordWordsLandInANativeGtkEntry)
 
     // The key the app names is the one the desktop bound, in the desktop's
     // own words (the views read the same record as this log line).
-    const QString named = dictationLog().filter(QStringLiteral("sensor: chord bound to ")).constLast().section(
-        QStringLiteral("chord bound to "), 1);
+    const QString named = dictationLog()
+                              .filter(QStringLiteral("sensor: chord bound to "))
+                              .constLast()
+                              .section(QStringLiteral("chord bound to "), 1);
     std::cout << "the app names its key " << named.toStdString() << "; the portal answered "
               << triggersAnswered().join(QStringLiteral(", ")).toStdString() << std::endl;
     EXPECT_EQ(named, QStringLiteral("Alt+Space"));
@@ -655,14 +670,16 @@ TEST_F(DictationOnKde, HeldPortalChordWordsLandInANativeGtkEntry)
             keyUp = QDateTime::currentDateTime();
         }));
     // KWin repeats Activated while the keys are held; one Deactivated ends it.
-    EXPECT_TRUE(waitUntil([&] { return portalSignals(QStringLiteral("Deactivated"), QStringLiteral("dictate")) == 1; }, 10s))
+    EXPECT_TRUE(
+        waitUntil([&] { return portalSignals(QStringLiteral("Deactivated"), QStringLiteral("dictate")) == 1; }, 10s))
         << portalAnswers().toStdString();
     std::cout << "the portal said Activated " << portalSignals(QStringLiteral("Activated"), QStringLiteral("dictate"))
               << " times while the key was held" << std::endl;
 
     // The words come in as keys: wait until they stop coming.
     ASSERT_TRUE(waitUntil([&] { return wordsOf(kSaid, typed()) >= 9; }, 60s))
-        << "GTK entry: " << typed().toStdString() << "\n" << everything();
+        << "GTK entry: " << typed().toStdString() << "\n"
+        << everything();
     const qint64 landed = sinceKeyUp.elapsed();
     std::cout << "GTK entry: " << typed().toStdString() << std::endl;
     std::cout << "key-up to 9 words in the entry: " << landed << " ms" << std::endl;
@@ -677,8 +694,8 @@ TEST_F(DictationOnKde, HeldPortalChordWordsLandInANativeGtkEntry)
     const QString insert = dictationLog().filter(QStringLiteral(" insert ")).value(0);
     const QDateTime typing = QDateTime::fromString(insert.left(23), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     if (typing.isValid())
-        std::cout << "key-up to the app's insert done: " << keyUp.msecsTo(typing) << " ms (" << insert.toStdString() << ")"
-                  << std::endl;
+        std::cout << "key-up to the app's insert done: " << keyUp.msecsTo(typing) << " ms (" << insert.toStdString()
+                  << ")" << std::endl;
 
     // Nothing opened System Settings' Shortcuts module over the desktop.
     EXPECT_FALSE(QFile::exists(settingsOpened())) << linesOf(settingsOpened()).join(u'\n').toStdString();
@@ -688,7 +705,8 @@ TEST_F(DictationOnKde, HeldPortalChordWordsLandInANativeGtkEntry)
     if (const QByteArray keep = qgetenv("VELTO_KDE_SCREENSHOTS"); !keep.isEmpty())
         for (const char *shot : {"listening.png", "typed.png"}) {
             QFile::remove(QDir(QString::fromLocal8Bit(keep)).filePath(QLatin1String(shot)));
-            QFile::copy(home.filePath(QLatin1String(shot)), QDir(QString::fromLocal8Bit(keep)).filePath(QLatin1String(shot)));
+            QFile::copy(home.filePath(QLatin1String(shot)),
+                        QDir(QString::fromLocal8Bit(keep)).filePath(QLatin1String(shot)));
         }
 }
 
@@ -703,7 +721,8 @@ TEST_F(DictationOnKde, WithAccessibilityOnAWritableFieldIsWrittenOverTheBus)
     ASSERT_NO_FATAL_FAILURE(startEntry());
     ASSERT_NO_FATAL_FAILURE(dictate());
     ASSERT_TRUE(waitUntil([&] { return wordsOf(kSaid, typed()) >= 9; }, 60s))
-        << "GTK entry: " << typed().toStdString() << "\n" << everything();
+        << "GTK entry: " << typed().toStdString() << "\n"
+        << everything();
     std::cout << "GTK entry, with accessibility on: " << typed().toStdString() << std::endl;
     // The history says how the words went in.
     QString method;
@@ -733,15 +752,18 @@ TEST_F(DictationOnKde, AfterAllowPressedTwiceOnTheFirstRunTheKeyStillDictates)
         const qsizetype before = linesWith(armed);
         ASSERT_NO_FATAL_FAILURE(switchAccessibilityOn(on));
         ASSERT_TRUE(waitUntil([&] { return linesWith(armed) > before; }, 20s))
-            << "no re-arm after accessibility went " << (on ? "on" : "off") << "\n" << everything();
+            << "no re-arm after accessibility went " << (on ? "on" : "off") << "\n"
+            << everything();
     }
-    EXPECT_EQ(dictationLog().filter(armed).constLast().section(QStringLiteral("), "), 1), QStringLiteral("chord bound to Alt+Space"))
+    EXPECT_EQ(dictationLog().filter(armed).constLast().section(QStringLiteral("), "), 1),
+              QStringLiteral("chord bound to Alt+Space"))
         << everything();
 
     ASSERT_NO_FATAL_FAILURE(startEntry());
     ASSERT_NO_FATAL_FAILURE(dictate());
     ASSERT_TRUE(waitUntil([&] { return wordsOf(kSaid, typed()) >= 9; }, 60s))
-        << "GTK entry: " << typed().toStdString() << "\n" << everything();
+        << "GTK entry: " << typed().toStdString() << "\n"
+        << everything();
     std::cout << "GTK entry, after the re-arms: " << typed().toStdString() << std::endl;
 }
 

@@ -97,8 +97,8 @@ static void BM_SnapshotProbingABrowser(benchmark::State &state)
     Platform::PulseMeetingSensors audio;
     // A table that knows no process: the stand-in lives in this process.
     MeetingSensing sensing(audio, Platform::Processes::ProcessTree(QStringLiteral("/nonexistent"), 999999), windows);
-    const QList<SensedApp> apps{{QStringLiteral("org.mozilla.firefox"), QStringLiteral("Firefox"),
-                                 qint32(::getpid()), true}};
+    const QList<SensedApp> apps{
+        {QStringLiteral("org.mozilla.firefox"), QStringLiteral("Firefox"), qint32(::getpid()), true}};
     for (auto _ : state) {
         const MeetingSnapshot s = sensing.snapshot(apps, apps[0].appId, true, 1);
         if (s.rooms.size() != 1)

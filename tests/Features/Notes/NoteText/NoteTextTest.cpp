@@ -90,8 +90,10 @@ TEST(NoteText, WebUrlKeepsTheIdOneSegmentUnderTheConfiguredBase)
 
 TEST(NoteText, WebUrlFollowsTheConfiguredWebBase)
 {
-    const Backend::BaseUrls urls(QUrl(QStringLiteral("http://127.0.0.1:1")), QUrl(QStringLiteral("https://web.example.test/")));
-    EXPECT_EQ(NoteText::webURL(QStringLiteral("n7"), urls.web).toString(), u"https://web.example.test/dashboard/notes/n7");
+    const Backend::BaseUrls urls(QUrl(QStringLiteral("http://127.0.0.1:1")),
+                                 QUrl(QStringLiteral("https://web.example.test/")));
+    EXPECT_EQ(NoteText::webURL(QStringLiteral("n7"), urls.web).toString(),
+              u"https://web.example.test/dashboard/notes/n7");
     EXPECT_EQ(NoteText::webHost(urls.web), u"web.example.test");
 }
 
@@ -102,8 +104,10 @@ TEST(NoteText, ExportFileNames)
         {QStringLiteral("Q3/Q4 review: plan"), QStringLiteral("Q3Q4 review plan.md")},
         {QStringLiteral("v1.2 \U0001F680 launch!"), QStringLiteral("v12  launch.md")},
         {QStringLiteral("/:.!?"), QStringLiteral("note.md")},
-        {QStringLiteral("Caf\u00e9 Z\u00fcrich \u6771\u4eac \u043f\u043b\u0430\u043d \u0928\u092e\u0938\u094d\u0924\u0947"),
-         QStringLiteral("Caf\u00e9 Z\u00fcrich \u6771\u4eac \u043f\u043b\u0430\u043d \u0928\u092e\u0938\u094d\u0924\u0947.md")},
+        {QStringLiteral(
+             "Caf\u00e9 Z\u00fcrich \u6771\u4eac \u043f\u043b\u0430\u043d \u0928\u092e\u0938\u094d\u0924\u0947"),
+         QStringLiteral(
+             "Caf\u00e9 Z\u00fcrich \u6771\u4eac \u043f\u043b\u0430\u043d \u0928\u092e\u0938\u094d\u0924\u0947.md")},
         {QStringLiteral("e\u0301t\u00e9_report-final"), QStringLiteral("e\u0301t\u00e9_report-final.md")},
         {sixtyOne, QString(60, u'a') + QStringLiteral(".md")},
         {QString(59, u'b') + QStringLiteral(" c"), QString(59, u'b') + QStringLiteral(".md")},
@@ -120,14 +124,17 @@ TEST(NoteText, ExportFileNames)
 
 TEST(NoteText, ExportFileNameOfTheSeededNoteKeepsEveryScript)
 {
-    EXPECT_EQ(NoteText::exportFileName(seeded(QStringLiteral("note_filename")).note),
-              QStringLiteral("Q3Q4 review plan  Caf\u00e9 Z\u00fcrich  \u6771\u4eac \u043f\u043b\u0430\u043d\u0451\u0440\u043a\u0430 "
-                             "\u0928\u092e\u0938\u094d\u0924\u0947.md"));
+    EXPECT_EQ(
+        NoteText::exportFileName(seeded(QStringLiteral("note_filename")).note),
+        QStringLiteral(
+            "Q3Q4 review plan  Caf\u00e9 Z\u00fcrich  \u6771\u4eac \u043f\u043b\u0430\u043d\u0451\u0440\u043a\u0430 "
+            "\u0928\u092e\u0938\u094d\u0924\u0947.md"));
 }
 
 TEST(NoteText, ExportTitleFallsBackToTheFirstTakeaway)
 {
-    EXPECT_EQ(NoteText::exportTitle(note("{'title': '   ', 'summaryBullets': ['Budget \\u2014 approved for Q3']}")), u"Budget");
+    EXPECT_EQ(NoteText::exportTitle(note("{'title': '   ', 'summaryBullets': ['Budget \\u2014 approved for Q3']}")),
+              u"Budget");
     EXPECT_EQ(NoteText::exportFileName(note("{'title': '   ', 'summaryBullets': ['Budget \\u2014 approved for Q3']}")),
               u"Budget.md");
     EXPECT_EQ(NoteText::exportTitle(note("{'summaryBullets': ['No split here']}")), u"No split here");
@@ -177,7 +184,8 @@ TEST(NoteText, ExportCancelledOrUnwritableWritesNothing)
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("taken.md")));
     dialog.answer = dir.filePath(QStringLiteral("taken.md"));
     EXPECT_FALSE(NoteText::exportMarkdown(n, {}, dialog));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("taken.md")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("taken.md")});
     EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("taken.md"))).isEmpty());
     EXPECT_EQ(dialog.suggestedNames.size(), 3);
 }

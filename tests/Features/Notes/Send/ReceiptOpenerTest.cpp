@@ -28,9 +28,9 @@ protected:
             VELTO_SYSTEM_SERVICE_UNAVAILABLE("xdg-open is not installed");
         // xdg-open's plain desktop-less road, which asks xdg-mime for the
         // scheme's handler once a display is named (none is opened).
-        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
-                                 "GNOME_DESKTOP_SESSION_ID", "DBUS_SESSION_BUS_ADDRESS", "BROWSER", "XDG_CONFIG_HOME",
-                                 "XDG_DATA_HOME", "XDG_DATA_DIRS"}) {
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION",
+                                 "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "DBUS_SESSION_BUS_ADDRESS", "BROWSER",
+                                 "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS"}) {
             saved.append({name, qgetenv(name)});
             qunsetenv(name);
         }
@@ -40,8 +40,8 @@ protected:
         write(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + dir.path().toUtf8() + "/opened'\n");
         QFile(script).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         write(data + "/applications/velto-test-handler.desktop",
-              "[Desktop Entry]\nType=Application\nName=Test handler\nExec=" + script.toUtf8() +
-                  " %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;x-scheme-handler/file;text/plain;\n");
+              "[Desktop Entry]\nType=Application\nName=Test handler\nExec=" + script.toUtf8()
+                  + " %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;x-scheme-handler/file;text/plain;\n");
         write(config + "/mimeapps.list",
               "[Default Applications]\nx-scheme-handler/https=velto-test-handler.desktop\n"
               "x-scheme-handler/http=velto-test-handler.desktop\nx-scheme-handler/file=velto-test-handler.desktop\n"
@@ -89,6 +89,7 @@ TEST_F(ReceiptOpener, OpenReachesTheWebHandlerAndAFileAddressNeverDoes)
     // The opener itself refuses other schemes too.
     EXPECT_FALSE(runTask(desktop.openWeb(QUrl("file:///etc/passwd"))));
     EXPECT_FALSE(runTask(desktop.openWeb(QUrl("javascript:alert(1)"))));
-    EXPECT_TRUE(runTask(desktop.openWeb(QUrl("https://engines.atlassian.net/browse/ENG-13")), std::chrono::seconds(20)));
+    EXPECT_TRUE(
+        runTask(desktop.openWeb(QUrl("https://engines.atlassian.net/browse/ENG-13")), std::chrono::seconds(20)));
     EXPECT_EQ(opened(), "https://engines.atlassian.net/browse/ENG-12\nhttps://engines.atlassian.net/browse/ENG-13\n");
 }

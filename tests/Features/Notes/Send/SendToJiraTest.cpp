@@ -40,7 +40,8 @@ protected:
     }
     void setOptions(const QString &type, const QJsonArray &items)
     {
-        server.on("GET", "/v1/integrations/conn_jira/resources/" + type, Standin::Reply::json(QJsonObject{{"items", items}}));
+        server.on("GET", "/v1/integrations/conn_jira/resources/" + type,
+                  Standin::Reply::json(QJsonObject{{"items", items}}));
     }
 
     std::unique_ptr<IntegrationsStore> store;
@@ -105,7 +106,8 @@ TEST_F(SendToJira, ProjectAndIssueTypeFallbacks)
                             QJsonObject{{"id", "W2"}, {"label", "Web"}, {"subtitle", "Web"}},
                             QJsonObject{{"id", "W3"}, {"name", "Web"}, {"description", ""}},
                             QJsonObject{{"id", "OPS"}, {"name", "Operations"}, {"description", "Ops team"}}});
-    setOptions("issueTypes", {QJsonObject{{"id", "Bug"}, {"name", "Bug"}}, QJsonObject{{"id", "Story"}, {"name", "Story"}}});
+    setOptions("issueTypes",
+               {QJsonObject{{"id", "Bug"}, {"name", "Bug"}}, QJsonObject{{"id", "Story"}, {"name", "Story"}}});
     connectJira();
     auto dialog = loadedDialog();
     EXPECT_EQ(labels(dialog->projectOptions()), (QStringList{"Web (WEB)", "Web", "Web", "Operations (Ops team)"}));

@@ -17,7 +17,8 @@ protected:
     std::unique_ptr<SendToPanelState> makePanel(int items = 3)
     {
         return std::make_unique<SendToPanelState>(kNote, items, api(), SendToPanelState::Deps{&clock, &opener},
-                                                  SendToPanelState::Callbacks{[this] { ++jira; }, [this] { ++closed; }});
+                                                  SendToPanelState::Callbacks{[this] { ++jira; },
+                                                                              [this] { ++closed; }});
     }
     qsizetype reads() const { return requests("GET", "/actions").size(); }
     /// Lets the clock run past the next wait and the read it starts end.
@@ -50,8 +51,8 @@ TEST_F(SendToPanel, ReceiptLinesAndMarks)
 {
     sending->seedDemo(kNote, clock.now());
     sending->addAction(kNote, {{"id", "act_odd"}, {"status", "needs_confirmation"}, {"createdAt", "not a date"}});
-    sending->addAction(kNote, {{"id", "act_bare"}, {"provider", "atlassian"}, {"status", "success"},
-                               {"externalUrl", "https://"}});
+    sending->addAction(
+        kNote, {{"id", "act_bare"}, {"provider", "atlassian"}, {"status", "success"}, {"externalUrl", "https://"}});
     auto panel = makePanel();
     EXPECT_TRUE(panel->fetching());
     panel->appear();
@@ -112,7 +113,10 @@ TEST_F(SendToPanel, SettledOrEmptyOrFailedListsAreReadOnce)
     const QList<Case> cases{
         {"empty", [] {}},
         {"settled", [&] { sending->addAction(kNote, action("a1", "failed")); }},
-        {"failed", [&] { sending->fail(Route::actions, {500, std::nullopt, 0}); }},
+        {"failed",
+         [&] {
+             sending->fail(Route::actions, {500, std::nullopt, 0});
+         }},
     };
     for (const Case &c : cases) {
         server.clearRequests();

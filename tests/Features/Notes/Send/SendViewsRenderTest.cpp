@@ -105,7 +105,8 @@ TEST_F(SendViewsRender, JiraDialogStates)
 {
     auto store = makeStore();
     const auto make = [&](int items) {
-        return std::make_unique<SendToJiraDialogState>(kNote, items, store.get(), api(), SendToJiraDialogState::Callbacks{});
+        return std::make_unique<SendToJiraDialogState>(kNote, items, store.get(), api(),
+                                                       SendToJiraDialogState::Callbacks{});
     };
     const char *qml = "SendToJiraDialog { property SendToJiraDialogState given: null; jira: given }";
 

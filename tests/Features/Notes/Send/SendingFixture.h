@@ -39,7 +39,8 @@ protected:
 
     APIClient api()
     {
-        return APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
+        return APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport,
+                         []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
     }
     /// An active Jira connection with `config`.
     void connectJira(const QJsonObject &config = {}, const char *label = "engines.atlassian.net")

@@ -34,14 +34,11 @@ protected:
     {
         SharingTest::SetUp();
         model = makeModel();
-        state = std::make_unique<NoteShareDialogState>(model, false, ada(),
-                                                       NoteShareDialogState::Deps{&clipboard, &clock});
+        state =
+            std::make_unique<NoteShareDialogState>(model, false, ada(), NoteShareDialogState::Deps{&clipboard, &clock});
     }
     void TearDown() override { EXPECT_TRUE(host.warnings().isEmpty()) << host.warnings().join('\n').toStdString(); }
-    bool load()
-    {
-        return host.load(kDialog, kShareSize, {{"given", QVariant::fromValue<QObject *>(state.get())}});
-    }
+    bool load() { return host.load(kDialog, kShareSize, {{"given", QVariant::fromValue<QObject *>(state.get())}}); }
     void loaded()
     {
         state->appear();
@@ -94,8 +91,8 @@ TEST_F(ShareDialogRender, ALongAddressStopsBeforeCopyLink)
 {
     seed();
     model = NoteShareModel::create(
-        kNote, api(), QUrl(QStringLiteral("https://notes.a-company-with-a-rather-long-name.example/workspaces/eng/base")),
-        &clock);
+        kNote, api(),
+        QUrl(QStringLiteral("https://notes.a-company-with-a-rather-long-name.example/workspaces/eng/base")), &clock);
     state = std::make_unique<NoteShareDialogState>(model, false, ada(), NoteShareDialogState::Deps{&clipboard, &clock});
     ASSERT_TRUE(load());
     loaded();

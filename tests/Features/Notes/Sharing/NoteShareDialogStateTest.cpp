@@ -17,7 +17,6 @@ QVariantList sharedRows(NoteShareDialogState &state)
 
 } // namespace
 
-
 class ShareDialogTest : public SharingTest {
 protected:
     std::unique_ptr<NoteShareDialogState> makeState(std::optional<User> me = ada(), bool hasVideo = false)

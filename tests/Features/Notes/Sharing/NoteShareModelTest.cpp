@@ -201,7 +201,8 @@ TEST_F(SharingTest, EachFailureIsWordedThroughTheClient)
     auto model = makeModel();
     runTask(model->load());
     const QList<FailureCase> cases{
-        {"sentence", {.status = 422, .message = QStringLiteral("That domain can't receive shared notes.")},
+        {"sentence",
+         {.status = 422, .message = QStringLiteral("That domain can't receive shared notes.")},
          "That domain can't receive shared notes."},
         {"one_word_code", {.status = 409, .message = QStringLiteral("grant_conflict")}, "Couldn't share this note"},
         {"bare_status", {.status = 500}, "Couldn't share this note"},
@@ -281,7 +282,8 @@ TEST_F(SharingTest, WorkKeepsTheModelAliveAfterItsOwnerLetsGo)
 TEST(ShareEndpoints, IdsAndTokensAreOneSegmentEach)
 {
     EXPECT_EQ(Endpoints::revokeShare(QStringLiteral("a/b?c#d")).path, "/v1/share/a%2Fb%3Fc%23d");
-    EXPECT_EQ(Endpoints::revokeGrant(QStringLiteral("n/1"), QStringLiteral("g 2")).path, "/v1/notes/n%2F1/grants/g%202");
+    EXPECT_EQ(Endpoints::revokeGrant(QStringLiteral("n/1"), QStringLiteral("g 2")).path,
+              "/v1/notes/n%2F1/grants/g%202");
     EXPECT_THROW(Endpoints::revokeGrant(QStringLiteral("n"), QStringLiteral("..")), std::invalid_argument);
     EXPECT_EQ(Endpoints::noteShares<ShareLinks>(QStringLiteral("n?x")).path, "/v1/notes/n%3Fx/shares");
     EXPECT_EQ(Endpoints::noteGrants<NoteGrants>(QStringLiteral("n")).path, "/v1/notes/n/grants");

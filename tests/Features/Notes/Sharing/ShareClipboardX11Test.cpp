@@ -26,7 +26,8 @@ TEST_F(SharingTest, TurningTheLinkOnCopiesItsAddressForOtherApplications)
     if (!g_display)
         VELTO_SYSTEM_SERVICE_UNAVAILABLE("Xvfb is not available");
     const QProcessEnvironment env = xcbEnvironment(*g_display);
-    FixtureApp other(QCoreApplication::applicationDirPath() + QStringLiteral("/../../../Platform/Accessibility/velto_focus_fixture"),
+    FixtureApp other(QCoreApplication::applicationDirPath()
+                         + QStringLiteral("/../../../Platform/Accessibility/velto_focus_fixture"),
                      {}, env);
     if (!other.ok())
         VELTO_SYSTEM_SERVICE_UNAVAILABLE("the fixture application did not start on the display");

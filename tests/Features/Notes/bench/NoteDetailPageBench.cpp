@@ -31,11 +31,13 @@ struct Rig : Testing::NotesStoreRig {
 
     Rig()
     {
-        const QJsonObject item{{"id", "n0"}, {"status", "ready"}, {"createdAt", qint64(1700000000000)}, {"title", "Review"}};
+        const QJsonObject item{
+            {"id", "n0"}, {"status", "ready"}, {"createdAt", qint64(1700000000000)}, {"title", "Review"}};
         server.on("GET", "/v1/notes", Reply::json(QJsonObject{{"items", QJsonArray{item}}}));
         QJsonArray utterances;
         for (int i = 0; i < 3000; ++i)
-            utterances.append(QJsonObject{{"speaker", QString::number(i % 3)}, {"text", sentence(i, 20)}, {"start", i * 2400}});
+            utterances.append(
+                QJsonObject{{"speaker", QString::number(i % 3)}, {"text", sentence(i, 20)}, {"start", i * 2400}});
         QJsonObject note = item;
         note.insert("audioKey", "a.m4a");
         note.insert("transcriptJson", QJsonObject{{"utterances", utterances}});

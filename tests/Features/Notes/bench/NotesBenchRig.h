@@ -18,9 +18,9 @@ namespace Velto::Testing {
 /// `length` words, the same ones for the same `seed`.
 inline QString sentence(int seed, int length)
 {
-    static const QStringList words{"we",      "should", "ship", "the",     "release", "after",  "review",
-                                   "Banana",  "budget", "plan", "quarter", "numbers", "Ada",    "said",
-                                   "latency", "looks",  "better", "than",  "before",  "thanks"};
+    static const QStringList words{"we",      "should", "ship",   "the",     "release", "after", "review",
+                                   "Banana",  "budget", "plan",   "quarter", "numbers", "Ada",   "said",
+                                   "latency", "looks",  "better", "than",    "before",  "thanks"};
     QString t;
     for (int w = 0; w < length; ++w)
         t += words.at((seed * 7 + w * 3) % words.size()) + u' ';
@@ -36,9 +36,11 @@ struct NotesStoreRig {
     NotesStoreRig()
     {
         server.start();
-        store = std::make_unique<NotesStore>(
-            APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); }),
-            &clock);
+        store = std::make_unique<NotesStore>(APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport,
+                                                       []() -> QCoro::Task<std::optional<QString>> {
+                                                           co_return QStringLiteral("t");
+                                                       }),
+                                             &clock);
     }
 };
 

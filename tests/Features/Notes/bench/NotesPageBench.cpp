@@ -40,8 +40,9 @@ QJsonObject twoHourDetail(const QString &id)
     QJsonArray utterances;
     for (int i = 0; i < 3000; ++i)
         utterances.append(QJsonObject{{"text", sentence(i, 20)}, {"start", i * 2.4}});
-    return QJsonObject{{"note", QJsonObject{{"id", id}, {"status", "ready"},
-                                            {"transcriptJson", QJsonObject{{"utterances", utterances}}}}}};
+    return QJsonObject{
+        {"note",
+         QJsonObject{{"id", id}, {"status", "ready"}, {"transcriptJson", QJsonObject{{"utterances", utterances}}}}}};
 }
 
 struct Rig : Testing::NotesStoreRig {

@@ -11,8 +11,8 @@ using namespace Velto;
 namespace {
 QList<QString> texts()
 {
-    static const QStringList words{"we",      "should", "ship",   "the",     "release", "after",  "review",
-                                   "Banana",  "budget", "plan",   "quarter", "numbers", "Ada",    "said",
+    static const QStringList words{"we",      "should", "ship",   "the",     "release", "after", "review",
+                                   "Banana",  "budget", "plan",   "quarter", "numbers", "Ada",   "said",
                                    "latency", "looks",  "better", "than",    "before",  "thanks"};
     QList<QString> out;
     for (int i = 0; i < 3000; ++i) {
@@ -63,8 +63,8 @@ static void ModelTickPerTick(benchmark::State &state)
                                  {"speaker", QString::number(i % 3)},
                                  {"text", all.at(i)},
                                  {"start", qint64(i) * 2400}});
-    model.setNote(NoteDetail::fromJson(QJsonObject{{"id", "n"}, {"status", "ready"},
-                                                   {"transcriptJson", QJsonObject{{"utterances", turns}}}}),
+    model.setNote(NoteDetail::fromJson(QJsonObject{
+                      {"id", "n"}, {"status", "ready"}, {"transcriptJson", QJsonObject{{"utterances", turns}}}}),
                   {});
     model.setPlaying(true);
     qint64 ms = 7'000'000;

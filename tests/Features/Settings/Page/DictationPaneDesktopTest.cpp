@@ -42,7 +42,7 @@ bool writeEntry(const QString &dataDir, const QString &id, const QString &body)
     QDir().mkpath(dataDir + QStringLiteral("/applications"));
     QFile file(dataDir + QStringLiteral("/applications/") + id + QStringLiteral(".desktop"));
     return file.open(QIODevice::WriteOnly)
-        && file.write(QStringLiteral("[Desktop Entry]\nType=Application\nExec=true\n").toUtf8() + body.toUtf8()) > 0;
+           && file.write(QStringLiteral("[Desktop Entry]\nType=Application\nExec=true\n").toUtf8() + body.toUtf8()) > 0;
 }
 
 struct PaneOnDesktop {

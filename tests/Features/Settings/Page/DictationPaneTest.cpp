@@ -40,10 +40,8 @@ TEST(DictationPaneTexts, KeyNoteIsTheHintOrInstructionWhileListeningAndTheDraftN
 {
     const QString draft = QStringLiteral("The draft engine is not installed");
     const std::tuple<bool, QString, std::optional<QString>, std::optional<QString>> cases[] = {
-        {true, KeyPicker::typingHint, draft, KeyPicker::typingHint},
-        {true, {}, draft, DictationPane::instruction},
-        {true, {}, std::nullopt, DictationPane::instruction},
-        {false, {}, draft, draft},
+        {true, KeyPicker::typingHint, draft, KeyPicker::typingHint}, {true, {}, draft, DictationPane::instruction},
+        {true, {}, std::nullopt, DictationPane::instruction},        {false, {}, draft, draft},
         {false, KeyPicker::oneKeyHint, std::nullopt, std::nullopt},
     };
     for (const auto &[recording, hint, note, expected] : cases)
@@ -86,8 +84,7 @@ TEST(DictationPaneTexts, ChoiceRowsConvertBothWaysAndUnknownLabelsFallBack)
 TEST(DictationPaneTexts, WordsNoteCountsOnlyAfterTheFirstLoad)
 {
     const std::tuple<bool, int, const char *> cases[] = {
-        {false, 3, "Names it gets wrong"}, {true, 0, "Names it gets wrong"},
-        {true, 1, "1 word"},               {true, 2, "2 words"},
+        {false, 3, "Names it gets wrong"}, {true, 0, "Names it gets wrong"}, {true, 1, "1 word"}, {true, 2, "2 words"},
         {true, 200, "200 words"},
     };
     for (const auto &[loaded, count, note] : cases)
@@ -152,23 +149,27 @@ TEST(DictationPaneTexts, AddAppOffersOrdinaryAppsWithoutARuleSortedByNameStably)
                                  {QStringLiteral("org.a.Editor"), QStringLiteral("Editor")},
                                  {QStringLiteral("org.gnome.Terminal"), QStringLiteral("Terminal")},
                                  {QStringLiteral("org.zed.Zed"), QStringLiteral("zed")}}));
-    EXPECT_TRUE(DictationPane::addable({app("app.velto.Velto", QStringLiteral("Velto"))}, QStringLiteral("app.velto.Velto"),
-                                       {})
-                    .isEmpty());
+    EXPECT_TRUE(
+        DictationPane::addable({app("app.velto.Velto", QStringLiteral("Velto"))}, QStringLiteral("app.velto.Velto"), {})
+            .isEmpty());
 }
 
 TEST(DictationPaneTexts, ThePrivacyNoteNamesThisSystemsPathsAndTheWebHost)
 {
-    EXPECT_EQ(DictationPane::shownPath(QStringLiteral("/home/ada/.local/share/Velto/Dictation"), QStringLiteral("/home/ada")),
+    EXPECT_EQ(DictationPane::shownPath(QStringLiteral("/home/ada/.local/share/Velto/Dictation"),
+                                       QStringLiteral("/home/ada")),
               QStringLiteral("~/.local/share/Velto/Dictation"));
-    EXPECT_EQ(DictationPane::shownPath(QStringLiteral("/home/adam/x"), QStringLiteral("/home/ada")), QStringLiteral("/home/adam/x"));
+    EXPECT_EQ(DictationPane::shownPath(QStringLiteral("/home/adam/x"), QStringLiteral("/home/ada")),
+              QStringLiteral("/home/adam/x"));
     const QStringList files = DictationPane::privacyFiles(QStringLiteral("~/.local/share/Velto/Dictation"),
                                                           QStringLiteral("~/.local/state/Velto/logs/dictation.log"));
-    EXPECT_EQ(files.value(0), QStringLiteral("~/.local/share/Velto/Dictation holds your history, the trace, your dictionary, "
-                                             "what this computer learned and any circled pictures. Your words and "
-                                             "pictures are erased after 7 days."));
-    EXPECT_EQ(files.value(1), QStringLiteral("The log is ~/.local/state/Velto/logs/dictation.log. It records timings and "
-                                             "verdicts, never what you said."));
+    EXPECT_EQ(files.value(0),
+              QStringLiteral("~/.local/share/Velto/Dictation holds your history, the trace, your dictionary, "
+                             "what this computer learned and any circled pictures. Your words and "
+                             "pictures are erased after 7 days."));
+    EXPECT_EQ(files.value(1),
+              QStringLiteral("The log is ~/.local/state/Velto/logs/dictation.log. It records timings and "
+                             "verdicts, never what you said."));
     EXPECT_TRUE(DictationPane::privacySent(QStringLiteral("app.velto.test"))
                     .value(3)
                     .startsWith(QStringLiteral("When \"learn from my edits\" is on at app.velto.test, a word")));
@@ -436,7 +437,8 @@ TEST_F(DictationPaneFixture, ANewRuleTakesTheCurrentChoicesAndItsEditsAreSavedAt
     EXPECT_TRUE(pane->appChoices().isEmpty()) << "an app with a rule is not offered again";
     EXPECT_EQ(rule(0).value(QStringLiteral("id")).toString(), QStringLiteral("app:org.gnome.TextEditor"));
     EXPECT_TRUE(rule(0).value(QStringLiteral("icon")).toString().startsWith(QStringLiteral("data:image/png;base64,")));
-    EXPECT_EQ(rule(0).value(QStringLiteral("tip")).toString(), QStringLiteral("Write Text Editor like everything else"));
+    EXPECT_EQ(rule(0).value(QStringLiteral("tip")).toString(),
+              QStringLiteral("Write Text Editor like everything else"));
 
     // Stored explicitly: later changes of the defaults leave it as it was.
     settings.setDictationSpeaks(Speaks::hinglish);
@@ -445,7 +447,8 @@ TEST_F(DictationPaneFixture, ANewRuleTakesTheCurrentChoicesAndItsEditsAreSavedAt
     EXPECT_EQ(rule(0).value(QStringLiteral("style")).toString(), QStringLiteral("Polished"));
 
     const auto saved = [this] {
-        return OutputRule::decode(defaults.dataValue(QStringLiteral("dictationRules")).value_or(QByteArray())).value_or(QList<OutputRule>{});
+        return OutputRule::decode(defaults.dataValue(QStringLiteral("dictationRules")).value_or(QByteArray()))
+            .value_or(QList<OutputRule>{});
     };
     pane->pickLetters(QStringLiteral("app:org.gnome.TextEditor"), QStringLiteral("English"));
     pane->pickStyle(QStringLiteral("app:org.gnome.TextEditor"), QStringLiteral("As said"));
@@ -459,8 +462,8 @@ TEST_F(DictationPaneFixture, ANewRuleTakesTheCurrentChoicesAndItsEditsAreSavedAt
 
 TEST_F(DictationPaneFixture, ARuleWithoutLettersOrStyleFollowsTheDefaultsAndASiteShowsTheGlobe)
 {
-    settings.rules()->setRules({OutputRule{QStringLiteral("site"), QStringLiteral("github.com"), QStringLiteral("github.com"),
-                                           std::nullopt, std::nullopt}});
+    settings.rules()->setRules({OutputRule{QStringLiteral("site"), QStringLiteral("github.com"),
+                                           QStringLiteral("github.com"), std::nullopt, std::nullopt}});
     settings.setDictationOutput(Output::polished);
     EXPECT_EQ(rule(0).value(QStringLiteral("style")).toString(), QStringLiteral("Polished"));
     EXPECT_TRUE(rule(0).value(QStringLiteral("icon")).toString().isEmpty());
@@ -489,7 +492,8 @@ TEST_F(DictationPaneFixture, AWordGoesAloneOrWithItsSpellingAsTheTermAndAddingHo
     pane->addWord();
     dictionary.release.start(0);
     ASSERT_TRUE(waitUntil([&] { return !pane->adding(); }));
-    EXPECT_EQ(dictionary.adds, (QList<std::pair<QString, std::optional<QString>>>{{QStringLiteral("Kubernetes"), std::nullopt}}))
+    EXPECT_EQ(dictionary.adds,
+              (QList<std::pair<QString, std::optional<QString>>>{{QStringLiteral("Kubernetes"), std::nullopt}}))
         << "one add while one runs; a spelling of blanks counts as none";
     EXPECT_TRUE(pane->newWord().isEmpty());
 
@@ -498,7 +502,8 @@ TEST_F(DictationPaneFixture, AWordGoesAloneOrWithItsSpellingAsTheTermAndAddingHo
     pane->setNewSpelling(QStringLiteral("shiv on"));
     pane->addWord();
     ASSERT_TRUE(waitUntil([&] { return pane->words().size() == 2; }));
-    EXPECT_EQ(dictionary.adds.last(), std::make_pair(QStringLiteral("shiv on"), std::optional<QString>(QStringLiteral("Siobhan"))));
+    EXPECT_EQ(dictionary.adds.last(),
+              std::make_pair(QStringLiteral("shiv on"), std::optional<QString>(QStringLiteral("Siobhan"))));
     const QVariantMap chip = pane->words().last().toMap();
     EXPECT_EQ(chip.value(QStringLiteral("shown")).toString(), QStringLiteral("Siobhan"));
     EXPECT_EQ(chip.value(QStringLiteral("heardAs")).toString(), QStringLiteral("for shiv on"));

@@ -35,10 +35,10 @@ using States = Platform::Sim::ScriptedPermissionProbe::States;
 TEST(SettingsTab, RawValuesAreTheTitlesComparedExactly)
 {
     const std::pair<const char *, std::optional<SettingsTab>> cases[] = {
-        {"General", SettingsTab::general}, {"Dictation", SettingsTab::dictation},
+        {"General", SettingsTab::general},   {"Dictation", SettingsTab::dictation},
         {"Meetings", SettingsTab::meetings}, {"Spotter", SettingsTab::spotter},
-        {"Account", SettingsTab::account}, {"general", std::nullopt},
-        {"ACCOUNT", std::nullopt}, {"", std::nullopt},
+        {"Account", SettingsTab::account},   {"general", std::nullopt},
+        {"ACCOUNT", std::nullopt},           {"", std::nullopt},
         {"General ", std::nullopt},
     };
     for (const auto &[raw, tab] : cases) {
@@ -52,12 +52,18 @@ TEST(SettingsTab, RawValuesAreTheTitlesComparedExactly)
 TEST(SettingsTab, ASettingOpensTheTabThatHoldsIt)
 {
     const std::pair<const char *, SettingsTab> cases[] = {
-        {"calls", SettingsTab::meetings},       {"hideMeetingPanels", SettingsTab::meetings},
-        {"launchAtLogin", SettingsTab::general}, {"autoUpdate", SettingsTab::general},
-        {"update", SettingsTab::general},       {"spotter", SettingsTab::spotter},
-        {"", SettingsTab::dictation},           {"Calls", SettingsTab::dictation},
-        {"account", SettingsTab::dictation},    {"handsFree", SettingsTab::dictation},
-        {"calls ", SettingsTab::dictation},     {"General", SettingsTab::dictation},
+        {"calls", SettingsTab::meetings},
+        {"hideMeetingPanels", SettingsTab::meetings},
+        {"launchAtLogin", SettingsTab::general},
+        {"autoUpdate", SettingsTab::general},
+        {"update", SettingsTab::general},
+        {"spotter", SettingsTab::spotter},
+        {"", SettingsTab::dictation},
+        {"Calls", SettingsTab::dictation},
+        {"account", SettingsTab::dictation},
+        {"handsFree", SettingsTab::dictation},
+        {"calls ", SettingsTab::dictation},
+        {"General", SettingsTab::dictation},
     };
     for (const auto &[id, tab] : cases)
         EXPECT_EQ(settingsTabFromSettingID(QString::fromLatin1(id)), tab) << id;
@@ -72,7 +78,7 @@ TEST(SettingsPageModel, SpotterIsListedOnlyWhileAllowedAndOnlyGeneralIsBadged)
     EXPECT_EQ(SettingsPageModel::badges(false), (QSet<T>{T::general}));
     EXPECT_TRUE(SettingsPageModel::badges(true).isEmpty());
     const std::tuple<T, bool, T> panes[] = {
-        {T::spotter, false, T::general}, {T::spotter, true, T::spotter}, {T::account, false, T::account},
+        {T::spotter, false, T::general},  {T::spotter, true, T::spotter},      {T::account, false, T::account},
         {T::meetings, true, T::meetings}, {T::dictation, false, T::dictation},
     };
     for (const auto &[tab, allowed, pane] : panes)
@@ -138,8 +144,8 @@ TEST_F(SettingsPageFixture, TheBadgeFollowsWhatCountsAndNotEventPostingOrScreenR
     };
     const Case cases[] = {
         {{true, true, false, false}, "asked", false},   {{true, true, false, false}, "denied", false},
-        {{true, true, true, true}, "allowed", false},    {{true, true, true, true}, "unasked", true},
-        {{true, false, true, true}, "allowed", true},    {{false, true, true, true}, "allowed", true},
+        {{true, true, true, true}, "allowed", false},   {{true, true, true, true}, "unasked", true},
+        {{true, false, true, true}, "allowed", true},   {{false, true, true, true}, "allowed", true},
         {{true, true, false, false}, "surprise", true},
     };
     page.show();
@@ -273,9 +279,12 @@ TEST_F(SettingsPageFixture, AnAllowThatDidNotHoldSaysWhyInTheAccessibilityRow)
 {
     GeneralPane pane;
     pane.setPage(&page);
-    const auto row = [&](const char *name) { return Testing::role(*pane.rowsModel(), GeneralPane::accessibility, name); };
-    const QString why = QStringLiteral("No accessibility bus on this computer: install at-spi2-core, then log out of the "
-                                       "desktop and back in.");
+    const auto row = [&](const char *name) {
+        return Testing::role(*pane.rowsModel(), GeneralPane::accessibility, name);
+    };
+    const QString why =
+        QStringLiteral("No accessibility bus on this computer: install at-spi2-core, then log out of the "
+                       "desktop and back in.");
     probe.setProblem(why);
     EXPECT_FALSE(row("on").toBool()) << "never shown as allowed";
     EXPECT_EQ(row("note").toString(), why);
@@ -370,7 +379,7 @@ TEST_F(SettingsPageFixture, OpenAtLoginWritesAndRemovesTheAutostartEntryAndARead
     QTemporaryDir lockedConfig;
     const ReadOnlyFolder locked(lockedConfig.path());
     Platform::XdgAutostart lockedItem(lockedConfig.path() + QStringLiteral("/autostart"),
-                                               QStringLiteral("/opt/velto/velto"));
+                                      QStringLiteral("/opt/velto/velto"));
     SettingsPageHost::Deps lockedDeps = realHost.deps();
     lockedDeps.autostart = &lockedItem;
     Settings lockedSettings(&defaults, &lockedItem);
@@ -391,8 +400,8 @@ TEST(MeetingsPane, EachChoiceRowConvertsBothWays)
 {
     using Mode = Settings::CallMode;
     const std::pair<const char *, Mode> modes[] = {
-        {"Ask first", Mode::ask}, {"Automatically", Mode::autoRecord}, {"Off", Mode::off},
-        {"off", Mode::ask},       {"", Mode::ask},                     {"Automatically ", Mode::ask},
+        {"Ask first", Mode::ask}, {"Automatically", Mode::autoRecord}, {"Off", Mode::off}, {"off", Mode::ask},
+        {"", Mode::ask},          {"Automatically ", Mode::ask},
     };
     for (const auto &[text, mode] : modes)
         EXPECT_EQ(MeetingsPane::callModeFrom(QString::fromLatin1(text)), mode) << text;
@@ -404,8 +413,8 @@ TEST(MeetingsPane, EachChoiceRowConvertsBothWays)
     for (const auto &[text, minutes] : silence)
         EXPECT_EQ(MeetingsPane::silenceFrom(QString::fromLatin1(text)), minutes) << text;
 
-    const std::pair<int, const char *> keepTexts[] = {{1, "1 day"}, {7, "7 days"}, {30, "30 days"}, {365, "1 year"},
-                                                      {14, "14 days"}, {2, "2 days"}};
+    const std::pair<int, const char *> keepTexts[] = {{1, "1 day"},    {7, "7 days"},   {30, "30 days"},
+                                                      {365, "1 year"}, {14, "14 days"}, {2, "2 days"}};
     for (const auto &[days, text] : keepTexts)
         EXPECT_EQ(MeetingsPane::keepText(days), QString::fromLatin1(text));
     const std::pair<const char *, int> keep[] = {
@@ -469,8 +478,9 @@ TEST(MeetingsPane, TheWatchedAppsHaveTheirNamesAndTilesAndDimWhileCallsAreOff)
     // The calls a Linux user takes: FaceTime has no client here.
     EXPECT_EQ(names, (QStringList{"Zoom", "Google Meet", "Teams", "Slack", "WhatsApp", "Webex"}));
 
-    const std::pair<Settings::CallMode, double> opacities[] = {
-        {Settings::CallMode::ask, 1.0}, {Settings::CallMode::off, 0.4}, {Settings::CallMode::autoRecord, 1.0}};
+    const std::pair<Settings::CallMode, double> opacities[] = {{Settings::CallMode::ask, 1.0},
+                                                               {Settings::CallMode::off, 0.4},
+                                                               {Settings::CallMode::autoRecord, 1.0}};
     for (const auto &[mode, opacity] : opacities) {
         settings.setCallMode(mode);
         EXPECT_DOUBLE_EQ(pane.watchedOpacity(), opacity);

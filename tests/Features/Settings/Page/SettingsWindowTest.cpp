@@ -63,8 +63,7 @@ TEST_F(SettingsWindowTest, EachPaneDrawsAndTheRailSwitchesThem)
     ASSERT_TRUE(waitUntil([&] {
         QQuickItem *badge = drawn(window->contentItem(), QStringLiteral("railBadge"));
         return badge && badge->isVisible();
-    }))
-        << "nothing is granted in a holder without a probe";
+    })) << "nothing is granted in a holder without a probe";
     ASSERT_TRUE(settle());
     shoot(QStringLiteral("settings-general-badge"));
 
@@ -76,11 +75,13 @@ TEST_F(SettingsWindowTest, EachPaneDrawsAndTheRailSwitchesThem)
     for (const auto &[row, pane] : tabs) {
         click(row);
         ASSERT_TRUE(waitUntil([&] { return find(pane) != nullptr; })) << pane;
-        EXPECT_EQ(rawValue(model->navigation()->settingsTab()).prepend(QStringLiteral("railRow_")), QString::fromLatin1(row));
+        EXPECT_EQ(rawValue(model->navigation()->settingsTab()).prepend(QStringLiteral("railRow_")),
+                  QString::fromLatin1(row));
         ASSERT_TRUE(settle());
         shoot(QStringLiteral("settings-") + QString::fromLatin1(pane));
     }
-    EXPECT_FALSE(drawn(window->contentItem(), QStringLiteral("railRow_Spotter"))) << "Spotter is not allowed for this account";
+    EXPECT_FALSE(drawn(window->contentItem(), QStringLiteral("railRow_Spotter")))
+        << "Spotter is not allowed for this account";
 }
 
 TEST_F(SettingsWindowTest, ARefusedOpenAtLoginLeavesTheSwitchOffWithTheReasonBelow)
@@ -150,8 +151,7 @@ TEST_F(SettingsWindowTest, EachHideFromScreenSharesSwitchSaysBesideItThatItDoesN
     for (const auto &[tab, name] : rows) {
         model->navigation()->setSettingsTab(tab);
         QQuickItem *row = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (row = drawn(window->contentItem(), QString::fromLatin1(name))); }))
-            << name;
+        ASSERT_TRUE(waitUntil([&] { return (row = drawn(window->contentItem(), QString::fromLatin1(name))); })) << name;
         QQuickItem *note = drawn(row, QStringLiteral("rowNote"));
         ASSERT_TRUE(note) << name;
         EXPECT_TRUE(note->isVisible()) << name;

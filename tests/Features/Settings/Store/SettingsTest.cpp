@@ -62,9 +62,9 @@ TEST_F(SettingsTest, AFirstLaunchGivesTheDefaultsAndWritesNothing)
 
 TEST_F(SettingsTest, UnusableStoredValuesFallBackAsEachKeyDefines)
 {
-    defaults.set(QStringLiteral("noticeCalls"), QStringLiteral("no"));        // not a Bool: the default
+    defaults.set(QStringLiteral("noticeCalls"), QStringLiteral("no"));          // not a Bool: the default
     defaults.set(QStringLiteral("recordWithoutAsking"), QStringLiteral("YES")); // Boolean reading of a string
-    defaults.set(QStringLiteral("keepDays"), 3.0);                            // not an integer: the default
+    defaults.set(QStringLiteral("keepDays"), 3.0);                              // not an integer: the default
     defaults.set(QStringLiteral("silenceStopMinutes"), 9);
     defaults.set(QStringLiteral("dictationOutput"), QStringLiteral("polished")); // case matters
     defaults.set(QStringLiteral("fixGrammar"), false);
@@ -91,12 +91,13 @@ TEST_F(SettingsTest, OlderLanguageKeysMigrateWithoutBeingWrittenBack)
         Letters letters;
     };
     const Row rows[] = {
-        {QStringList{QStringLiteral("en"), QStringLiteral("hi")}, StringMap{{QStringLiteral("hi"), QStringLiteral("latin")}},
-         true, Writing::latin, Speaks::hinglish, Letters::native},
+        {QStringList{QStringLiteral("en"), QStringLiteral("hi")},
+         StringMap{{QStringLiteral("hi"), QStringLiteral("latin")}}, true, Writing::latin, Speaks::hinglish,
+         Letters::native},
         {QStringList{QStringLiteral("en"), QStringLiteral("hi")}, std::nullopt, true, Writing::native, Speaks::hindi,
          Letters::native},
-        {std::nullopt, StringMap{{QStringLiteral("ar"), QStringLiteral("latin")}}, false, Writing::latin, Speaks::english,
-         Letters::latin},
+        {std::nullopt, StringMap{{QStringLiteral("ar"), QStringLiteral("latin")}}, false, Writing::latin,
+         Speaks::english, Letters::latin},
     };
     for (const Row &row : rows) {
         CountingDefaults d;

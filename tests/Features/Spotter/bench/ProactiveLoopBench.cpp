@@ -16,11 +16,11 @@ using namespace Velto;
 
 namespace {
 
-const QStringList vocabulary = QStringLiteral(
-    "we could ship the first part by friday if the numbers hold and the team agrees on scope "
-    "what about the budget for next quarter I think it's fine but let's check with finance "
-    "café naïve résumé über straße 2026 Q3 11:30 okay right sure maybe later")
-                                   .split(u' ');
+const QStringList vocabulary =
+    QStringLiteral("we could ship the first part by friday if the numbers hold and the team agrees on scope "
+                   "what about the budget for next quarter I think it's fine but let's check with finance "
+                   "café naïve résumé über straße 2026 Q3 11:30 okay right sure maybe later")
+        .split(u' ');
 
 // `count` words from the vocabulary, starting at `seed`.
 QString words(int seed, int count)

@@ -37,7 +37,8 @@ void PumpTenSecondsOfBothSides(benchmark::State &state)
     constexpr int step = int(rate) / 10;
     const std::vector<float> mic = tone(440, micFrames, 2);
     const std::vector<float> system = tone(1000, systemFrames, 1);
-    const Platform::AudioBuffer buffer{mic.data(), micFrames, Platform::AudioFormat{rate, 2, Platform::SampleType::Float32}};
+    const Platform::AudioBuffer buffer{mic.data(), micFrames,
+                                       Platform::AudioFormat{rate, 2, Platform::SampleType::Float32}};
     for (auto _ : state) {
         const auto me = SpotterPump::makeStream();
         const auto them = SpotterPump::makeStream();
@@ -65,9 +66,8 @@ void PumpTenSecondsOfBothSides(benchmark::State &state)
         } // waits for the worker
         benchmark::DoNotOptimize(me->pending() + them->pending());
     }
-    state.counters["per_100ms"] = benchmark::Counter(double(seconds * 10),
-                                                     benchmark::Counter::kIsIterationInvariantRate
-                                                         | benchmark::Counter::kInvert);
+    state.counters["per_100ms"] = benchmark::Counter(double(seconds * 10), benchmark::Counter::kIsIterationInvariantRate
+                                                                               | benchmark::Counter::kInvert);
 }
 BENCHMARK(PumpTenSecondsOfBothSides)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -148,7 +148,8 @@ QList<Sample> fixedSet(QString *error)
     for (const QString &voice : kVoices) {
         for (const QString &phrase : lines(QStringLiteral("phrases.txt"))) {
             const QString wav = dir.filePath(QStringLiteral("%1.wav").arg(++n));
-            if (QProcess::execute(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), voice, QStringLiteral("-w"), wav, phrase})
+            if (QProcess::execute(QStringLiteral("espeak-ng"),
+                                  {QStringLiteral("-v"), voice, QStringLiteral("-w"), wav, phrase})
                 != 0) {
                 *error = QStringLiteral("espeak-ng is not installed");
                 return {};
@@ -180,10 +181,10 @@ QList<Sample> fixedSet(QString *error)
 /// recogniser writes digits.
 QStringList normalised(const QString &text)
 {
-    static const QStringList numbers{QStringLiteral("zero"), QStringLiteral("one"), QStringLiteral("two"),
-                                     QStringLiteral("three"), QStringLiteral("four"), QStringLiteral("five"),
-                                     QStringLiteral("six"), QStringLiteral("seven"), QStringLiteral("eight"),
-                                     QStringLiteral("nine"), QStringLiteral("ten"), QStringLiteral("eleven"),
+    static const QStringList numbers{QStringLiteral("zero"),  QStringLiteral("one"),   QStringLiteral("two"),
+                                     QStringLiteral("three"), QStringLiteral("four"),  QStringLiteral("five"),
+                                     QStringLiteral("six"),   QStringLiteral("seven"), QStringLiteral("eight"),
+                                     QStringLiteral("nine"),  QStringLiteral("ten"),   QStringLiteral("eleven"),
                                      QStringLiteral("twelve")};
     QString plain = text.toLower();
     plain.replace(QRegularExpression(QStringLiteral("[^a-z0-9' ]+")), QStringLiteral(" "));
@@ -349,8 +350,8 @@ void KeyUpToFinal(benchmark::State &state)
     const QString wav = dir.filePath(QStringLiteral("phrase.wav"));
     const QString phrase = QStringLiteral("please send the quarterly report to the whole team before friday");
     if (!recognizer.modelInstalled()
-        || QProcess::execute(QStringLiteral("espeak-ng"), {QStringLiteral("-s"), QStringLiteral("130"),
-                                                           QStringLiteral("-w"), wav, phrase})
+        || QProcess::execute(QStringLiteral("espeak-ng"),
+                             {QStringLiteral("-s"), QStringLiteral("130"), QStringLiteral("-w"), wav, phrase})
                != 0) {
         state.SkipWithError("the speech models or espeak-ng are not installed");
         return;
@@ -359,7 +360,8 @@ void KeyUpToFinal(benchmark::State &state)
     // The phrase in the middle of five seconds, as a user holds the key.
     QList<float> audio = to16k(spoken, rate);
     const qsizetype pad = std::max<qsizetype>(0, (80000 - audio.size()) / 2);
-    audio = QList<float>(pad, 0.0f) + audio + QList<float>(80000 - pad - audio.size() > 0 ? 80000 - pad - audio.size() : 0, 0.0f);
+    audio = QList<float>(pad, 0.0f) + audio
+            + QList<float>(80000 - pad - audio.size() > 0 ? 80000 - pad - audio.size() : 0, 0.0f);
     const QByteArray bytes = pcm16Bytes(audio);
     pinToOneCore();
     Platform::SystemClock clock;
@@ -413,8 +415,7 @@ QByteArray spokenPhrases(int seconds)
 /// are missing.
 struct Dictating {
     Dictating(Platform::MoonshineRecognizer::Options options, int seconds)
-        : recognizer(std::move(options)),
-          bytes(recognizer.modelInstalled() ? spokenPhrases(seconds) : QByteArray()),
+        : recognizer(std::move(options)), bytes(recognizer.modelInstalled() ? spokenPhrases(seconds) : QByteArray()),
           log(dir.filePath(QStringLiteral("dictation.log"))),
           draft(&recognizer, clock, log, LocalDraft::Options{false, [] { return QStringLiteral("en_US"); }})
     {

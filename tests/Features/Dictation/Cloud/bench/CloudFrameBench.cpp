@@ -52,7 +52,8 @@ void BM_QueueToSocket(benchmark::State &state)
     QObject home;
     Platform::WebSocket *raw = socket.get();
     auto queue = CloudSendQueue::create(
-        [raw](CloudSendQueue::Item item) { return raw->sendBinary(std::get<CloudSendQueue::Audio>(item).bytes); }, &home);
+        [raw](CloudSendQueue::Item item) { return raw->sendBinary(std::get<CloudSendQueue::Audio>(item).bytes); },
+        &home);
     const QByteArray frame(3200, 'x');
     int sent = 0;
     for (auto _ : state) {

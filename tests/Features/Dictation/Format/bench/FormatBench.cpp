@@ -25,8 +25,8 @@ struct Words {
     }
     QString word(int minLength, int maxLength)
     {
-        static const char *syllables[] = {"ka", "re", "mon", "ti", "lo", "ven", "sa", "dor", "pi", "qua",
-                                          "ne", "ster", "bu", "rix", "el", "or", "an", "tech", "ly", "zu"};
+        static const char *syllables[] = {"ka", "re",   "mon", "ti",  "lo", "ven", "sa", "dor",  "pi", "qua",
+                                          "ne", "ster", "bu",  "rix", "el", "or",  "an", "tech", "ly", "zu"};
         QString w;
         const int length = minLength + int(next() % std::uint32_t(maxLength - minLength + 1));
         while (w.size() < length)
@@ -37,11 +37,11 @@ struct Words {
 
 const QStringList &plainWords()
 {
-    static const QStringList list = QStringLiteral(
-        "so we should ship the build today and then check the notes with the team before the review "
-        "i think it works but um the tests are slow and we need more time to look at the numbers "
-        "please send the report to the client and make sure the meeting is on the calendar for friday")
-                                        .split(u' ');
+    static const QStringList list =
+        QStringLiteral("so we should ship the build today and then check the notes with the team before the review "
+                       "i think it works but um the tests are slow and we need more time to look at the numbers "
+                       "please send the report to the client and make sure the meeting is on the calendar for friday")
+            .split(u' ');
     return list;
 }
 

@@ -60,7 +60,8 @@ std::vector<Sample> tone(const AudioFormat &f, int frames)
     for (int i = 0; i < frames; ++i) {
         const double v = 0.3 * std::sin(2 * 3.14159265358979 * 440 * i / f.sampleRate);
         for (int c = 0; c < f.channels; ++c)
-            s[size_t(i) * size_t(f.channels) + size_t(c)] = std::is_same_v<Sample, float> ? Sample(v) : Sample(v * 32767);
+            s[size_t(i) * size_t(f.channels) + size_t(c)] = std::is_same_v<Sample, float> ? Sample(v)
+                                                                                          : Sample(v * 32767);
     }
     return s;
 }
@@ -105,7 +106,8 @@ void BM_HandOffToWaitingListener(benchmark::State &state)
     for (auto _ : state) {
         QEventLoop loop;
         std::chrono::steady_clock::time_point got;
-        auto reader = [](Stream<QByteArray> &s, std::chrono::steady_clock::time_point &at, QEventLoop &l) -> QCoro::Task<> {
+        auto reader = [](Stream<QByteArray> &s, std::chrono::steady_clock::time_point &at,
+                         QEventLoop &l) -> QCoro::Task<> {
             co_await s.next();
             at = std::chrono::steady_clock::now();
             l.quit();

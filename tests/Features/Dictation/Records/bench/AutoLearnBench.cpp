@@ -14,10 +14,11 @@ namespace {
 
 const QStringList &vocabulary()
 {
-    static const QStringList words = QStringLiteral(
-        "the review moves to Thursday afternoon and we send notes slides to everyone on list before lunch thanks "
-        "please check numbers in table attach card layouts remember engine analytical Bernoulli Lovelace")
-                                         .split(u' ');
+    static const QStringList words =
+        QStringLiteral(
+            "the review moves to Thursday afternoon and we send notes slides to everyone on list before lunch thanks "
+            "please check numbers in table attach card layouts remember engine analytical Bernoulli Lovelace")
+            .split(u' ');
     return words;
 }
 

@@ -68,8 +68,8 @@ void BM_RewrittenNothingChanges(benchmark::State &state)
 {
     const QByteArray &bytes = yearOfHistory();
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            DictationHistory::rewritten(bytes, bytes.size() / 2, [](const HistoryLine &l) { return std::optional(l); }));
+        benchmark::DoNotOptimize(DictationHistory::rewritten(bytes, bytes.size() / 2,
+                                                             [](const HistoryLine &l) { return std::optional(l); }));
 }
 BENCHMARK(BM_RewrittenNothingChanges)->Unit(benchmark::kMillisecond);
 

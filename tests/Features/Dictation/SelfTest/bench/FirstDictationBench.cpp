@@ -54,8 +54,8 @@ TEST_P(FirstDictation, KeyUpToTypedTextFirstAndTenth)
               << " ms; all:";
     for (qint64 ms : took)
         std::cout << ' ' << ms;
-    std::cout << "\n  first words: " << lines.value(0).toStdString() << "\n  tenth words: "
-              << lines.value(9).toStdString() << std::endl;
+    std::cout << "\n  first words: " << lines.value(0).toStdString()
+              << "\n  tenth words: " << lines.value(9).toStdString() << std::endl;
     EXPECT_GE(wordsOf(kSaid, lines.value(0)), 9);
 }
 

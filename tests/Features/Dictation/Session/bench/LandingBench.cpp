@@ -81,8 +81,14 @@ void landing(benchmark::State &state, bool markup)
     }
 }
 
-void BM_DraftToInsert(benchmark::State &state) { landing(state, false); }
-void BM_DraftToInsertWithMarkup(benchmark::State &state) { landing(state, true); }
+void BM_DraftToInsert(benchmark::State &state)
+{
+    landing(state, false);
+}
+void BM_DraftToInsertWithMarkup(benchmark::State &state)
+{
+    landing(state, true);
+}
 
 } // namespace
 

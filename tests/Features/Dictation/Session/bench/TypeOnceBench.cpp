@@ -57,7 +57,10 @@ constexpr int finalDelayMs = 300;
 constexpr int runs = 20;
 const QString forceEndpoint = QStringLiteral(R"({"type":"ForceEndpoint"})");
 
-double ms(Steady::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double ms(Steady::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 double percentile(std::vector<double> v, double p)
 {
@@ -95,8 +98,9 @@ void BM_KeyUpToTypedOnce(benchmark::State &state)
     settings.setDictationKey(DictationKey::rightAlt);
     settings.setDictationOutput(Settings::DictationOutput::accurate);
     settings.setSounds(false);
-    SessionStore session(APIClient(Backend::BaseUrls::at(server.baseUrl()), services.http.get(), services.keychain.get()), *services.keychain,
-                         *services.urlOpener, *services.random, *services.clock, services.linkScheme.get());
+    SessionStore session(
+        APIClient(Backend::BaseUrls::at(server.baseUrl()), services.http.get(), services.keychain.get()),
+        *services.keychain, *services.urlOpener, *services.random, *services.clock, services.linkScheme.get());
     Platform::Sim::memoryKeychain(services)->item = QByteArray("tok");
     Testing::runTask(session.restore());
 
@@ -145,7 +149,8 @@ void BM_KeyUpToTypedOnce(benchmark::State &state)
         typed = text;
         co_return InsertResult{InsertOutcome::Landed{InsertMethod::accessible, true}, target, text};
     };
-    deps.streams = std::make_shared<Cloud::SocketStreams>(std::make_shared<Platform::SystemWebSockets>(), clock, peer.url(),
+    deps.streams = std::make_shared<Cloud::SocketStreams>(std::make_shared<Platform::SystemWebSockets>(), clock,
+                                                          peer.url(),
                                                           [log = &log](const QString &l) { log->append(l); });
     const auto built = assembleDictation(std::move(deps), &settings, &session);
     DictationController &controller = *built;

@@ -74,10 +74,10 @@ QStringList passages()
 /// recogniser writes digits.
 QStringList normalised(const QString &text)
 {
-    static const QStringList numbers{QStringLiteral("zero"), QStringLiteral("one"),   QStringLiteral("two"),
-                                     QStringLiteral("three"), QStringLiteral("four"), QStringLiteral("five"),
-                                     QStringLiteral("six"),  QStringLiteral("seven"), QStringLiteral("eight"),
-                                     QStringLiteral("nine"), QStringLiteral("ten")};
+    static const QStringList numbers{QStringLiteral("zero"),  QStringLiteral("one"),   QStringLiteral("two"),
+                                     QStringLiteral("three"), QStringLiteral("four"),  QStringLiteral("five"),
+                                     QStringLiteral("six"),   QStringLiteral("seven"), QStringLiteral("eight"),
+                                     QStringLiteral("nine"),  QStringLiteral("ten")};
     QString plain = text.toLower();
     plain.replace(QRegularExpression(QStringLiteral("[^a-z0-9' ]+")), QStringLiteral(" "));
     QStringList out;
