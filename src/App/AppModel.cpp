@@ -4,6 +4,7 @@
 #include "App/Assembly/SessionSteps.h"
 #include "Features/Shell/Navigation.h"
 #include "App/ObservationLoop.h"
+#include "App/RootViewModel.h"
 #include "App/SelfTestLaunch.h"
 #include "App/ShellModel.h"
 #include "Auth/SessionStore.h"
@@ -82,6 +83,17 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     m_shell = std::make_unique<ShellModel>(shell);
     m_shell->setObjectName(QStringLiteral("shellModel"));
     launch();
+    // Last, as the window made it after the root: the first run it may show
+    // at once starts with every step in place.
+    RootViewModel::Parts root;
+    root.session = session();
+    root.updates = updates();
+    root.defaults = m_shared->defaults;
+    root.spotter = spotter();
+    root.onboarding = onboarding();
+    root.navigation = &navigation;
+    root.flow = m_settingsUnit->flowDeps();
+    m_rootView = std::make_unique<RootViewModel>(std::move(root));
 }
 
 AppModel::~AppModel() = default;
@@ -112,7 +124,7 @@ void AppModel::launch()
     // island's loops are their units').
     m_sessionSteps = std::make_unique<SessionSteps>(SessionSteps::Parts{
         *session(), *onboarding(), *uploads(), *dictationController(), *spotter(), *workspace(), *integrations(),
-        *tasks(), *shapes(), *ask(), *notes(), *command(), *noteReady(), *navigation(), defaults()});
+        *tasks(), *shapes(), *ask(), *notes(), *command(), *noteReady(), *navigation(), m_shared->defaults});
 
     Platform::Services &services = m_shared->services;
     SelfTestParts selfTests{dictationController(),
@@ -146,11 +158,6 @@ void AppModel::launch()
 std::unique_ptr<Permissions> AppModel::makePermissions() const
 {
     return m_shared->makePermissions();
-}
-
-OnboardingFlowDeps AppModel::onboardingFlowDeps() const
-{
-    return m_settingsUnit->flowDeps();
 }
 
 void AppModel::buildIsland()

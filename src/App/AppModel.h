@@ -34,6 +34,7 @@ struct RecordingHardware;
 class CommandStore;
 class PaletteHost;
 class QuitQuestion;
+class RootViewModel;
 class DictationController;
 class DictationTyping;
 class DictationStore;
@@ -53,7 +54,6 @@ class AskPageHost;
 class DictationPageHost;
 class TypingConsent;
 class OnboardingSync;
-struct OnboardingFlowDeps;
 class SessionStore;
 class SessionSteps;
 class Settings;
@@ -73,7 +73,6 @@ class ApplicationHost;
 struct Services;
 class Autostart;
 class Notifications;
-class UserDefaults;
 } // namespace Platform
 
 /// The root object: assembles the app, one unit per feature over the parts
@@ -88,6 +87,9 @@ class AppModel : public QObject {
     /// The signed-in shell's model, and what its pages are given.
     Q_MOC_INCLUDE("App/ShellModel.h")
     Q_PROPERTY(Velto::ShellModel *shell READ shell CONSTANT)
+    /// What the main window shows: the first run, the progress view or the shell.
+    Q_MOC_INCLUDE("App/RootViewModel.h")
+    Q_PROPERTY(Velto::RootViewModel *rootView READ rootView CONSTANT)
     Q_MOC_INCLUDE("Features/Dictation/Keys/TypingConsent.h")
     /// When the desktop lends its keyboard (null on X11): the window shows its line.
     Q_PROPERTY(Velto::TypingConsent *typingConsent READ typingConsent CONSTANT)
@@ -146,9 +148,6 @@ public:
     const std::optional<QString> &justUpdatedTo() const { return m_updatesUnit->justUpdatedTo; }
     KeyPickerTarget *keyTarget() const { return m_dictationUnit->keyTarget.get(); }
     NotesPageHost *notesHost() const { return m_notesUnit->host.get(); }
-    /// What a first-run flow is made with; the root view makes a new flow
-    /// each time it shows one.
-    OnboardingFlowDeps onboardingFlowDeps() const;
     /// A fresh permissions holder over this session's permission probe and
     /// the remembered system-audio grant, for a screen or a one-off request.
     std::unique_ptr<Permissions> makePermissions() const;
@@ -165,9 +164,6 @@ public:
     /// session is back and the key armed, within `patience`; signed out, the
     /// window comes forward instead.
     void dictateOnceReady(std::chrono::milliseconds patience = std::chrono::seconds(30));
-    /// The user defaults every store reads ("onboardingDone" for the root view).
-    Platform::UserDefaults *defaults() const { return m_shared->defaults; }
-
     /// Builds the dictation island (X11 only; once): its window and GL
     /// set-up are left for after the main window's first frame.
     void buildIsland();
@@ -180,6 +176,8 @@ public:
     /// The signed-in shell's model (the record button, the sidebar, the
     /// pages' hosts).
     ShellModel *shell() const { return m_shell.get(); }
+    /// The main window's model: what it shows, and the first run's flow.
+    RootViewModel *rootView() const { return m_rootView.get(); }
 
     /// What the tray menu reads and acts on.
     TrayMenuModel::Parts trayMenuParts() const;
@@ -210,6 +208,9 @@ private:
     std::unique_ptr<PaletteAssembly> m_paletteUnit;
     // The shell's model reads the palette and every page's host.
     std::unique_ptr<ShellModel> m_shell;
+    // The main window's model reads the session, the first run's stores
+    // and the navigation; its flow goes with it, before them.
+    std::unique_ptr<RootViewModel> m_rootView;
     // Keeps every feature (the palette among them) in step with the
     // session, so made at launch, after every unit, and gone before them.
     std::unique_ptr<SessionSteps> m_sessionSteps;

@@ -9,21 +9,19 @@ Item {
     id: root
     required property AppModel app
 
-    readonly property RootViewModel model: RootViewModel {
-        objectName: "rootViewModel"
-        app: root.app
-    }
+    // The root's own; none only where a view is loaded on its own.
+    readonly property RootViewModel model: app ? app.rootView : null
 
     Spinner {
         anchors.centerIn: parent
-        visible: root.model.spins
+        visible: !!root.model && root.model.spins
         size: 22
         color: Theme.secondary
     }
     Column {
         anchors.centerIn: parent
         width: Math.min(420, root.width - 64)
-        visible: root.model.progressLine !== ""
+        visible: !!root.model && root.model.progressLine !== ""
         spacing: 14
         VeltoMark { anchors.horizontalCenter: parent.horizontalCenter; size: 32; color: Theme.secondary }
         Text {
@@ -32,7 +30,7 @@ Item {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
-            text: root.model.progressLine
+            text: root.model ? root.model.progressLine : ""
             font: Theme.vtBody
             color: Theme.secondary
         }
@@ -44,8 +42,8 @@ Item {
     // are most of the app's. Each takes typed required properties it reads
     // the rest from.
     function follow() {
-        show(onboarding, root.model.showsOnboarding, "RootFirstRun.qml", { rootModel: root.model })
-        show(shell, root.model.showsShell, "AppShell.qml", { shell: root.app ? root.app.shell : null, rootModel: root.model })
+        show(onboarding, !!root.model && root.model.showsOnboarding, "RootFirstRun.qml", { rootModel: root.model })
+        show(shell, !!root.model && root.model.showsShell, "AppShell.qml", { shell: root.app ? root.app.shell : null, rootModel: root.model })
     }
     // Made with its inputs in place, so it never starts without them.
     function show(loader, shown, url, properties) {
@@ -76,14 +74,14 @@ Item {
     Rectangle {
         objectName: "updateOverFirstRun"
         anchors.fill: parent
-        visible: root.model.showsUpdate
+        visible: !!root.model && root.model.showsUpdate
         color: Qt.rgba(14 / 255, 14 / 255, 18 / 255, 1) // the window's own
         // Clicks stop here rather than reach the first run beneath.
         MouseArea { anchors.fill: parent }
         Loader {
             id: update
             anchors.fill: parent
-            active: root.model.showsUpdate
+            active: !!root.model && root.model.showsUpdate
             Component.onCompleted: setSource("ShellUpdateWelcome.qml", { shellModel: root.app ? root.app.shell : null })
         }
     }

@@ -1,6 +1,5 @@
 #include "App/RootViewModel.h"
 
-#include "App/AppModel.h"
 #include "Features/Shell/Navigation.h"
 #include "App/ShellModel.h"
 #include "Features/Update/UpdateStore.h"
@@ -17,7 +16,36 @@ namespace {
 const QString kOnboardingDone = QStringLiteral("onboardingDone");
 }
 
-RootViewModel::RootViewModel(QObject *parent) : QObject(parent) {}
+RootViewModel::RootViewModel(Parts parts, QObject *parent) : QObject(parent), m_parts(std::move(parts))
+{
+    SessionStore *session = m_parts.session;
+    connect(session, &SessionStore::stateChanged, this, [this] {
+        emit sessionChanged();
+        refresh();
+    });
+    connect(session, &SessionStore::errorChanged, this, &RootViewModel::sessionChanged);
+    connect(session, &SessionStore::intentChanged, this, &RootViewModel::sessionChanged);
+    // A new page (or its browser opening after all) forgets an earlier copy.
+    connect(session, &SessionStore::browserChanged, this, [this] {
+        m_copied = false;
+        emit sessionChanged();
+    });
+    if (m_parts.defaults)
+        connect(m_parts.defaults, &Platform::UserDefaults::changed, this, [this](const QString &key) {
+            if (key == kOnboardingDone)
+                refresh();
+        });
+    connect(m_parts.updates, &UpdateStore::welcomeOpenChanged, this, &RootViewModel::showsUpdateChanged);
+    connect(m_parts.updates, &UpdateStore::offeredChanged, this, &RootViewModel::showsUpdateChanged);
+    refresh();
+}
+
+// Gone with the root object, before the stores its flow reads: at once, not
+// on a later turn of the event loop.
+RootViewModel::~RootViewModel()
+{
+    delete m_flow.release();
+}
 
 RootViewModel::Shown RootViewModel::choose(SessionStore::State state, bool onboardingDone)
 {
@@ -30,78 +58,33 @@ RootViewModel::Shown RootViewModel::choose(SessionStore::State state, bool onboa
     return Shown::onboarding;
 }
 
-AppModel *RootViewModel::app() const
-{
-    return m_app;
-}
-
-void RootViewModel::setApp(AppModel *app)
-{
-    AppModel *model = app;
-    if (model == m_app)
-        return;
-    if (m_app) {
-        disconnect(m_app->session(), nullptr, this, nullptr);
-        disconnect(m_app->updates(), nullptr, this, nullptr);
-        if (m_app->defaults())
-            disconnect(m_app->defaults(), nullptr, this, nullptr);
-    }
-    m_app = model;
-    m_flow.reset(); // made with the last app's stores
-    if (model) {
-        connect(model->session(), &SessionStore::stateChanged, this, [this] {
-            emit sessionChanged();
-            refresh();
-        });
-        connect(model->session(), &SessionStore::errorChanged, this, &RootViewModel::sessionChanged);
-        connect(model->session(), &SessionStore::intentChanged, this, &RootViewModel::sessionChanged);
-        // A new page (or its browser opening after all) forgets an earlier copy.
-        connect(model->session(), &SessionStore::browserChanged, this, [this] {
-            m_copied = false;
-            emit sessionChanged();
-        });
-        if (model->defaults())
-            connect(model->defaults(), &Platform::UserDefaults::changed, this, [this](const QString &key) {
-                if (key == kOnboardingDone)
-                    refresh();
-            });
-        connect(model->updates(), &UpdateStore::welcomeOpenChanged, this, &RootViewModel::showsUpdateChanged);
-        connect(model->updates(), &UpdateStore::offeredChanged, this, &RootViewModel::showsUpdateChanged);
-    }
-    emit appChanged();
-    emit sessionChanged();
-    refresh();
-    emit showsUpdateChanged();
-}
-
 bool RootViewModel::showsUpdate() const
 {
     // Only a page the user asked for shows over the first run; the one the
     // launch opens waits for the home screen.
-    return m_app && !showsShell()
-           && ShellModel::showsWelcome(m_app->updates()->welcomeAsked(), m_app->updates()->hasOffer());
+    return !showsShell() && ShellModel::showsWelcome(m_parts.updates->welcomeAsked(), m_parts.updates->hasOffer());
 }
 
 bool RootViewModel::onboardingDone() const
 {
-    return m_app && m_app->defaults() && m_app->defaults()->boolValue(kOnboardingDone);
+    return m_parts.defaults && m_parts.defaults->boolValue(kOnboardingDone);
 }
 
 int RootViewModel::sessionState() const
 {
-    return int(m_app ? m_app->session()->state() : SessionStore::State::Restoring);
+    return int(m_parts.session->state());
 }
 
 QString RootViewModel::sessionError() const
 {
-    return m_app ? m_app->session()->error() : QString();
+    return m_parts.session->error();
 }
 
 std::optional<User> RootViewModel::user() const
 {
-    if (!m_app || m_app->session()->state() != SessionStore::State::SignedIn)
+    if (m_parts.session->state() != SessionStore::State::SignedIn)
         return std::nullopt;
-    return m_app->session()->currentUser();
+    return m_parts.session->currentUser();
 }
 
 QString RootViewModel::userName() const
@@ -142,7 +125,7 @@ QString RootViewModel::browserDidNotOpen()
 
 QString RootViewModel::waitingLine() const
 {
-    if (!m_app || m_app->session()->state() != SessionStore::State::WaitingForBrowser)
+    if (m_parts.session->state() != SessionStore::State::WaitingForBrowser)
         return {};
     // Once the link is back the address is gone, and so is the failure.
     return signInAddress().isEmpty() ? waitingInBrowser() : browserDidNotOpen();
@@ -150,10 +133,9 @@ QString RootViewModel::waitingLine() const
 
 QString RootViewModel::signInAddress() const
 {
-    if (!m_app || m_app->session()->state() != SessionStore::State::WaitingForBrowser
-        || !m_app->session()->browserFailed())
+    if (m_parts.session->state() != SessionStore::State::WaitingForBrowser || !m_parts.session->browserFailed())
         return {};
-    return m_app->session()->signInPage().toString(QUrl::FullyEncoded);
+    return m_parts.session->signInPage().toString(QUrl::FullyEncoded);
 }
 
 void RootViewModel::copySignInAddress()
@@ -169,14 +151,14 @@ void RootViewModel::copySignInAddress()
 
 void RootViewModel::refresh()
 {
-    const Shown next = m_app ? choose(m_app->session()->state(), onboardingDone()) : Shown::progress;
+    const Shown next = choose(m_parts.session->state(), onboardingDone());
     if (next == m_shown && (next != Shown::onboarding || m_flow))
         return;
     m_shown = next;
     if (next != Shown::onboarding) {
         m_flow.reset();
     } else if (!m_flow) {
-        m_flow.reset(new OnboardingFlow(m_app->onboardingFlowDeps()));
+        m_flow.reset(new OnboardingFlow(m_parts.flow));
         connect(m_flow.get(), &OnboardingFlow::finished, this, &RootViewModel::finish);
     }
     emit shownChanged();
@@ -186,17 +168,15 @@ void RootViewModel::refresh()
 
 void RootViewModel::finish(const QVariant &noteId)
 {
-    if (!m_app)
-        return;
     // The flag first: the guided tour's offer looks at it.
-    if (m_app->defaults())
-        m_app->defaults()->set(kOnboardingDone, true);
-    m_app->spotter()->offerGuide();
+    if (m_parts.defaults)
+        m_parts.defaults->set(kOnboardingDone, true);
+    m_parts.spotter->offerGuide();
     const auto signedIn = user();
-    m_app->onboarding()->markCompleted(signedIn ? std::optional<QString>(signedIn->id) : std::nullopt);
+    m_parts.onboarding->markCompleted(signedIn ? std::optional<QString>(signedIn->id) : std::nullopt);
     const QString id = noteId.isNull() ? QString() : noteId.toString();
     if (!id.isEmpty()) {
-        Navigation *navigation = m_app->navigation();
+        Navigation *navigation = m_parts.navigation;
         if (navigation->page() != Page::notes)
             navigation->setPage(Page::notes);
         navigation->setNoteRequest(NoteRequest{id, std::nullopt, std::nullopt});
@@ -206,14 +186,12 @@ void RootViewModel::finish(const QVariant &noteId)
 
 void RootViewModel::signIn(bool signUp)
 {
-    if (m_app)
-        m_app->session()->startBrowserSignIn(signUp ? SessionStore::Intent::SignUp : SessionStore::Intent::SignIn);
+    m_parts.session->startBrowserSignIn(signUp ? SessionStore::Intent::SignUp : SessionStore::Intent::SignIn);
 }
 
 void RootViewModel::cancelSignIn()
 {
-    if (m_app)
-        m_app->session()->cancelBrowserSignIn();
+    m_parts.session->cancelBrowserSignIn();
 }
 
 } // namespace Velto

@@ -4,13 +4,18 @@
 #include "Features/Onboarding/OnboardingFlow.h"
 
 #include <QtCore/QObject>
-#include <QtCore/QPointer>
 #include <QtCore/QVariant>
 #include <QtQml/qqml.h>
 
 namespace Velto {
 
-class AppModel;
+class Navigation;
+class SpotterController;
+class UpdateStore;
+
+namespace Platform {
+class UserDefaults;
+} // namespace Platform
 
 /// The first-run flow as the root view knows it (the root view's model
 /// makes it; its own views come from their module when first shown).
@@ -36,8 +41,7 @@ struct SessionStoreForeign {
 class RootViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("App/AppModel.h")
-    Q_PROPERTY(Velto::AppModel *app READ app WRITE setApp NOTIFY appChanged)
+    QML_UNCREATABLE("made by the root object")
     Q_PROPERTY(Shown shown READ shown NOTIFY shownChanged)
     Q_PROPERTY(bool showsProgress READ showsProgress NOTIFY shownChanged)
     Q_PROPERTY(bool showsOnboarding READ showsOnboarding NOTIFY shownChanged)
@@ -69,13 +73,25 @@ public:
     enum class Shown { progress, onboarding, shell };
     Q_ENUM(Shown)
 
-    explicit RootViewModel(QObject *parent = nullptr);
+    /// What the root view reads and acts on, made before it by the root
+    /// object. Without user defaults the flow is never taken as finished.
+    struct Parts {
+        SessionStore *session = nullptr;
+        UpdateStore *updates = nullptr;
+        Platform::UserDefaults *defaults = nullptr;
+        SpotterController *spotter = nullptr;
+        OnboardingSync *onboarding = nullptr;
+        Navigation *navigation = nullptr;
+        /// What each new first-run flow is made with.
+        OnboardingFlowDeps flow;
+    };
+
+    explicit RootViewModel(Parts parts, QObject *parent = nullptr);
+    ~RootViewModel() override;
 
     /// The table of the root view.
     static Shown choose(SessionStore::State state, bool onboardingDone);
 
-    AppModel *app() const;
-    void setApp(AppModel *app);
     Shown shown() const { return m_shown; }
     bool showsProgress() const { return m_shown == Shown::progress; }
     bool showsOnboarding() const { return m_shown == Shown::onboarding; }
@@ -107,7 +123,6 @@ public:
     Q_INVOKABLE void copySignInAddress();
 
 signals:
-    void appChanged();
     void shownChanged();
     void sessionChanged();
     void showsUpdateChanged();
@@ -116,7 +131,7 @@ private:
     void refresh();
     std::optional<User> user() const;
 
-    QPointer<AppModel> m_app;
+    Parts m_parts;
     Shown m_shown = Shown::progress;
     bool m_copied = false;
     struct Later {

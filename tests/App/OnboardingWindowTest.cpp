@@ -40,7 +40,7 @@ protected:
         Testing::signInThroughThePage(*model->session(), services, account);
     }
 
-    OnboardingFlow *flow() const { return find<RootViewModel>("rootViewModel")->flow(); }
+    OnboardingFlow *flow() const { return model->rootView()->flow(); }
 
     void shootStep(const QString &name)
     {

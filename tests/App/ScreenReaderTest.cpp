@@ -372,7 +372,7 @@ TEST_F(ScreenReader, TheFirstRunsLastPageIsReadWordForWord)
     ASSERT_NO_FATAL_FAILURE(signInSeeded(QStringLiteral("usr_new")));
     ASSERT_TRUE(Testing::waitUntil([&] { return model->notes()->loaded(); }));
 
-    OnboardingFlow *flow = find<RootViewModel>("rootViewModel")->flow();
+    OnboardingFlow *flow = model->rootView()->flow();
     flow->next();
     flow->skip();
     flow->skip();

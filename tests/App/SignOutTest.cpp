@@ -32,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QtCore/QJsonDocument>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
@@ -221,6 +223,15 @@ TEST_P(SecondUser, FindsNothingOfTheFirst)
     const Standin::SeedAccount first = account(ada);
     const Standin::SeedAccount second = account(grace);
     ASSERT_NE(first.workspace, second.workspace);
+    QStringList secondNotes;
+    for (const QJsonValue &note : second.notes)
+        secondNotes << note.toObject().value(QStringLiteral("id")).toString();
+    // The second user's sign-in screen may load their own notes at once, as
+    // the window does; a note of anyone else's is a leak.
+    const auto onlySecondsNotes = [&] {
+        const QStringList shown = noteIds(*model->notes());
+        return std::all_of(shown.begin(), shown.end(), [&](const QString &id) { return secondNotes.contains(id); });
+    };
 
     signInAs(ada);
     ASSERT_TRUE(waitUntil([&] { return model->workspace()->loaded(); }));
@@ -272,8 +283,7 @@ TEST_P(SecondUser, FindsNothingOfTheFirst)
     })) << "the second user's workspace loads";
     EXPECT_TRUE(leftSignedIn) << "the first user's session ended before the second's began";
 
-    EXPECT_EQ(model->notes()->count(), 0);
-    EXPECT_FALSE(model->notes()->loaded());
+    EXPECT_TRUE(onlySecondsNotes()) << noteIds(*model->notes()).join(u' ').toStdString();
     EXPECT_EQ(model->navigation()->page(), Page::notes);
     EXPECT_FALSE(model->navigation()->openNoteID());
     EXPECT_FALSE(model->navigation()->noteRequest());
@@ -294,15 +304,12 @@ TEST_P(SecondUser, FindsNothingOfTheFirst)
 
     // The first user's refresh comes due and is dropped; the second user's
     // own list is all there is.
-    ASSERT_TRUE(waitUntil([&] { return server.abandonedConnections() == 1 || model->notes()->count() > 0; },
+    ASSERT_TRUE(waitUntil([&] { return server.abandonedConnections() == 1 || !onlySecondsNotes(); },
                           std::chrono::milliseconds(holdMs) + 10s));
     QCoreApplication::processEvents();
-    EXPECT_EQ(model->notes()->count(), 0) << "the first user's notes came back";
+    EXPECT_TRUE(onlySecondsNotes()) << "the first user's notes came back";
     runTask(model->notes()->refresh());
-    QStringList expected;
-    for (const QJsonValue &note : second.notes)
-        expected << note.toObject().value(QStringLiteral("id")).toString();
-    EXPECT_EQ(noteIds(*model->notes()), expected);
+    EXPECT_EQ(noteIds(*model->notes()), secondNotes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Handovers, SecondUser,
