@@ -317,8 +317,9 @@ TEST_F(MainWindowFrameTest, AtRestNothingButTheMainWindowIsViewable)
             continue;
         ++others;
         // A floating panel gets its native window when it first shows.
-        if (w->handle())
+        if (w->handle()) {
             EXPECT_FALSE(viewable(w)) << w->metaObject()->className() << " \"" << w->title().toStdString() << "\"";
+        }
     }
     EXPECT_GT(others, 0) << "the island's panel is made at start";
 }

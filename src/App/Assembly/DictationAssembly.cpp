@@ -124,15 +124,8 @@ DictationDeps DictationAssembly::buildSeams(Navigation &navigation)
     deps.mic = shared.micPermission.get();
     appIcons = std::make_unique<Platform::Apps::DesktopEntryIcons>();
     if (shared.permissionProbe) {
-        // The controller reads its microphone and opens settings through
-        // the app's probe, and the key arms on the Accessibility the menu
-        // and the onboarding show.
-        deps.mic = shared.probeMic.get();
-        deps.opener = [probe = shared.permissionProbe.get()](Permissions::Panel panel) {
-            using Pane = Platform::PermissionProbe::Pane;
-            return probe->openSettings(panel == Permissions::Panel::microphone ? Pane::microphone
-                                                                               : Pane::accessibility);
-        };
+        // The key arms on, and settings open through, the permissions
+        // holder the menu and the onboarding show.
         permissions = shared.makePermissions();
         deps.permissions = permissions.get();
     }

@@ -82,13 +82,11 @@ SharedParts::SharedParts(Platform::Services &services, Platform::Notifications &
     micPermission = std::make_unique<Platform::DesktopMicPermission>();
     flowMic = recording ? static_cast<Platform::MicPermission *>(&recording->permission) : micPermission.get();
     if (recording) {
-        // The running app reads this session's permissions; the dictation
-        // controller's own holder reads its microphone and opens settings
-        // through the same probe.
+        // The running app reads this session's permissions through one
+        // probe, shared by every permissions holder it makes.
         permissionProbe = std::make_unique<Platform::SystemPermissionProbe>(systemKeys->source.get(),
                                                                             systemKeys->poster.get(),
                                                                             screenGrabber.get());
-        probeMic = std::make_unique<Platform::ProbeMicPermission>(*permissionProbe);
         askSystemAudio = [backend = &recording->system, clock = services.clock.get()] {
             return SystemTap::ask(*backend, *clock);
         };

@@ -144,7 +144,6 @@ public:
     // What this session allows, read by every permissions holder, and the
     // system-audio question a first request asks (this computer only).
     std::unique_ptr<Platform::PermissionProbe> permissionProbe;
-    std::unique_ptr<Platform::MicPermission> probeMic;
     std::function<QCoro::Task<>()> askSystemAudio;
 };
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Platform/Audio/MicPermission.h"
-
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
@@ -46,18 +44,6 @@ public:
 
 signals:
     void changed();
-};
-
-/// The microphone as a probe reads it, for holders that take a microphone
-/// permission: allowed or denied, never undecided.
-class ProbeMicPermission final : public MicPermission {
-public:
-    explicit ProbeMicPermission(const PermissionProbe &probe) : m_probe(probe) {}
-    Status status() const override { return m_probe.microphone() ? Status::authorised : Status::denied; }
-    QCoro::Task<bool> request() override { co_return m_probe.microphone(); }
-
-private:
-    const PermissionProbe &m_probe;
 };
 
 } // namespace Velto::Platform

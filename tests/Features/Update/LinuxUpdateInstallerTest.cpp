@@ -355,9 +355,10 @@ TEST_F(LinuxInstaller, EachFailureEndsTheAttemptWithItsSentenceAndLeavesNoArchiv
         EXPECT_FALSE(QFile::exists(base.filePath("escaped")) || QFile::exists(QStringLiteral("/tmp/velto-escaped")))
             << c.name;
         if (sentence.startsWith(QStringLiteral("Velto could not unpack")) || sentence == notVelto || sentence == noApp
-            || sentence.contains(QStringLiteral(" and sent ")))
+            || sentence.contains(QStringLiteral(" and sent "))) {
             EXPECT_FALSE(leftInWork().contains(QStringLiteral("new")))
                 << c.name << ": a refused archive leaves nothing";
+        }
         QFile::copy(QStringLiteral(VELTO_DIST_DIR "/reset-linux.sh"), root + "/share/velto/reset-linux.sh");
     }
 }

@@ -82,8 +82,10 @@ struct DictationDeps {
     /// holder of the controller's own over `mic` and `opener`, where
     /// global keys stand for Accessibility.
     Permissions *permissions = nullptr;
+    /// What the holder of the controller's own reads the microphone from,
+    /// and how it opens the desktop's settings panels (empty: the real
+    /// ones); neither is read when `permissions` is given.
     Platform::MicPermission *mic = nullptr;
-    /// Opens the desktop's settings panels; empty for the real ones.
     Permissions::Opener opener;
     /// When the last request to the API host went out, on the same clock
     /// as `clock->uptimeMs()`; none: this process's own record.
