@@ -13,7 +13,6 @@
 #include "Features/Capture/CaptureStore.h"
 #include "Features/Dictation/Foundation/DictationFiles.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
-#include "Features/Dictation/Session/DictationArming.h"
 #include "Features/Dictation/Session/DictationController.h"
 #include "Features/Onboarding/OnboardingFlow.h"
 #include "Features/Permissions/Permissions.h"
@@ -202,51 +201,6 @@ void AppModel::setApplicationHost(Platform::ApplicationHost *host)
         return;
     spotter()->setHost(host);
     m_shell->setApplicationHost(host);
-}
-
-bool AppModel::dictateFromShortcut()
-{
-    DictationController *controller = dictationController();
-    return controller && controller->arming() && controller->arming()->toggle();
-}
-
-void AppModel::dictateOnceReady(std::chrono::milliseconds patience)
-{
-    // Signed out nothing can dictate: the window comes forward, where
-    // signing in is.
-    const auto settle = [this] {
-        if (dictateFromShortcut())
-            return true;
-        const SessionStore::State state = session()->state();
-        if (state != SessionStore::State::SignedOut && state != SessionStore::State::WaitingForBrowser)
-            return false;
-        navigation()->bringMainForward();
-        return true;
-    };
-    if (settle())
-        return;
-    auto *press = new QObject(this);
-    auto done = std::make_shared<bool>(false);
-    const auto again = [press, done, settle] {
-        if (*done || !settle())
-            return;
-        *done = true;
-        press->deleteLater();
-    };
-    // Queued: the key is armed only once arming has finished.
-    connect(session(), &SessionStore::stateChanged, press, again, Qt::QueuedConnection);
-    if (DictationController *controller = dictationController(); controller && controller->arming())
-        connect(controller->arming(), &DictationArming::armedChanged, press, again, Qt::QueuedConnection);
-    // A dictation long after the press would start unasked.
-    QTimer::singleShot(patience, press, [this, press, done] {
-        if (std::exchange(*done, true))
-            return;
-        dictationLog().append(QStringLiteral("shortcut: the press that started Velto came before dictation was ready"));
-        // The window was kept down for the dictation; without it the
-        // launch would leave nothing on screen.
-        navigation()->bringMainForward();
-        press->deleteLater();
-    });
 }
 
 } // namespace Velto

@@ -18,7 +18,6 @@
 #include <QtCore/QPointer>
 #include <QtQml/QQmlEngine>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -56,6 +55,7 @@ class TypingConsent;
 class OnboardingSync;
 class SessionStore;
 class SessionSteps;
+class ShortcutPresses;
 class Settings;
 class SettingsPageHost;
 class ShellModel;
@@ -156,14 +156,8 @@ public:
     /// When the desktop is asked to lend its keyboard; null on X11 and
     /// without this computer's hardware.
     TypingConsent *typingConsent() const { return m_dictationUnit->consent.get(); }
-    /// The desktop's shortcut started Velto with "--dictate": a dictation
-    /// starts, or the one running finishes. False when dictation isn't armed
-    /// (signed out, say): the press did nothing.
-    bool dictateFromShortcut();
-    /// The desktop's shortcut started Velto: the press dictates once the
-    /// session is back and the key armed, within `patience`; signed out, the
-    /// window comes forward instead.
-    void dictateOnceReady(std::chrono::milliseconds patience = std::chrono::seconds(30));
+    /// Presses of the desktop's own dictation shortcut ("velto --dictate").
+    ShortcutPresses *shortcutPresses() const { return m_dictationUnit->presses.get(); }
     /// Builds the dictation island (X11 only; once): its window and GL
     /// set-up are left for after the main window's first frame.
     void buildIsland();

@@ -12,6 +12,7 @@
 #include "Features/Capture/CaptureStore.h"
 #include "Features/Capture/RecordingHardware.h"
 #include "Features/Dictation/Keys/TypingConsent.h"
+#include "Features/Dictation/Session/ShortcutPresses.h"
 #include "Features/Permissions/Permissions.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Features/Update/UpdateStore.h"
@@ -206,10 +207,8 @@ int main(int argc, char **argv)
     // The desktop's keyboard shortcut starts "velto --dictate": each press
     // starts a dictation or finishes it. Signed out it can't: the window
     // comes forward instead, where signing in is.
-    QObject::connect(&channel, &Platform::InstanceChannel::dictateRequested, &app, [&model, showMain] {
-        if (!model.dictateFromShortcut())
-            showMain();
-    });
+    QObject::connect(&channel, &Platform::InstanceChannel::dictateRequested, model.shortcutPresses(),
+                     &ShortcutPresses::press);
 
     bool firstFrameDone = false;
     // The tray icon and its menu, available while the window is closed.
@@ -233,7 +232,7 @@ int main(int argc, char **argv)
     // ready, into the window the user was in: Velto's own would take the
     // keyboard from it.
     if (Platform::InstanceChannel::asksToDictate(arguments))
-        model.dictateOnceReady();
+        model.shortcutPresses()->pressOnceReady();
     else
         showMain();
     qCInfo(launchSteps, "window shown");

@@ -11,6 +11,7 @@
 #include "Features/Uploads/UploadGate.h"
 #include "Features/Dictation/Keys/KeyPicker.h"
 #include "Features/Dictation/Session/DictationController.h"
+#include "Features/Dictation/Session/ShortcutPresses.h"
 #include "Features/Notes/NotesStore.h"
 #include "Features/Onboarding/OnboardingSync.h"
 #include "Features/Command/CommandStore.h"
@@ -376,7 +377,7 @@ TEST_F(AppModelTest, APressThatStartedVeltoDictatesOnceReady)
     DictationController *controller = model->dictationController();
     QObject::connect(controller, &DictationController::phaseChanged, controller,
                      [&] { phases << controller->phase(); });
-    model->dictateOnceReady();
+    model->shortcutPresses()->pressOnceReady();
     EXPECT_TRUE(phases.isEmpty()) << "nothing to dictate with yet";
     runTask(model->session()->restore());
     ASSERT_TRUE(waitUntil([&] {
@@ -390,9 +391,13 @@ TEST_F(AppModelTest, APressThatStartedVeltoDictatesOnceReady)
 TEST_F(AppModelTest, APressThatStartedVeltoSignedOutBringsTheWindowForward)
 {
     QSignalSpy windowWanted(model->navigation(), &Navigation::mainWindowWanted);
-    model->dictateOnceReady();
+    model->shortcutPresses()->pressOnceReady();
     runTask(model->session()->restore());
     ASSERT_EQ(model->session()->state(), SessionStore::State::SignedOut);
     ASSERT_TRUE(waitUntil([&] { return windowWanted.count() == 1; }));
+    EXPECT_EQ(model->dictationController()->phase(), DictationController::Phase::idle);
+    // A later press, Velto running, does the same.
+    EXPECT_FALSE(model->shortcutPresses()->press());
+    EXPECT_EQ(windowWanted.count(), 2);
     EXPECT_EQ(model->dictationController()->phase(), DictationController::Phase::idle);
 }

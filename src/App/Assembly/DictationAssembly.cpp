@@ -27,6 +27,7 @@
 #include "Features/Dictation/Session/DictationCircles.h"
 #include "Features/Dictation/Session/DictationController.h"
 #include "Features/Dictation/Session/DictationTyping.h"
+#include "Features/Dictation/Session/ShortcutPresses.h"
 #include "Features/Dictation/SettingsPane/DictationPane.h"
 #include "Features/Dictation/Speech/LocalDraft.h"
 #include "Features/Permissions/Permissions.h"
@@ -58,7 +59,7 @@ DictationAssembly::DictationAssembly(SharedParts &shared, Navigation &navigation
     followLayout();
     buildMicrophone();
     DictationDeps deps = buildSeams(navigation);
-    buildController(std::move(deps));
+    buildController(std::move(deps), navigation);
     buildPage(navigation);
     buildPane(navigation);
     keyTarget = std::make_unique<KeyPickerTarget>(
@@ -184,7 +185,7 @@ void DictationAssembly::buildTyping(DictationDeps &deps, Navigation &navigation)
     }
 }
 
-void DictationAssembly::buildController(DictationDeps deps)
+void DictationAssembly::buildController(DictationDeps deps, Navigation &navigation)
 {
     SharedParts &shared = m_shared;
     Platform::Services &services = shared.services;
@@ -204,6 +205,7 @@ void DictationAssembly::buildController(DictationDeps deps)
     }
     if (c->sensor())
         QObject::connect(c->sensor(), &KeySensor::holdModeChanged, shortcut.get(), &DictationShortcut::refresh);
+    presses = std::make_unique<ShortcutPresses>(*shared.session, c->arming(), navigation, *shared.dictationLog);
 }
 
 void DictationAssembly::buildPage(Navigation &navigation)

@@ -22,6 +22,7 @@ class KeyPickerTarget;
 class LocalDraft;
 class Permissions;
 class SharedParts;
+class ShortcutPresses;
 class TypingConsent;
 class WarmthSource;
 struct DictationDeps;
@@ -87,6 +88,8 @@ public:
     /// When the desktop is asked to lend its keyboard (Wayland; null on X11).
     std::unique_ptr<TypingConsent> consent;
     std::unique_ptr<DictationController> controller;
+    /// Presses of the desktop's own shortcut ("velto --dictate").
+    std::unique_ptr<ShortcutPresses> presses;
     std::unique_ptr<DictationPageHost> pageHost;
     std::unique_ptr<DictationPane> pane;
     // Where key pickers write the chosen dictation key.
@@ -103,7 +106,7 @@ private:
     /// What the controller is built on; the typing stack is made with it.
     DictationDeps buildSeams(Navigation &navigation);
     void buildTyping(DictationDeps &deps, Navigation &navigation);
-    void buildController(DictationDeps deps);
+    void buildController(DictationDeps deps, Navigation &navigation);
     void buildPage(Navigation &navigation);
     void buildPane(Navigation &navigation);
 
