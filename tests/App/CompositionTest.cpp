@@ -58,6 +58,7 @@ const QHash<QString, QString> &emptyByDesign()
         {QStringLiteral("Deps.landingSteps"), QStringLiteral("the after-insert, receipt and edit-watch stages")},
         {QStringLiteral("EditWatch.FieldReader.sameTarget"), QStringLiteral("the focus probe compares the targets")},
         {QStringLiteral("EditWatch.FieldReader.readValue"), QStringLiteral("the focus probe reads the field back")},
+        {QStringLiteral("Deps.opener"), QStringLiteral("the app's permissions holder opens the settings")},
     };
     return reasons;
 }
