@@ -234,8 +234,6 @@ bool X11KeyPoster::open()
     if (m_opened)
         return m_display && !m_display->lost();
     m_opened = true;
-    if (m_options.wayland)
-        return false;
     auto display = std::make_unique<Display>();
     display->c = xcb_connect(m_options.display.isEmpty() ? nullptr : m_options.display.constData(), nullptr);
     if (display->lost()) {

@@ -17,8 +17,7 @@ class PostedKeys;
 class X11KeyPoster final : public KeyPoster {
 public:
     struct Options {
-        QByteArray display;   ///< empty: $DISPLAY
-        bool wayland = false; ///< a Wayland session: nothing can be posted
+        QByteArray display; ///< empty: $DISPLAY
     };
     explicit X11KeyPoster(PostedKeys &posted);
     X11KeyPoster(PostedKeys &posted, Options options);

@@ -529,8 +529,6 @@ private:
 
 std::unique_ptr<HotKeys> X11KeySource::createHotKeys()
 {
-    if (m_options.wayland)
-        return nullptr;
     auto conn = Connection::open(m_options.display);
     if (!conn)
         return nullptr;
@@ -543,13 +541,11 @@ X11KeySource::X11KeySource(PostedKeys &posted, Options options) : m_posted(poste
 
 bool X11KeySource::globalKeysAllowed() const
 {
-    return !m_options.wayland && (!m_options.display.isEmpty() || qEnvironmentVariableIsSet("DISPLAY"));
+    return !m_options.display.isEmpty() || qEnvironmentVariableIsSet("DISPLAY");
 }
 
 std::unique_ptr<KeyTap> X11KeySource::createTap(TapCallback callback)
 {
-    if (m_options.wayland)
-        return nullptr;
     auto conn = Connection::open(m_options.display);
     if (!conn)
         return nullptr;
@@ -594,10 +590,6 @@ std::unique_ptr<KeyTap> X11KeySource::createTap(TapCallback callback)
 
 std::unique_ptr<ChordHotKey> X11KeySource::registerChord(ChordCallback callback)
 {
-    // On Wayland an X11 grab only fires while an X11 window has focus, which
-    // would look registered while missing nearly every press.
-    if (m_options.wayland)
-        return nullptr;
     auto conn = Connection::open(m_options.display);
     if (!conn)
         return nullptr;

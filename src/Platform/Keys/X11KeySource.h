@@ -20,8 +20,7 @@ class HotKeys;
 class X11KeySource final : public KeySource {
 public:
     struct Options {
-        QByteArray display;   ///< empty: $DISPLAY
-        bool wayland = false; ///< a Wayland session: no tap, no chord
+        QByteArray display; ///< empty: $DISPLAY
     };
     /// `posted` is the record of the display's key poster and outlives this.
     explicit X11KeySource(PostedKeys &posted);
@@ -31,7 +30,7 @@ public:
     std::unique_ptr<KeyTap> createTap(TapCallback callback) override;
     std::unique_ptr<ChordHotKey> registerChord(ChordCallback callback) override;
     /// Grabs of general combinations on the root window, read on a private
-    /// connection; null on Wayland or without a display.
+    /// connection; null without a display.
     std::unique_ptr<HotKeys> createHotKeys();
 
 private:

@@ -311,18 +311,4 @@ TEST_F(X11KeySourceTest, ALostDisplayDisablesTheTapAndSaysSo)
     EXPECT_FALSE(own.canPost());
 }
 
-TEST(X11KeySource, WaylandSessionsGetNoTapNoChordAndPostNothing)
-{
-    Platform::Sim::FakeClock clock;
-    PostedKeys posted(clock);
-    X11KeySource src(posted, {.wayland = true});
-    EXPECT_FALSE(src.globalKeysAllowed());
-    EXPECT_FALSE(src.createTap([](const RawKeyEvent &) { return true; }));
-    EXPECT_FALSE(src.registerChord([](bool) {}));
-    X11KeyPoster poster(posted, {.wayland = true});
-    EXPECT_FALSE(poster.canPost());
-    EXPECT_FALSE(poster.tap(PostKey::sym(Keysym::space)));
-    EXPECT_EQ(posted.pending(), 0);
-}
-
 } // namespace
