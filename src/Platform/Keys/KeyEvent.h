@@ -66,9 +66,6 @@ struct RawKeyEvent {
     /// For a key without a name (`other`), the backend's own code of it
     /// (the X key code); 0 for named keys.
     int nativeCode = 0;
-    /// Posted by this program, for a source that reports its own keys; the
-    /// X11 source leaves them out instead (PostedKeys).
-    bool synthetic = false;
     bool autoRepeat = false; ///< a key-down of a key that is already down
     /// Local key-downs only: the named key, and the characters the key
     /// types without modifiers (from the key itself, since Ctrl turns the

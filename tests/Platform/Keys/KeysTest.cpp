@@ -76,17 +76,17 @@ TEST(QtKeyEvents, TranslateToKeysSidesAndModifiers)
          Qt::Key_Space,
          Qt::AltModifier,
          0x20,
-         {EventType::KeyDown, Key::space, Modifier::alt, 0, false, false, LocalKey::other, QStringLiteral(" "), 49}},
+         {EventType::KeyDown, Key::space, Modifier::alt, 0, false, LocalKey::other, QStringLiteral(" "), 49}},
         {QEvent::KeyPress,
          Qt::Key_Escape,
          Qt::NoModifier,
          0xff1b,
-         {EventType::KeyDown, Key::escape, {}, 0, false, false, LocalKey::escape, {}, 53}},
+         {EventType::KeyDown, Key::escape, {}, 0, false, LocalKey::escape, {}, 53}},
         {QEvent::KeyRelease,
          Qt::Key_Escape,
          Qt::NoModifier,
          0,
-         {EventType::KeyUp, Key::escape, {}, 0, false, false, LocalKey::escape, {}, 53}},
+         {EventType::KeyUp, Key::escape, {}, 0, false, LocalKey::escape, {}, 53}},
     };
     for (const auto &row : rows) {
         QKeyEvent event(row.type, row.key, row.mods, 0, row.keysym, 0);

@@ -246,8 +246,6 @@ bool KeySensor::handle(const RawKeyEvent &event)
         return true;
     default: break;
     }
-    if (event.synthetic)
-        return true; // our own posted keys pass unread
     switch (event.type) {
     case EventType::PointerPressed:
         ++m_userInputs;

@@ -52,10 +52,6 @@ class KeySensor : public QObject {
     Q_PROPERTY(bool chordRegistered READ chordRegistered NOTIFY holdModeChanged)
     Q_PROPERTY(QString key READ keyName NOTIFY keyChanged)
 public:
-    /// The tag of events this program posts itself, for posters that can
-    /// carry one; on X11 the XTest device marks them instead.
-    static constexpr quint32 ownTag = 0x56454C54; // "VELT"
-
     /// `log` is the dictation log (none: no lines).
     KeySensor(Platform::Keys::KeySource &source, Platform::Clock &clock, QObject *parent = nullptr,
               DictationLog *log = nullptr);

@@ -241,19 +241,6 @@ TEST_F(KeySensorTest, RecordingKeyPickersMakeTheSensorYield)
     EXPECT_TRUE(source.swallow().altSpace);
 }
 
-TEST_F(KeySensorTest, OwnSyntheticEventsNeverSignal)
-{
-    sensor.arm(DictationKey::rightAlt);
-    sensor.setSessionLive(true);
-    sensor.setWatchingTyping(true);
-    for (RawKeyEvent e : {modifier(Key::rightAlt, true), key(Key::escape, true), key(letterA, true), click(),
-                          modifier(Key::rightAlt, false)}) {
-        e.synthetic = true;
-        EXPECT_EQ(send(e), "pass");
-        EXPECT_TRUE(signals_.isEmpty()) << int(e.type) << " " << int(e.key);
-    }
-}
-
 TEST_F(KeySensorTest, WatchingTypingReportsKeysAndClicksButNotSwallowedOnes)
 {
     sensor.arm(DictationKey::altSpace);
@@ -273,8 +260,9 @@ TEST_F(KeySensorTest, WatchingTypingReportsKeysAndClicksButNotSwallowedOnes)
 }
 
 // The user's keys and clicks are counted whether or not typing is watched;
-// the dictation key, Escape and this program's own posted keys are not.
-TEST_F(KeySensorTest, TheUsersKeysAndClicksAreCountedNotItsOwnNorTheDictationKey)
+// the dictation key and Escape are not. This program's own posted keys
+// never reach the sensor: the X11 source leaves them out (PostedKeys).
+TEST_F(KeySensorTest, TheUsersKeysAndClicksAreCountedNotTheDictationKey)
 {
     sensor.arm(DictationKey::rightAlt);
     const quint64 before = sensor.userInputs();
@@ -283,9 +271,6 @@ TEST_F(KeySensorTest, TheUsersKeysAndClicksAreCountedNotItsOwnNorTheDictationKey
     sensor.setSessionLive(true);
     send(key(Key::escape, true));
     sensor.setSessionLive(false);
-    RawKeyEvent own = key(letterA, true);
-    own.synthetic = true;
-    send(own);
     EXPECT_EQ(sensor.userInputs(), before);
     send(key(letterA, true));
     send(click());
