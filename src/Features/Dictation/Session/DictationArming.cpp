@@ -317,7 +317,7 @@ void DictationArming::keyDown()
     const DictationKey key = m_deps.settings->dictationKey();
     m_machine.holdGuardMs = key == DictationKey::leftAlt || key == DictationKey::leftSuper ? 200 : 0;
     run(m_machine.down(m_deps.clock->uptimeMs()));
-    // A key without a hold guard answers at once. A guarded key (Alt, Ctrl
+    // A key without a hold guard answers at once. A guarded key (Alt, Super
     // on the left: half of many combinations) shows nothing until its
     // session is prepared, so a combination typed within the guard leaves
     // no trace; nothing sounds and Escape stays the application's until

@@ -52,8 +52,8 @@ public:
         Platform::Clock *clock = nullptr;
         /// Where global keys come from.
         Platform::Keys::KeySource *keys = nullptr;
-        /// The permissions holder whose Accessibility is the grant the
-        /// sensor arms on and the grant watch follows.
+        /// The permissions holder, re-read at each look at the keys so the
+        /// grants sent with the device stay current.
         Permissions *grants = nullptr;
         /// The app's key pickers: the sensor yields while one records.
         KeyPickerActivity *keyPickers = nullptr;

@@ -63,8 +63,8 @@ struct DictationDeps {
     DictationFiles files;
     DictationLog *log = nullptr; ///< required
     Platform::Clock *clock = nullptr;
-    /// Where global keys come from; its global-keys check is the
-    /// accessibility grant the sensor and the poll read.
+    /// Where global keys come from; its global-keys check is what the
+    /// dictation key arms on.
     Platform::Keys::KeySource *keys = nullptr;
     /// The app's key pickers: the sensor yields while one records.
     KeyPickerActivity *keyPickers = nullptr;
@@ -78,11 +78,11 @@ struct DictationDeps {
     /// Drafts use the older recogniser (VELTO_FORCE_LEGACY).
     bool legacyDraft = false;
     /// The app's permissions holder, the one its menu and onboarding
-    /// read: its Accessibility is what arms the dictation key. None: a
-    /// holder of the controller's own over `mic` and `opener`, where
+    /// read, re-read at each look at the keys and sent with the device.
+    /// None: a holder of the stages' own over `mic` and `opener`, where
     /// global keys stand for Accessibility.
     Permissions *permissions = nullptr;
-    /// What the holder of the controller's own reads the microphone from,
+    /// What the stages' own holder reads the microphone from,
     /// and how it opens the desktop's settings panels (empty: the real
     /// ones); neither is read when `permissions` is given.
     Platform::MicPermission *mic = nullptr;
