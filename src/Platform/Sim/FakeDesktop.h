@@ -49,7 +49,7 @@ public:
         /// a paste or keys).
         Write write = Write::accept;
         /// Overrides `write` for accessibility writes alone.
-        std::optional<Write> axWrite;
+        std::optional<Write> accessibleWrite;
         /// The written text shows only after this many selection reads.
         int writeLagReads = 0;
         /// Backspaces show only after this many selection reads (what is

@@ -26,7 +26,7 @@ int budgetOf(InsertStrategy s)
     case InsertStrategy::pasteKeys:
     case InsertStrategy::pasteMenu: return Inserter::pasteBudgetMs;
     case InsertStrategy::keys: return Inserter::keysBudgetMs;
-    default: return Inserter::axBudgetMs;
+    default: return Inserter::accessibleBudgetMs;
     }
 }
 

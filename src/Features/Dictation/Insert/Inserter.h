@@ -66,7 +66,7 @@ public:
     /// How long each way's result is watched for, in ms.
     static constexpr int pasteBudgetMs = 500;
     static constexpr int keysBudgetMs = 300;
-    static constexpr int axBudgetMs = 200;
+    static constexpr int accessibleBudgetMs = 200;
     static constexpr int pollMs = 25;
     /// The user's clipboard comes back this long after a paste whose
     /// arrival could not be seen (unless the target fetched it earlier).

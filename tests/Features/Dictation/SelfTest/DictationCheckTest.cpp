@@ -81,7 +81,9 @@ TEST_F(DictationCheckTest, AnswersEachOutcomeInASentenceAndLogsWhatItSaw)
          "corrections are on. The test sentence is out again.",
          "Dear Ana, "},
         {"landed by a paste when the field refuses accessibility writes",
-         [](DictationCheckTest &t, Seams &) { t.desktop.element(QStringLiteral("field")).axWrite = Write::refuse; },
+         [](DictationCheckTest &t, Seams &) {
+             t.desktop.element(QStringLiteral("field")).accessibleWrite = Write::refuse;
+         },
          "Notes, native, unknown, pasteHID, true, true",
          "Words are pasted into Notes with Ctrl+V; Velto read its test sentence back, so corrections are "
          "on. The test sentence is out again.",
@@ -101,7 +103,7 @@ TEST_F(DictationCheckTest, AnswersEachOutcomeInASentenceAndLogsWhatItSaw)
         {"not typed: nothing can be posted and accessibility writes are refused",
          [](DictationCheckTest &t, Seams &) {
              t.keys.refuse = true;
-             t.desktop.element(QStringLiteral("field")).axWrite = Write::refuse;
+             t.desktop.element(QStringLiteral("field")).accessibleWrite = Write::refuse;
          },
          "Notes, native, unknown, not-typed:needsPermission, false, none",
          "Velto couldn't type into Notes: this session doesn't let Velto press keys or write into "
