@@ -52,7 +52,7 @@ class Inserter final : public QObject, public FieldTyping {
 public:
     struct Services {
         FocusProbe &probe;
-        Platform::Accessibility::Desktop &desktop;  ///< secure input, own pid
+        Platform::Accessibility::Desktop &desktop;  ///< accessibility on, own pid
         Platform::Accessibility::Writer &writer;    ///< other applications
         Platform::Accessibility::Writer &ownWriter; ///< this process's windows
         Platform::Keys::KeyPoster &keys;
