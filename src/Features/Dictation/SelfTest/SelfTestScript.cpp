@@ -295,9 +295,9 @@ QCoro::Task<> SelfTestScript::withoutAccessibility()
           QStringLiteral("result=%1 landed=%2 outcome=%3")
               .arg(result ? shown(result->text) : QStringLiteral("nil"), flag(result && result->landed),
                    describe(first)));
-    const QString pasteboard = clipboardText().value_or(QString());
-    check(QStringLiteral("and they are on the clipboard"), SelfTestText::matches(pasteboard, onboarding),
-          QStringLiteral("pasteboard=") + shown(pasteboard));
+    const QString clipboard = clipboardText().value_or(QString());
+    check(QStringLiteral("and they are on the clipboard"), SelfTestText::matches(clipboard, onboarding),
+          QStringLiteral("pasteboard=") + shown(clipboard));
 
     const QString shortLast = QStringLiteral("move it to thursday and call me when you land here");
     co_await dictate(shortLast, QStringLiteral("short last word"));
