@@ -536,11 +536,11 @@ void MeetingDetector::setWatch(Watch watch)
     emit watchChanged();
 }
 
-void MeetingDetector::setAccessibilityOn(bool trusted)
+void MeetingDetector::setAccessibilityOn(bool on)
 {
-    if (m_accessibilityOn == trusted)
+    if (m_accessibilityOn == on)
         return;
-    m_accessibilityOn = trusted;
+    m_accessibilityOn = on;
     emit accessibilityOnChanged();
 }
 

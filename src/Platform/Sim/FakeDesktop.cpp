@@ -84,7 +84,7 @@ void FakeDesktop::setAccessibilityOn(bool on)
 bool FakeDesktop::allowed()
 {
     QMutexLocker lock(&m_mutex);
-    return m_trusted && m_accessibilityOn;
+    return m_busAnswers && m_accessibilityOn;
 }
 
 QList<Accessibility::DesktopWindow> FakeDesktop::windows()

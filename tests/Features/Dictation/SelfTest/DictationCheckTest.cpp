@@ -195,7 +195,7 @@ TEST_F(DictationCheckTest, TypesNothingWhereItCantReadTheFieldOrIntoATerminal)
         {"a field that can't be read",
          [](DictationCheckTest &t) {
              t.field(appPid, QStringLiteral("Dear Ana, "));
-             t.desktop.setTrusted(false);
+             t.desktop.setBusAnswers(false);
          },
          "Notes, unknown, unknown, would:keys, false, none",
          "Words would be typed into Notes by simulated keys; Velto can't read this field, so corrections "
@@ -214,7 +214,7 @@ TEST_F(DictationCheckTest, TypesNothingWhereItCantReadTheFieldOrIntoATerminal)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        desktop.setTrusted(true);
+        desktop.setBusAnswers(true);
         c.arrange(*this);
         const QString before = fieldText(c.fieldId);
         keys.presses.clear();
@@ -252,7 +252,7 @@ TEST_F(DictationCheckTest, SaysWhatItWillTypeAndWaitsAMomentBeforeTypingIt)
 
     // Where it types nothing it has nothing to announce.
     told.clear();
-    desktop.setTrusted(false);
+    desktop.setBusAnswers(false);
     seams = real();
     seams.tell = [&](const QString &text) { told << text; };
     check(std::move(seams));
