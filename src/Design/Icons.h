@@ -10,7 +10,9 @@ namespace Velto::Design {
 
 /// The one icon registry: every symbol name the views use ("checkmark",
 /// "mic.fill", ...) maps to an SVG of the bundled open icon set (Phosphor,
-/// MIT licence, in icons/). Unknown names give no icon.
+/// MIT licence, in icons/). Unknown names give no icon. The names follow
+/// another system's symbol set and stay as keys only: no picture of it
+/// is used.
 /// Name symbols where the icon check can see them: a string literal given
 /// to a `symbol` property in QML (SymbolImage, VeltoButton, StatTile,
 /// SidePanel), the second argument of `PopUp.item`, or the argument of

@@ -1,7 +1,6 @@
 #include "Design/PlatformIcons.h"
 
 #include <QtCore/QFile>
-#include <QtCore/QFileInfo>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtQml/QQmlEngine>
@@ -38,13 +37,6 @@ std::optional<QImage> SystemPictureLoader::resource(const QString &name)
     return readImage(resourcePath(name));
 }
 
-std::optional<QImage> SystemPictureLoader::fileIcon(const QString &path)
-{
-    if (!QFileInfo::exists(path))
-        return std::nullopt;
-    return readImage(path);
-}
-
 std::optional<QImage> SystemPictureLoader::appIcon(const QString &appId)
 {
     return m_apps ? m_apps->icon(appId) : std::nullopt;
@@ -68,23 +60,13 @@ bool PlatformIcons::bundled(const QString &name)
     return Platform::Apps::isSafeAppId(name) && QFile::exists(resourcePath(name));
 }
 
-QString PlatformIcons::systemAppPath(const QString &platform)
-{
-    if (platform == u"facetime")
-        return QStringLiteral("/System/Applications/FaceTime.app");
-    return {};
-}
-
 std::optional<QImage> PlatformIcons::image(const QString &platform)
 {
     QMutexLocker lock(&m_lock);
     if (auto it = m_loaded.constFind(platform); it != m_loaded.constEnd())
         return *it;
     std::optional<QImage> result;
-    const QString appPath = systemAppPath(platform);
-    if (!appPath.isEmpty())
-        result = m_loader->fileIcon(appPath);
-    else if (kResourcePlatforms.contains(platform))
+    if (kResourcePlatforms.contains(platform))
         result = m_loader->resource(platform);
     m_loaded.insert(platform, result);
     return result;

@@ -16,14 +16,12 @@ class QQmlEngine;
 namespace Velto::Design {
 
 /// Where pictures come from: the app's own resource pictures, and the
-/// desktop's icons of files and installed applications.
+/// desktop's icons of installed applications.
 class PictureLoader {
 public:
     virtual ~PictureLoader() = default;
     /// The resource picture "Platforms/<name>.png", if bundled.
     virtual std::optional<QImage> resource(const QString &name) = 0;
-    /// The desktop's icon for the file at `path`, when the file exists.
-    virtual std::optional<QImage> fileIcon(const QString &path) = 0;
     /// The icon of the installed application `appId`, when there is one.
     virtual std::optional<QImage> appIcon(const QString &appId) = 0;
 };
@@ -35,7 +33,6 @@ public:
     explicit SystemPictureLoader(
         std::unique_ptr<Platform::Apps::AppIcons> apps = std::make_unique<Platform::Apps::DesktopEntryIcons>());
     std::optional<QImage> resource(const QString &name) override;
-    std::optional<QImage> fileIcon(const QString &path) override;
     std::optional<QImage> appIcon(const QString &appId) override;
 
 private:
@@ -58,15 +55,13 @@ public:
     /// Whether the resource picture `name` is bundled with the app.
     static bool bundled(const QString &name);
 
-    /// The picture of a meeting platform by its raw name ("zoom", "meet", ...).
+    /// The picture of a meeting platform by its raw name ("zoom", "meet",
+    /// ...); none for FaceTime, which no Linux desktop has an application of.
     std::optional<QImage> image(const QString &platform);
     /// The icon of an installed application.
     std::optional<QImage> appIcon(const QString &appId);
     /// A resource picture by name (integration pictures).
     std::optional<QImage> file(const QString &name);
-
-    /// Platforms whose picture is a system application's icon.
-    static QString systemAppPath(const QString &platform);
 
 private:
     QMutex m_lock;

@@ -13,7 +13,7 @@ using namespace Velto::Design;
 namespace {
 class CountingLoader : public PictureLoader {
 public:
-    std::atomic<int> resources{0}, files{0}, apps{0};
+    std::atomic<int> resources{0}, apps{0};
     std::optional<QImage> resource(const QString &name) override
     {
         ++resources;
@@ -23,11 +23,6 @@ public:
             img.fill(Qt::blue);
             return img;
         }
-        return std::nullopt;
-    }
-    std::optional<QImage> fileIcon(const QString &) override
-    {
-        ++files;
         return std::nullopt;
     }
     std::optional<QImage> appIcon(const QString &) override
@@ -55,13 +50,10 @@ TEST(PlatformIcons, MissesAreRememberedAndSomePlatformsNeverTouchTheDisk)
     auto loader = std::make_unique<CountingLoader>();
     auto *counts = loader.get();
     PlatformIcons icons(std::move(loader));
-    EXPECT_FALSE(icons.image(QStringLiteral("dictation")));
-    EXPECT_FALSE(icons.image(QStringLiteral("mic")));
-    EXPECT_EQ(counts->resources + counts->files + counts->apps, 0);
-
-    EXPECT_FALSE(icons.image(QStringLiteral("facetime")));
-    EXPECT_FALSE(icons.image(QStringLiteral("facetime")));
-    EXPECT_EQ(counts->files, 1) << "the system app's icon is asked once";
+    // FaceTime has no application on a Linux desktop to take an icon from.
+    for (const char *platform : {"dictation", "mic", "facetime"})
+        EXPECT_FALSE(icons.image(QString::fromLatin1(platform))) << platform;
+    EXPECT_EQ(counts->resources + counts->apps, 0);
 
     EXPECT_FALSE(icons.appIcon(QStringLiteral("org.example.none")));
     EXPECT_FALSE(icons.appIcon(QStringLiteral("org.example.none")));

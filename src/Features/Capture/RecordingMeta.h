@@ -51,7 +51,7 @@ struct RecordingMeta {
     QList<qint64> moments;
     std::optional<qint64> durationMs;
     std::optional<QString> platform;
-    std::optional<QString> appId;
+    std::optional<QString> appId; ///< stored as "appBundleID"
     std::optional<QString> audioLayout;
     /// The upload queue's state, kept as the queue wrote it.
     std::optional<QJsonObject> upload;

@@ -192,9 +192,9 @@ void MeetingDetector::start()
     if (m_loop.isSet() || !m_deps.clock)
         return;
     const bool mic = m_deps.senses && m_deps.senses->micAllowed();
-    const bool ax = m_deps.senses && m_deps.senses->accessibilityOn();
+    const bool accessibility = m_deps.senses && m_deps.senses->accessibilityOn();
     write(QStringLiteral("launch: mic=") + (mic ? QStringLiteral("allowed") : QStringLiteral("not allowed"))
-          + QStringLiteral(" accessibility=") + (ax ? QStringLiteral("yes") : QStringLiteral("no"))
+          + QStringLiteral(" accessibility=") + (accessibility ? QStringLiteral("yes") : QStringLiteral("no"))
           + QStringLiteral(" pid=") + QString::number(getpid()));
     QPointer<MeetingDetector> self(this);
     Platform::Clock *clock = m_deps.clock;
@@ -536,11 +536,11 @@ void MeetingDetector::setWatch(Watch watch)
     emit watchChanged();
 }
 
-void MeetingDetector::setAccessibilityOn(bool trusted)
+void MeetingDetector::setAccessibilityOn(bool on)
 {
-    if (m_accessibilityOn == trusted)
+    if (m_accessibilityOn == on)
         return;
-    m_accessibilityOn = trusted;
+    m_accessibilityOn = on;
     emit accessibilityOnChanged();
 }
 

@@ -160,7 +160,7 @@ private:
     void clearWatch();
 
     void setWatch(Watch watch);
-    void setAccessibilityOn(bool trusted);
+    void setAccessibilityOn(bool on);
     void setCall(std::optional<MeetingCandidate> call);
     void setOffer(std::optional<MeetingCandidate> offer);
     void setRecordingCall(std::optional<MeetingCandidate> call);

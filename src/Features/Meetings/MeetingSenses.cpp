@@ -62,7 +62,7 @@ std::optional<MeetingSnapshot> SystemMeetingSenses::snapshotAtHand(const QList<S
 
 bool SystemMeetingSenses::accessibilityOn()
 {
-    return m_browsers.trusted();
+    return m_browsers.accessibilityOn();
 }
 
 bool SystemMeetingSenses::micAllowed()

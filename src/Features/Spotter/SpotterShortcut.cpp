@@ -13,7 +13,8 @@ namespace Velto {
 
 namespace {
 
-// The symbols that stand for keys without a printable character.
+// The symbols that stand for keys without a printable character, by the
+// keys' stored codes (ShortcutCodes.h).
 struct Symbol {
     int keyCode;
     const char16_t *text;
@@ -95,7 +96,7 @@ QString SpotterShortcut::name(int keyCode)
     for (const Symbol &s : symbols)
         if (s.keyCode == keyCode)
             return QString::fromUtf16(s.text);
-    if (keyCode == 49)
+    if (keyCode == 49) // Space's stored code
         return QStringLiteral("Space");
     const quint32 sym = Platform::Keys::keysymOfShortcutCode(keyCode);
     if (sym > 0x20 && sym < 0x7f)

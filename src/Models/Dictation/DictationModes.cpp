@@ -92,6 +92,8 @@ const QList<DictationMode> &DictationMode::seeded()
                 l.push_back(QString::fromLatin1(id));
             return l;
         };
+        // Bindings are application ids as the service and stored modes hold
+        // them; Linux applications map onto them (Platform/Apps/AppAliases.h).
         DictationMode defaultMode{QStringLiteral("default"), QStringLiteral("Default"), {}, true, ModeRules()};
 
         ModeRules chatRules;

@@ -34,7 +34,7 @@ struct HistoryLine {
     std::optional<QString> source;
     std::optional<QString> correction;
     std::optional<QString> app;
-    std::optional<QString> appId;
+    std::optional<QString> appId; ///< stored as "bundleId"
     std::optional<QString> windowTitle;
     std::optional<QString> modeKey;
     std::optional<QString> language;

@@ -113,7 +113,7 @@ public:
     /// The front application; main thread.
     virtual std::optional<Frontmost> frontmost() = 0;
     /// Whether other applications can be read: the accessibility bus answers.
-    virtual bool trusted() = 0;
+    virtual bool busAnswers() = 0;
     virtual qint32 ownPid() const = 0;
     /// Other applications; called from one worker thread at a time, never
     /// from the main thread.

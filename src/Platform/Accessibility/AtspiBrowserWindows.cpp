@@ -20,7 +20,7 @@ std::optional<QString> BrowserWindows::firstDocument(qint32 pid, const std::func
                                                      int maxListed)
 {
     std::lock_guard probe(m_probe);
-    if (!trusted())
+    if (!accessibilityOn())
         return std::nullopt;
     beginProbe();
     const auto app = application(pid);
@@ -243,7 +243,7 @@ void AtspiBrowserWindows::onStatusChanged(const QDBusMessage &signal)
         m_enabled = readEnabled().value_or(false);
 }
 
-bool AtspiBrowserWindows::trusted()
+bool AtspiBrowserWindows::accessibilityOn()
 {
     return m_enabled;
 }

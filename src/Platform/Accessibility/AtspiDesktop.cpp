@@ -144,7 +144,7 @@ std::optional<Frontmost> AtspiDesktop::frontmost()
 {
     if (auto front = d->x11.read())
         return front;
-    if (!waylandSession() || !trusted())
+    if (!waylandSession() || !busAnswers())
         return std::nullopt;
     // Wayland names no active window (and XWayland none of a native Wayland
     // application): the accessibility frame marked active.
@@ -168,7 +168,7 @@ std::optional<Frontmost> AtspiDesktop::frontmost()
     return std::nullopt;
 }
 
-bool AtspiDesktop::trusted()
+bool AtspiDesktop::busAnswers()
 {
     if (!d->bus.isConnected() && d->sinceAttempt.elapsed() > retryAfterMs) {
         d->connect(callLimitMs);
@@ -185,7 +185,7 @@ qint32 AtspiDesktop::ownPid() const
 
 bool AtspiDesktop::allowed()
 {
-    return trusted() && statusFlag("IsEnabled").value_or(false);
+    return busAnswers() && statusFlag("IsEnabled").value_or(false);
 }
 
 QList<DesktopWindow> AtspiDesktop::windows()

@@ -28,14 +28,14 @@ public:
     ~AtspiDesktop() override;
 
     std::optional<Frontmost> frontmost() override;
-    bool trusted() override;
+    /// Also WindowTexts' answer.
+    bool busAnswers() override;
     qint32 ownPid() const override;
     Reader &reader() override;
     Reader &ownReader() override;
 
     /// The accessibility bus answers and org.a11y.Status says IsEnabled.
     bool allowed() override;
-    bool busAnswers() override { return trusted(); }
     QList<DesktopWindow> windows() override;
     std::optional<QList<TextPiece>> texts(const DesktopWindow &window) override;
 

@@ -26,7 +26,7 @@ public:
 
     /// Whether other applications can be read: accessibility is on. Cheap;
     /// any thread.
-    virtual bool trusted() = 0;
+    virtual bool accessibilityOn() = 0;
 
     /// Reads the active window of `pid`'s application, then at most
     /// `maxListed` of its listed windows, each window once, and gives the
@@ -66,7 +66,7 @@ public:
     explicit AtspiBrowserWindows(QObject *parent = nullptr);
     ~AtspiBrowserWindows() override;
 
-    bool trusted() override;
+    bool accessibilityOn() override;
 
 protected:
     void beginProbe() override;

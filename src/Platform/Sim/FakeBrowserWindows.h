@@ -19,10 +19,10 @@ public:
         int active = -1;       ///< index of the active window; -1 for none
     };
 
-    void setTrusted(bool on)
+    void setAccessibilityOn(bool on)
     {
         std::lock_guard g(m_lock);
-        m_trusted = on;
+        m_accessibilityOn = on;
     }
     void set(qint32 pid, Browser browser)
     {
@@ -42,10 +42,10 @@ public:
         return m_probed;
     }
 
-    bool trusted() override
+    bool accessibilityOn() override
     {
         std::lock_guard g(m_lock);
-        return m_trusted;
+        return m_accessibilityOn;
     }
 
 protected:
@@ -90,7 +90,7 @@ protected:
 
 private:
     mutable std::mutex m_lock;
-    bool m_trusted = true;
+    bool m_accessibilityOn = true;
     QHash<qint32, Browser> m_browsers;
     QList<int> m_read;
     QList<qint32> m_probed;

@@ -84,7 +84,7 @@ void FakeDesktop::setAccessibilityOn(bool on)
 bool FakeDesktop::allowed()
 {
     QMutexLocker lock(&m_mutex);
-    return m_trusted && m_accessibilityOn;
+    return m_busAnswers && m_accessibilityOn;
 }
 
 QList<Accessibility::DesktopWindow> FakeDesktop::windows()
@@ -332,7 +332,7 @@ bool FakeDesktop::deliverTo(const QString &elementId, const QString &text, bool 
     if (it == m_elements.end() || !it->second.text)
         return false;
     Element &e = it->second;
-    switch (accessibility && e.axWrite ? *e.axWrite : e.write) {
+    switch (accessibility && e.accessibleWrite ? *e.accessibleWrite : e.write) {
     case Write::refuse: return false;
     case Write::ignore: return true;
     case Write::reformat: applyLocked(e, text.toUpper()); return true;

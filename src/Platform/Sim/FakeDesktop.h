@@ -49,7 +49,7 @@ public:
         /// a paste or keys).
         Write write = Write::accept;
         /// Overrides `write` for accessibility writes alone.
-        std::optional<Write> axWrite;
+        std::optional<Write> accessibleWrite;
         /// The written text shows only after this many selection reads.
         int writeLagReads = 0;
         /// Backspaces show only after this many selection reads (what is
@@ -105,7 +105,7 @@ public:
     /// The desktop-wide focus; "" for none. A hidden focus is only found
     /// inside its application (as before a focus event arrived).
     void setFocus(const QString &elementId, bool systemWideVisible = true);
-    void setTrusted(bool trusted) { m_trusted = trusted; }
+    void setBusAnswers(bool answers) { m_busAnswers = answers; }
     void setOwnPid(qint32 pid) { m_ownPid = pid; }
     /// The focus only shows once the tree was woken (an application that
     /// exposes nothing before accessibility is switched on).
@@ -114,7 +114,7 @@ public:
     /// The windows, front to back.
     void setWindows(const QList<Window> &windows);
     /// Accessibility switched on for the whole session (the bus answering
-    /// is `setTrusted`).
+    /// is `setBusAnswers`).
     void setAccessibilityOn(bool on);
 
     /// The desktop-wide focus ("" for none).
@@ -145,15 +145,15 @@ public:
 
     // Accessibility::Desktop
     std::optional<Accessibility::Frontmost> frontmost() override;
-    bool trusted() override { return m_trusted; }
+    /// Also WindowTexts' answer: the bus answers whether or not
+    /// accessibility is switched on.
+    bool busAnswers() override { return m_busAnswers; }
     qint32 ownPid() const override { return m_ownPid; }
     Accessibility::Reader &reader() override { return m_other; }
     Accessibility::Reader &ownReader() override { return m_own; }
 
     // Accessibility::WindowTexts
     bool allowed() override;
-    /// The bus answers whenever the desktop is trusted, switched on or not.
-    bool busAnswers() override { return m_trusted; }
     QList<Accessibility::DesktopWindow> windows() override;
     std::optional<QList<Accessibility::TextPiece>> texts(const Accessibility::DesktopWindow &window) override;
 
@@ -188,7 +188,7 @@ private:
     std::optional<qint32> m_front;
     QString m_focus;
     bool m_focusVisible = true;
-    bool m_trusted = true;
+    bool m_busAnswers = true;
     bool m_focusNeedsWake = false;
     bool m_woken = false;
     qint32 m_ownPid = 1;

@@ -327,9 +327,9 @@ TEST_F(Desktop, TheStandInBrowsersActiveWindowGivesItsMeetingFocused)
     setAccessibility(false);
 
     Platform::Accessibility::AtspiBrowserWindows windows;
-    EXPECT_FALSE(windows.trusted());
+    EXPECT_FALSE(windows.accessibilityOn());
     setAccessibility(true);
-    ASSERT_TRUE(waitUntil([&] { return windows.trusted(); })) << "the change is followed, not polled";
+    ASSERT_TRUE(waitUntil([&] { return windows.accessibilityOn(); })) << "the change is followed, not polled";
 
     const QString meeting = QStringLiteral("https://meet.google.com/abc-defg-hij?authuser=0");
     StandInPeer peer(meeting);
@@ -381,7 +381,7 @@ TEST_F(Desktop, TheStandInBrowsersActiveWindowGivesItsMeetingFocused)
     peer.browser->stall = false;
 
     setAccessibility(false);
-    ASSERT_TRUE(waitUntil([&] { return !windows.trusted(); }));
+    ASSERT_TRUE(waitUntil([&] { return !windows.accessibilityOn(); }));
     EXPECT_TRUE(probe(firefox).snapshot.rooms.isEmpty());
 }
 
@@ -436,7 +436,7 @@ TEST_F(Desktop, EachLinuxCallClientsImitationMakesItsCall)
     // without a microphone: what records from it still counts.
     Platform::PulseMeetingSensors audio;
     Platform::Sim::FakeBrowserWindows browsers;
-    browsers.setTrusted(false); // no accessibility bus: titles only
+    browsers.setAccessibilityOn(false); // no accessibility bus: titles only
     Platform::Sim::SimMicPermission mic;
     Platform::Accessibility::AtspiDesktop desktop;
     SystemMeetingSenses senses(

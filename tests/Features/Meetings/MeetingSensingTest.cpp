@@ -151,7 +151,7 @@ TEST_F(MeetingSensingTable, RoomsAreReadOnlyWhenProbingInTheOrderOfTheAppsWithTh
     EXPECT_EQ(s.apps, apps);
     EXPECT_EQ(s.now, 7.5);
 
-    browsers.setTrusted(false);
+    browsers.setAccessibilityOn(false);
     EXPECT_TRUE(snap(apps, true).rooms.isEmpty()) << "no trust, no rooms";
 }
 

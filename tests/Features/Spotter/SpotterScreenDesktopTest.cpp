@@ -29,7 +29,7 @@ TEST(SpotterScreenDesktop, ReadsTheWindowBelowOursRowByRowWithItsApplicationsNam
     if (!fixture || !fixture->ok())
         VELTO_SYSTEM_SERVICE_UNAVAILABLE("the Qt fixture did not start on the private display");
     AtspiDesktop desktop;
-    if (!desktop.trusted())
+    if (!desktop.busAnswers())
         VELTO_SYSTEM_SERVICE_UNAVAILABLE("the accessibility bus did not answer");
     StatusSwitches switches;
     switches.setEnabled(false);

@@ -196,7 +196,7 @@ TEST(SpotterScreenRead, SaysWhyItReadNothing)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        desktop.setTrusted(row.bus);
+        desktop.setBusAnswers(row.bus);
         desktop.setAccessibilityOn(row.on);
         desktop.setWindows(row.windows);
         const auto read = Testing::runTask(screen.readFrontWindow());

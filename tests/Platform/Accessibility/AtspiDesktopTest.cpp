@@ -34,7 +34,7 @@ protected:
         if (!gtk)
             VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
         desktop = std::make_unique<AtspiDesktop>();
-        if (!desktop->trusted())
+        if (!desktop->busAnswers())
             VELTO_SYSTEM_SERVICE_UNAVAILABLE("the accessibility bus did not answer");
         wake = std::make_unique<AccessibilityWake>(switches, clock, desktop->ownPid());
         probe = std::make_unique<FocusProbe>(*desktop, wake.get());

@@ -147,7 +147,7 @@ TEST(AtspiWrongTypes, TheRoomsReaderTakesOnlyASwitchChangeOfItsOwnShape)
     ASSERT_TRUE(launcher.registerService(service));
     {
         AtspiBrowserWindows rooms;
-        EXPECT_FALSE(rooms.trusted());
+        EXPECT_FALSE(rooms.accessibilityOn());
         StatusMarker marker;
         ASSERT_TRUE(QDBusConnection::sessionBus().connect(service, object, QStringLiteral("velto.test"),
                                                           QStringLiteral("Marker"), &marker, SLOT(onMarker())));
@@ -165,10 +165,11 @@ TEST(AtspiWrongTypes, TheRoomsReaderTakesOnlyASwitchChangeOfItsOwnShape)
         }
         launcher.send(QDBusMessage::createSignal(object, QStringLiteral("velto.test"), QStringLiteral("Marker")));
         ASSERT_TRUE(Velto::Testing::waitUntil([&] { return marker.seen; }));
-        EXPECT_FALSE(rooms.trusted());
+        EXPECT_FALSE(rooms.accessibilityOn());
 
         changed(QVariantMap{{QStringLiteral("IsEnabled"), true}});
-        EXPECT_TRUE(Velto::Testing::waitUntil([&] { return rooms.trusted(); })) << "a switch of its own type is read";
+        EXPECT_TRUE(Velto::Testing::waitUntil([&] { return rooms.accessibilityOn(); }))
+            << "a switch of its own type is read";
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("fake-a11y-launcher"));
 }

@@ -68,7 +68,7 @@ QCoro::Task<FocusTarget> FocusProbe::read()
     target.window = front->window;
     const auto known = AppClass::known(front->appId, front->appPath);
     target.appClass = known.value_or(AppClass::unknown);
-    if (!m_desktop.trusted())
+    if (!m_desktop.busAnswers())
         co_return target;
     FocusReading::Wake waker;
     if (m_wake)

@@ -47,6 +47,9 @@ bool AppClass::isChromiumLike() const
 
 const QHash<QString, AppClass> &AppClass::table()
 {
+    // Keyed by the application ids the service, the logs and stored rules use
+    // (many are another system's); Linux applications reach them through
+    // Platform::Apps::appIdFor.
     static const QHash<QString, AppClass> t{
         {QStringLiteral("com.apple.TextEdit"), native},
         {QStringLiteral("com.apple.Notes"), native},

@@ -51,8 +51,10 @@ struct AppClass {
     /// Application ids of code editors; not used for classification.
     static const QSet<QString> &codeEditors();
 
-    /// The class from the table, then the "com.jetbrains." prefix, then a
-    /// bundle path holding "/Wrapper/" (an iPhone or iPad app); else none.
+    /// The class from the table, then the "com.jetbrains." prefix, then an
+    /// application path holding "/Wrapper/" (where another system keeps
+    /// phone and tablet apps; the rule is kept as the class table has it);
+    /// else none.
     static std::optional<AppClass> known(const QString &appId, const std::optional<QString> &appPath = {});
     /// True when spoken actions must not be carried out in this application.
     static bool blocksActions(AppClass appClass, const QString &appId);

@@ -33,8 +33,8 @@ QString FocusTarget::shownApp() const
 
 QString FocusTarget::logApp() const
 {
-    const QString bundle = QStringLiteral("bundle=") + app.appId;
-    return entry.isEmpty() || entry == app.appId ? bundle : QStringLiteral("app=") + entry + u' ' + bundle;
+    const QString idField = QStringLiteral("bundle=") + app.appId;
+    return entry.isEmpty() || entry == app.appId ? idField : QStringLiteral("app=") + entry + u' ' + idField;
 }
 
 QString rawValue(InsertMethod method)

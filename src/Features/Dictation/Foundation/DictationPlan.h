@@ -83,8 +83,9 @@ struct FocusTarget {
     /// The application as a log or the self-test shows it: its desktop
     /// entry, else its application id.
     QString shownApp() const;
-    /// "app=<entry> bundle=<application id>" for log lines; the entry is
-    /// left out when unknown or the same as the id.
+    /// "app=<entry> bundle=<application id>" for log lines (field names as
+    /// the log's readers know them); the entry is left out when unknown or
+    /// the same as the id.
     QString logApp() const;
 
     bool operator==(const FocusTarget &other) const;

@@ -141,6 +141,8 @@ QString lastCharacters(const QString &text, qsizetype n)
 const QHash<QString, DictationSurface> &Surfaces::byAppId()
 {
     using S = DictationSurface;
+    // The application ids the service and stored rules use, as AppClass's
+    // table has them.
     static const QHash<QString, DictationSurface> table{
         {QStringLiteral("net.whatsapp.WhatsApp"), S::whatsapp},
         {QStringLiteral("com.apple.MobileSMS"), S::chatPersonal},

@@ -64,7 +64,7 @@ MarkupSyntax defaultMarkup(DictationSurface surface);
 /// The tables are fixed; hosts match exactly or as any sub-domain, without
 /// regard to case.
 namespace Surfaces {
-/// Application application id to surface (26 rows).
+/// Application id to surface (26 rows).
 const QHash<QString, DictationSurface> &byAppId();
 /// Application ids whose fields read markdown (4 rows).
 const QHash<QString, MarkupSyntax> &syntaxByAppId();

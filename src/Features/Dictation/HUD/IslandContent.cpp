@@ -281,7 +281,7 @@ IslandContent IslandContent::make(const IslandInput &in)
         return opened(IslandMark::lock, QStringLiteral("Password fields are off limits"), IslandTextStyle::settled,
                       IslandGlow::still, true);
     if (s.is<WidgetState::CapturePermission>()) {
-        auto c = opened(IslandMark::alert, QStringLiteral("Circling needs Screen Recording"), IslandTextStyle::settled,
+        auto c = opened(IslandMark::alert, QStringLiteral("Circling needs screen capture"), IslandTextStyle::settled,
                         IslandGlow::still, true);
         c.detail = QStringLiteral("Allow it in Settings to capture what you circle.");
         return c;

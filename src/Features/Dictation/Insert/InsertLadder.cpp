@@ -2,6 +2,8 @@
 
 namespace Velto {
 
+// The names the insert log lines and the self-check carry, kept as their
+// readers know them.
 QString rawValue(InsertStrategy strategy)
 {
     switch (strategy) {

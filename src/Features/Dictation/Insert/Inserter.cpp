@@ -26,7 +26,7 @@ int budgetOf(InsertStrategy s)
     case InsertStrategy::pasteKeys:
     case InsertStrategy::pasteMenu: return Inserter::pasteBudgetMs;
     case InsertStrategy::keys: return Inserter::keysBudgetMs;
-    default: return Inserter::axBudgetMs;
+    default: return Inserter::accessibleBudgetMs;
     }
 }
 
@@ -149,7 +149,7 @@ QCoro::Task<std::optional<Platform::Accessibility::TextRange>> Inserter::selecte
 
 QCoro::Task<bool> Inserter::pressPasteMenu(qint32 pid)
 {
-    if (!m_s.desktop.trusted())
+    if (!m_s.desktop.busAnswers())
         co_return false;
     auto task = onTarget<bool>(pid, [pid](Platform::Accessibility::Writer &w) {
         return w.pressPasteMenuItem(pid, std::chrono::milliseconds(menuDeadlineMs));
@@ -169,7 +169,7 @@ std::optional<InsertStrategy> Inserter::firstWay(const FocusTarget &target)
                 : !canPost)
             continue;
         // The Edit menu is pressed over the accessibility bus.
-        if (s == InsertStrategy::pasteMenu && !m_s.desktop.trusted())
+        if (s == InsertStrategy::pasteMenu && !m_s.desktop.busAnswers())
             continue;
         return s;
     }

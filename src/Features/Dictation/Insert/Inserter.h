@@ -52,7 +52,7 @@ class Inserter final : public QObject, public FieldTyping {
 public:
     struct Services {
         FocusProbe &probe;
-        Platform::Accessibility::Desktop &desktop;  ///< secure input, own pid
+        Platform::Accessibility::Desktop &desktop;  ///< accessibility on, own pid
         Platform::Accessibility::Writer &writer;    ///< other applications
         Platform::Accessibility::Writer &ownWriter; ///< this process's windows
         Platform::Keys::KeyPoster &keys;
@@ -66,7 +66,7 @@ public:
     /// How long each way's result is watched for, in ms.
     static constexpr int pasteBudgetMs = 500;
     static constexpr int keysBudgetMs = 300;
-    static constexpr int axBudgetMs = 200;
+    static constexpr int accessibleBudgetMs = 200;
     static constexpr int pollMs = 25;
     /// The user's clipboard comes back this long after a paste whose
     /// arrival could not be seen (unless the target fetched it earlier).

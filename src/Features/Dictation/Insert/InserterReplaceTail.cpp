@@ -128,12 +128,12 @@ QCoro::Task<ReplaceOutcome> Inserter::replaceTail(TailReplacement r, FocusTarget
 
     if (landedBy == InsertMethod::accessible || (working.rangeSettable && !m_replaceByKeys)) {
         if (working.element) {
-            auto axTask = replaceViaAccessible(r, working, landedBy);
-            const AccessibleReplace ax = co_await std::move(axTask);
+            auto accessibleTask = replaceViaAccessible(r, working, landedBy);
+            const AccessibleReplace byAccessibility = co_await std::move(accessibleTask);
             if (!self)
                 co_return skipped("moved");
-            if (ax.answer == AccessibleAnswer::decided)
-                co_return *ax.outcome;
+            if (byAccessibility.answer == AccessibleAnswer::decided)
+                co_return *byAccessibility.outcome;
             if (landedBy == InsertMethod::accessible)
                 co_return skipped("range");
         } else if (landedBy == InsertMethod::accessible) {

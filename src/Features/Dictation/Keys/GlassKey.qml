@@ -6,6 +6,7 @@ import Velto.Dictation.Keys
 Item {
     id: root
 
+    // A key's stored name; "rightOption" is right Alt.
     property string keyName: "rightOption"
     /// The legend as decided by the view's model; empty: the chosen key's own.
     property string legendText: ""

@@ -7,6 +7,7 @@ import Velto.Dictation.Keys
 Column {
     id: root
 
+    // A key's stored name; "rightOption" is right Alt.
     property string keyName: "rightOption"
     property bool compact: false
     // Where the chosen key goes (AppModel.keyTarget); none writes nothing.

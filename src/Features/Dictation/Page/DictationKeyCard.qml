@@ -34,7 +34,7 @@ Item {
             GlassKey {
                 id: key
                 objectName: "dictationPageKey"
-                keyName: root.host ? root.host.keyName : "rightOption"
+                keyName: root.host ? root.host.keyName : "rightOption" // right Alt's stored name
                 legendText: root.host ? root.host.keyLegend : ""
                 recording: root.host ? root.host.recording : false
                 compact: true

@@ -50,7 +50,7 @@ struct TraceInput {
 struct TraceLine {
     std::optional<QString> app;
     std::optional<QString> appClass;
-    std::optional<QString> appId;
+    std::optional<QString> appId; ///< stored as "bundleId"
     QString clientKey;
     bool cloudComplete = false;
     std::optional<QString> cloudOff;

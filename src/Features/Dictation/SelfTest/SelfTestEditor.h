@@ -22,7 +22,7 @@ public:
         QString parent;
         /// Extra environment of the editor ("NAME=value").
         QStringList environment;
-        /// Gets "TextEdit open error: <why>" when the editor can't start.
+        /// Gets "test editor open error: <why>" when the editor can't start.
         std::function<void(const QString &)> log;
     };
     SelfTestEditor();

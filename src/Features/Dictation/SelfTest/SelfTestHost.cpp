@@ -132,7 +132,7 @@ void ControllerHost::setDraftVerbose(bool verbose)
         m_parts.draft->setVerbose(verbose);
 }
 
-bool ControllerHost::accessibilityTrusted()
+bool ControllerHost::accessibilityOn()
 {
     return m_parts.permissions && m_parts.permissions->accessibility();
 }

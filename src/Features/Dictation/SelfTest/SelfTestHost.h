@@ -71,7 +71,7 @@ public:
     virtual void setDraftVerbose(bool verbose) = 0;
 
     // Permissions.
-    virtual bool accessibilityTrusted() = 0;
+    virtual bool accessibilityOn() = 0;
     /// Asks for Accessibility; the answer shows in later reads.
     virtual void promptAccessibility() = 0;
     virtual bool postEventAccess() = 0;
@@ -158,7 +158,7 @@ public:
     bool modelDownloading() const override;
     std::optional<QString> modelUnavailableReason() const override;
     void setDraftVerbose(bool verbose) override;
-    bool accessibilityTrusted() override;
+    bool accessibilityOn() override;
     void promptAccessibility() override;
     bool postEventAccess() override;
     void requestPostEventAccess() override;

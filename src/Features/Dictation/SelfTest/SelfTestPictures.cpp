@@ -123,16 +123,16 @@ void plainChecks(SelfTestScript &script, const QString &field, const Outcome &ou
 
 void noFieldCheck(SelfTestScript &script, const Outcome &outcome)
 {
-    const QString pasteboard = script.clipboardText().value_or(QString());
+    const QString clipboard = script.clipboardText().value_or(QString());
     const bool handled = outcome.widget.startsWith(QStringLiteral("done"))
                          || outcome.widget.startsWith(QStringLiteral("notTyped"));
     // Where a field turns up after all, the words had somewhere to go: a
     // failure then counts neither way.
     script.check(QStringLiteral("no field: typed, not copied"),
-                 !SelfTestText::matches(pasteboard, noFieldSentence) && handled,
+                 !SelfTestText::matches(clipboard, noFieldSentence) && handled,
                  QStringLiteral("front=%1 field=%2 pasteboard=%3 widget=%4")
                      .arg(script.target.shownApp(), SelfTestScript::flag(script.target.hasField),
-                          SelfTestScript::shown(pasteboard), outcome.widget),
+                          SelfTestScript::shown(clipboard), outcome.widget),
                  script.target.hasField);
 }
 

@@ -216,8 +216,8 @@ QCoro::Task<> SelfTestScript::run()
 QCoro::Task<> SelfTestScript::phases()
 {
     startUp();
-    const bool trusted = m_deps.host->accessibilityTrusted();
-    if (!trusted) {
+    const bool on = m_deps.host->accessibilityOn();
+    if (!on) {
         co_await withoutAccessibility();
     }
     co_await permissions();
@@ -295,9 +295,9 @@ QCoro::Task<> SelfTestScript::withoutAccessibility()
           QStringLiteral("result=%1 landed=%2 outcome=%3")
               .arg(result ? shown(result->text) : QStringLiteral("nil"), flag(result && result->landed),
                    describe(first)));
-    const QString pasteboard = clipboardText().value_or(QString());
-    check(QStringLiteral("and they are on the clipboard"), SelfTestText::matches(pasteboard, onboarding),
-          QStringLiteral("pasteboard=") + shown(pasteboard));
+    const QString clipboard = clipboardText().value_or(QString());
+    check(QStringLiteral("and they are on the clipboard"), SelfTestText::matches(clipboard, onboarding),
+          QStringLiteral("pasteboard=") + shown(clipboard));
 
     const QString shortLast = QStringLiteral("move it to thursday and call me when you land here");
     co_await dictate(shortLast, QStringLiteral("short last word"));
@@ -310,23 +310,23 @@ QCoro::Task<> SelfTestScript::withoutAccessibility()
 QCoro::Task<> SelfTestScript::permissions()
 {
     SelfTestHost &host = *m_deps.host;
-    if (!host.accessibilityTrusted())
+    if (!host.accessibilityOn())
         host.promptAccessibility();
     // Where keys are watched without a grant (the key is armed in hold
     // mode), nothing waits for one: the switch answers within a few seconds
     // or the run goes on without the accessibility bus and says so.
     const bool keysNeedNoGrant = host.holdMode();
     if (keysNeedNoGrant) {
-        for (int counter = 0; !host.accessibilityTrusted() && counter < 3; ++counter)
+        for (int counter = 0; !host.accessibilityOn() && counter < 3; ++counter)
             co_await sleep(1000);
-    } else if (!host.accessibilityTrusted()) {
+    } else if (!host.accessibilityOn()) {
         const QString waiting =
             QStringLiteral("WAITING for accessibility: start the accessibility bus (at-spi-bus-launcher) or turn on a "
                            "screen reader in the desktop's Settings");
         log(waiting);
         for (int counter = 0;;) {
             co_await sleep(1000);
-            if (host.accessibilityTrusted() || counter > 598)
+            if (host.accessibilityOn() || counter > 598)
                 break;
             ++counter;
             if (counter % 15 == 0)
@@ -336,9 +336,9 @@ QCoro::Task<> SelfTestScript::permissions()
     host.requestPostEventAccess();
     host.grantsChanged();
     co_await sleep(300);
-    const bool trusted = host.accessibilityTrusted();
-    check(QStringLiteral("accessibility granted"), trusted,
-          trusted || !keysNeedNoGrant
+    const bool on = host.accessibilityOn();
+    check(QStringLiteral("accessibility granted"), on,
+          on || !keysNeedNoGrant
               ? QString()
               : QStringLiteral("not checked: the accessibility bus is off, so fields can't be read; words are typed "
                                "without it"),

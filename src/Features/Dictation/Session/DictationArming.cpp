@@ -27,10 +27,10 @@ constexpr qint64 warmForMs = 20'000;
 
 // Log lines are built here, outside the coroutines (GCC 12 and
 // QStringLiteral inside coroutine bodies do not mix).
-QString grantLine(bool trusted, DictationKey key)
+QString grantLine(bool allowed, DictationKey key)
 {
     return QStringLiteral("accessibility now %1: re-arming %2")
-        .arg(StageText::trueOrFalse(trusted), DictationKeys::rawValue(key));
+        .arg(StageText::trueOrFalse(allowed), DictationKeys::rawValue(key));
 }
 
 QString keyLostText()
@@ -238,10 +238,10 @@ void DictationArming::lookAtGrant()
 {
     if (!m_armed)
         return;
-    const bool trusted = m_grantedKeys->globalKeysAllowed();
-    if (trusted == m_sensor->globalKeysAllowed())
+    const bool allowed = m_grantedKeys->globalKeysAllowed();
+    if (allowed == m_sensor->globalKeysAllowed())
         return;
-    m_log.append(grantLine(trusted, m_deps.settings->dictationKey()));
+    m_log.append(grantLine(allowed, m_deps.settings->dictationKey()));
     rearm();
     emit grantChanged();
 }

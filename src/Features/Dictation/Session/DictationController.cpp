@@ -165,6 +165,8 @@ void DictationController::start()
     }
     m_stages->forget->startTick();
 
+    // The line's field names and the key's stored name are what the log's
+    // readers look for.
     log().append(QStringLiteral("armed key=%1 hold=%2 ax=%3")
                      .arg(DictationKeys::rawValue(key), StageText::trueOrFalse(sensor()->holdMode()),
                           StageText::trueOrFalse(sensor()->globalKeysAllowed())));

@@ -69,11 +69,11 @@ void DictationListening::begin(const SessionPtr &s, bool locked)
     s->listeningAt = now;
     s->timings.gateOpen = s->downAt.msecsTo(now);
     // "?" when no focused application is known (yet).
-    const QString bundle = s->target && !s->target->shownApp().isEmpty() ? s->target->shownApp() : QStringLiteral("?");
-    m_log.append(sessionLine(s->clientKey, QStringLiteral("listen locked=%1 app=%2 input=%3 warm=%4 ms")
-                                               .arg(trueOrFalse(locked), bundle,
-                                                    s->input ? s->input->line() : QStringLiteral("unknown"))
-                                               .arg(s->timings.warm.value_or(-1))));
+    const QString app = s->target && !s->target->shownApp().isEmpty() ? s->target->shownApp() : QStringLiteral("?");
+    m_log.append(sessionLine(s->clientKey,
+                             QStringLiteral("listen locked=%1 app=%2 input=%3 warm=%4 ms")
+                                 .arg(trueOrFalse(locked), app, s->input ? s->input->line() : QStringLiteral("unknown"))
+                                 .arg(s->timings.warm.value_or(-1))));
     m_deps.widget->emitEvent(WidgetEvent::Inhale{});
     pushListening(s, 0);
     const QPointer<DictationListening> self(this);

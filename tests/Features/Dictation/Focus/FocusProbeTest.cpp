@@ -390,7 +390,7 @@ TEST_F(FocusProbeTest, SameTarget)
 TEST_F(FocusProbeTest, UntrustedAndNoFrontApplication)
 {
     field(QStringLiteral("abc"), TextRange{3, 0});
-    desktop.setTrusted(false);
+    desktop.setBusAnswers(false);
     FocusTarget t = read();
     EXPECT_EQ(t.app.pid, notesPid);
     EXPECT_EQ(t.element, std::nullopt);

@@ -53,7 +53,7 @@ TEST(FormatDesktop, TypesFormattedWordsAtTheCaretOfTheQtField)
     if (!fixture || !fixture->ok())
         VELTO_SYSTEM_SERVICE_UNAVAILABLE("the Qt fixture did not start");
     Rig rig;
-    ASSERT_TRUE(waitUntil([&] { return rig.desktop.trusted(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(waitUntil([&] { return rig.desktop.busAnswers(); }, std::chrono::seconds(10)));
     ASSERT_TRUE(fixture->command(QStringLiteral("text multi ") + sentence));
     ASSERT_TRUE(fixture->command(QStringLiteral("focus multi")));
     const QString caret = QString::number(sentence.size());
@@ -92,7 +92,7 @@ TEST(FormatDesktop, TypesOneLineIntoTheGtkEntry)
     if (!gtk)
         VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString().c_str());
     Rig rig;
-    ASSERT_TRUE(waitUntil([&] { return rig.desktop.trusted(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(waitUntil([&] { return rig.desktop.busAnswers(); }, std::chrono::seconds(10)));
     ASSERT_TRUE(gtk->command(QStringLiteral("text ") + sentence));
     ASSERT_TRUE(gtk->command(QStringLiteral("activate")));
     const auto target = rig.focusOf(gtk->pid(), sentence);

@@ -394,7 +394,7 @@ TEST(IslandContent, EveryStateRow)
          input(W::CapturePermission{}),
          S::open,
          M::alert,
-         QStringLiteral("Circling needs Screen Recording"),
+         QStringLiteral("Circling needs screen capture"),
          T::settled,
          R::none,
          G::still,

@@ -40,7 +40,7 @@ using Rig = Testing::DesktopRig;
         VELTO_SYSTEM_SERVICE_UNAVAILABLE("the Qt fixture did not start");                                              \
     Rig rig;                                                                                                           \
     ASSERT_TRUE(rig.keys.canPost());                                                                                   \
-    ASSERT_TRUE(waitUntil([&] { return rig.desktop.trusted(); }, std::chrono::seconds(10)))
+    ASSERT_TRUE(waitUntil([&] { return rig.desktop.busAnswers(); }, std::chrono::seconds(10)))
 
 QString lastLines(const Rig &rig)
 {

@@ -40,7 +40,7 @@ TEST(InsertDesktop, LandsInTheQtFieldByEachWay)
         VELTO_SYSTEM_SERVICE_UNAVAILABLE("the Qt fixture did not start");
     Rig rig;
     ASSERT_TRUE(rig.keys.canPost());
-    ASSERT_TRUE(waitUntil([&] { return rig.desktop.trusted(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(waitUntil([&] { return rig.desktop.busAnswers(); }, std::chrono::seconds(10)));
 
     // The key source of the display sees none of the posted keys as the user's.
     Platform::Keys::X11KeySource source(rig.posted, {Testing::privateDesktop->display()});
@@ -92,7 +92,7 @@ TEST(InsertDesktop, TypesOneLineIntoTheGtkEntry)
     if (!gtk)
         VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString().c_str());
     Rig rig;
-    ASSERT_TRUE(waitUntil([&] { return rig.desktop.trusted(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(waitUntil([&] { return rig.desktop.busAnswers(); }, std::chrono::seconds(10)));
     ASSERT_TRUE(gtk->command(QStringLiteral("activate")));
     const auto target = rig.focusOf(gtk->pid());
     ASSERT_TRUE(target);

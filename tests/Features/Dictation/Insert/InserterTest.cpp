@@ -291,7 +291,7 @@ TEST_F(InserterTest, VerificationGivesThreeVerdictsOnTheClock)
     for (const Case &c : cases) {
         lines.clear();
         FakeDesktop::Element &e = field(notesPid, QStringLiteral("Hi "), "AXTextArea", QStringLiteral("f%1").arg(++n));
-        e.axWrite = c.write;
+        e.accessibleWrite = c.write;
         e.writeLagReads = c.lagReads;
         Inserter fresh{{probe, desktop, desktop.writer(), desktop.writer(), keys, clipboard, clock,
                         QStringLiteral("org.velto.Velto"), [this](const QString &line) { lines << line; }}};
@@ -304,7 +304,7 @@ TEST_F(InserterTest, VerificationGivesThreeVerdictsOnTheClock)
 
 TEST_F(InserterTest, ADemotedWayIsSkippedByTheNextInsertIntoTheClass)
 {
-    field(notesPid, QStringLiteral("")).axWrite = Write::ignore;
+    field(notesPid, QStringLiteral("")).accessibleWrite = Write::ignore;
     EXPECT_EQ(insert(QStringLiteral("one"), read()).outcome, InsertOutcome(Landed{InsertMethod::paste, true}));
     desktop.clearCalls();
     lines.clear();
@@ -356,7 +356,7 @@ TEST_F(InserterTest, EachEndingWritesItsOneLine)
         {"no posting, ax ignored",
          [this] {
              keys.refuse = true;
-             field(notesPid, QStringLiteral("a")).axWrite = Write::ignore;
+             field(notesPid, QStringLiteral("a")).accessibleWrite = Write::ignore;
              return read();
          },
          NotTyped{NotTypedReason::needsPermission},
@@ -725,7 +725,7 @@ TEST_F(InserterTest, TheRichFormTravelsWithAPasteOnlyWhenTheTextIsUnchanged)
         if (!staged)
             staged = clipboard.item;
     };
-    field(notesPid, QStringLiteral("")).axWrite = Write::refuse;
+    field(notesPid, QStringLiteral("")).accessibleWrite = Write::refuse;
     const RichPaste rich{QStringLiteral("<p><strong>Hi</strong></p>"), QByteArrayLiteral("{\\rtf1 Hi}")};
     insert(QStringLiteral("Hi"), read(), rich);
     ASSERT_TRUE(staged);

@@ -77,7 +77,7 @@ TEST_F(TailTest, EverySkipReason)
          },
          fix, InsertMethod::accessible},
         {"short", {}, {30, 0, u8("x"), true}, InsertMethod::accessible},
-        {"ax_ignored", [](auto &e) { e.axWrite = Write::ignore; }, fix, InsertMethod::accessible},
+        {"ax_ignored", [](auto &e) { e.accessibleWrite = Write::ignore; }, fix, InsertMethod::accessible},
         {"range", [](auto &e) { e.selectedTextSettable = false; }, fix, InsertMethod::accessible},
         {"no_post_events",
          [this](auto &e) {
@@ -143,7 +143,7 @@ TEST_F(TailTest, ByAccessibilityTheCaretStepsOverKeptCharacters)
 TEST_F(TailTest, AnIgnoredWriteOfPastedTextFallsBackToKeys)
 {
     FakeDesktop::Element &e = field(appPid, u8("0123456789"));
-    e.axWrite = Write::ignore;
+    e.accessibleWrite = Write::ignore;
     const FocusTarget target = read();
     const ReplaceOutcome out = run(inserter.replaceTail({4, 2, u8("abcde"), true}, target, InsertMethod::paste));
     EXPECT_EQ(out, ReplaceOutcome(Replaced{InsertMethod::paste, true}));

@@ -81,7 +81,9 @@ TEST_F(DictationCheckTest, AnswersEachOutcomeInASentenceAndLogsWhatItSaw)
          "corrections are on. The test sentence is out again.",
          "Dear Ana, "},
         {"landed by a paste when the field refuses accessibility writes",
-         [](DictationCheckTest &t, Seams &) { t.desktop.element(QStringLiteral("field")).axWrite = Write::refuse; },
+         [](DictationCheckTest &t, Seams &) {
+             t.desktop.element(QStringLiteral("field")).accessibleWrite = Write::refuse;
+         },
          "Notes, native, unknown, pasteHID, true, true",
          "Words are pasted into Notes with Ctrl+V; Velto read its test sentence back, so corrections are "
          "on. The test sentence is out again.",
@@ -101,7 +103,7 @@ TEST_F(DictationCheckTest, AnswersEachOutcomeInASentenceAndLogsWhatItSaw)
         {"not typed: nothing can be posted and accessibility writes are refused",
          [](DictationCheckTest &t, Seams &) {
              t.keys.refuse = true;
-             t.desktop.element(QStringLiteral("field")).axWrite = Write::refuse;
+             t.desktop.element(QStringLiteral("field")).accessibleWrite = Write::refuse;
          },
          "Notes, native, unknown, not-typed:needsPermission, false, none",
          "Velto couldn't type into Notes: this session doesn't let Velto press keys or write into "
@@ -193,7 +195,7 @@ TEST_F(DictationCheckTest, TypesNothingWhereItCantReadTheFieldOrIntoATerminal)
         {"a field that can't be read",
          [](DictationCheckTest &t) {
              t.field(appPid, QStringLiteral("Dear Ana, "));
-             t.desktop.setTrusted(false);
+             t.desktop.setBusAnswers(false);
          },
          "Notes, unknown, unknown, would:keys, false, none",
          "Words would be typed into Notes by simulated keys; Velto can't read this field, so corrections "
@@ -212,7 +214,7 @@ TEST_F(DictationCheckTest, TypesNothingWhereItCantReadTheFieldOrIntoATerminal)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        desktop.setTrusted(true);
+        desktop.setBusAnswers(true);
         c.arrange(*this);
         const QString before = fieldText(c.fieldId);
         keys.presses.clear();
@@ -250,7 +252,7 @@ TEST_F(DictationCheckTest, SaysWhatItWillTypeAndWaitsAMomentBeforeTypingIt)
 
     // Where it types nothing it has nothing to announce.
     told.clear();
-    desktop.setTrusted(false);
+    desktop.setBusAnswers(false);
     seams = real();
     seams.tell = [&](const QString &text) { told << text; };
     check(std::move(seams));

@@ -59,7 +59,7 @@ protected:
             VELTO_SYSTEM_SERVICE_UNAVAILABLE(session->failure().toStdString());
         session->enter();
         desktop = std::make_unique<AtspiDesktop>();
-        if (!desktop->trusted())
+        if (!desktop->busAnswers())
             VELTO_SYSTEM_SERVICE_UNAVAILABLE("the accessibility bus did not answer");
         wake = std::make_unique<AccessibilityWake>(switches, clock, desktop->ownPid());
         probe = std::make_unique<FocusProbe>(*desktop, wake.get());

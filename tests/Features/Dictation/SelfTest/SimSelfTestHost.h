@@ -55,7 +55,7 @@ public:
     explicit SimSelfTestHost(Platform::Sim::FakeClock &clock) : m_clock(clock)
     {
         desktop.setOwnPid(ownPid);
-        desktop.setTrusted(true);
+        desktop.setBusAnswers(true);
         desktop.addApp({editorPid, SelfTestScript::appIdOf(SelfTestScript::editorEntry),
                         QStringLiteral("velto-selftest-editor"), std::nullopt});
         desktop.addApp({filesPid, SelfTestScript::appIdOf(SelfTestScript::filesEntry),
@@ -143,7 +143,7 @@ public:
             co_return DictationSelfTest::Outcome{{}, QStringLiteral("idle"), QStringLiteral("idle"), 0};
         const QString text = formatted(d.sentence);
         const int pictures = (captures && screenRecording) ? d.circles : 0;
-        if (!accessibilityTrusted()) {
+        if (!accessibilityOn()) {
             clip.setPlainText(text);
             last = DictationController::LastResult{QStringLiteral("k%1").arg(dictations.size()), text, 1, false};
             co_return DictationSelfTest::Outcome{last->clientKey, QStringLiteral("done"),
@@ -263,7 +263,7 @@ public:
     bool modelDownloading() const override { return downloading; }
     std::optional<QString> modelUnavailableReason() const override { return modelReady() ? std::nullopt : unavailable; }
     void setDraftVerbose(bool on) override { verbose = on; }
-    bool accessibilityTrusted() override
+    bool accessibilityOn() override
     {
         if (!trusted && m_promptedAt && grantAfterPromptMs && m_clock.uptimeMs() >= *m_promptedAt + *grantAfterPromptMs)
             trusted = true;

@@ -90,7 +90,7 @@ static void BM_SnapshotProbingABrowser(benchmark::State &state)
     setAccessibility(true);
     Platform::Accessibility::AtspiBrowserWindows windows;
     StandInPeer peer(QStringLiteral("https://meet.google.com/abc-defg-hij"));
-    if (!peer.ok() || !windows.trusted()) {
+    if (!peer.ok() || !windows.accessibilityOn()) {
         state.SkipWithError("no accessibility registry");
         return;
     }
