@@ -257,8 +257,9 @@ TEST_F(SpotterPanelX11Test, EscapeLeavesNothingMapped)
         for (int press = 0; press < (round > 0 ? 2 : 1); ++press) {
             other->key(xkEscape, true);
             other->key(xkEscape, false);
-            if (round == 1)
+            if (round == 1) {
                 ASSERT_TRUE(waitUntil([&] { return press == 0 ? !spotter->expanded() : !spotter->visible(); }));
+            }
         }
         EXPECT_TRUE(waitUntil([&] { return !spotter->visible(); }));
         EXPECT_TRUE(waitUntil([&] { return !viewable(panel); }));
@@ -276,7 +277,7 @@ TEST_F(SpotterPanelX11Test, ClosedByTheWindowManagerThePanelIsHiddenAsByVelto)
     // What the frame's close button (or Alt+F4) sends: WM_DELETE_WINDOW.
     const auto atom = [&](const char *name) {
         auto *reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t out = reply ? reply->atom : XCB_ATOM_NONE;
+        const xcb_atom_t out = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         std::free(reply);
         return out;
     };

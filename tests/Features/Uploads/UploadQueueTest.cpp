@@ -234,8 +234,9 @@ TEST_F(UploadQueueTest, ARecordingGoesUpOnlyIntoTheAccountItWasMadeIn)
     EXPECT_EQ(transport->bodies.size(), 3) << "the note made in its account is the one finished";
     ASSERT_FALSE(published.isEmpty());
     for (const UploadItem &item : published.last()) {
-        if (item.id == QStringLiteral("katherines"))
+        if (item.id == QStringLiteral("katherines")) {
             EXPECT_EQ(item.account->id, QStringLiteral("usr_kj"));
+        }
     }
 }
 

@@ -148,7 +148,6 @@ TEST_F(IslandOnX11, UnmappedAtRestCentredAtTheTopWhileOpenAndTakesTheCancelClick
 // its window but the island itself.
 TEST_F(IslandOnX11, OpaqueTheFinishingIslandLeavesNoBandAroundIt)
 {
-    Testing::X11OtherApp &other = *otherApp;
     Testing::X11Desk desk(display);
     ASSERT_TRUE(desk.ok());
 
