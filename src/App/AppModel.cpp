@@ -80,7 +80,6 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     shell.recording = m_captureUnit.get();
     shell.memberNotes = m_notesUnit.get();
     m_shell = std::make_unique<ShellModel>(shell);
-    m_shell->setObjectName(QStringLiteral("shellModel"));
     launch();
     // Last, as the window made it after the root: the first run it may show
     // at once starts with every step in place.
