@@ -488,8 +488,7 @@ void CommandStore::runAction(const CommandAction &action)
         return;
     case Kind::openAtLogin:
         if (Settings *s = m_deps.settings) {
-            // Anything but enabled (not registered, waiting for approval,
-            // not found) registers again.
+            // The entry as it is now, which the setting may not know.
             const bool enabled = m_deps.autostart && m_deps.autostart->enabled();
             s->setLaunchAtLogin(!enabled);
         }

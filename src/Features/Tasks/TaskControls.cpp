@@ -1,7 +1,6 @@
 #include "Features/Tasks/TaskControls.h"
 
 #include "Design/Theme.h"
-#include "Models/NoteSummary.h"
 #include "Models/TextUnits.h"
 
 namespace Velto::TaskControls {

@@ -57,13 +57,16 @@ void PortalRemoteKeyboard::fail(const QString &problem, Refusal refusal)
     setState(State::failed);
 }
 
-bool PortalRemoteKeyboard::remembersConsent() const
+QString PortalRemoteKeyboard::keptToken() const
 {
     // A token too long to send back is not kept: the desktop asks again.
-    if (!m_tokens.load)
-        return false;
-    const QString token = m_tokens.load();
-    return !token.isEmpty() && token.size() <= restoreTokenLimit;
+    const QString token = m_tokens.load ? m_tokens.load() : QString();
+    return token.size() <= restoreTokenLimit ? token : QString();
+}
+
+bool PortalRemoteKeyboard::remembersConsent() const
+{
+    return !keptToken().isEmpty();
 }
 
 void PortalRemoteKeyboard::start(const QString &parentWindow)
@@ -170,8 +173,7 @@ void PortalRemoteKeyboard::onCreated(uint response, const QVariantMap &results)
     m_session = *session;
     m_bus.connect(rdService, m_session, rdSessionInterface, QStringLiteral("Closed"), this, SLOT(onClosed()));
     QVariantMap options{{QStringLiteral("types"), rdKeyboard}, {QStringLiteral("persist_mode"), rdPersistUntilRevoked}};
-    const QString saved = m_tokens.load ? m_tokens.load() : QString();
-    if (!saved.isEmpty() && saved.size() <= restoreTokenLimit)
+    if (const QString saved = keptToken(); !saved.isEmpty())
         options.insert(QStringLiteral("restore_token"), saved);
     request(QStringLiteral("SelectDevices"), {QVariant::fromValue(QDBusObjectPath(m_session))}, options,
             &PortalRemoteKeyboard::onSelected);

@@ -65,6 +65,8 @@ private:
     /// Sends the next waiting key once the portal answered the last one.
     void sendNextKey();
     void fail(const QString &problem, Refusal refusal = Refusal::failing);
+    /// The saved restore token, when there is one short enough to send back.
+    QString keptToken() const;
     void setState(State state);
 
     QDBusConnection m_bus;

@@ -11,7 +11,7 @@ class QKeyEvent;
 namespace Velto::Platform::Keys {
 
 /// A Qt key event in the key logic's terms. Modifier keys become
-/// flags-changed events whose side comes from the keysym (or the Qt key
+/// modifier-changed events whose side comes from the keysym (or the Qt key
 /// when the platform gives none); other keys are key-downs and key-ups.
 RawKeyEvent fromQtKeyEvent(const QKeyEvent &event);
 

@@ -7,6 +7,7 @@
 #include "Platform/Keys/RemoteKeyPoster.h"
 #include "Platform/Keys/X11KeyPoster.h"
 #include "Platform/Keys/X11KeySource.h"
+#include "Platform/SessionType.h"
 #include "Platform/UserDefaults.h"
 
 #include <QtCore/QCoreApplication>

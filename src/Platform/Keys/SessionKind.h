@@ -6,7 +6,6 @@
 #include "Platform/Keys/KeySource.h"
 #include "Platform/Keys/PostedKeys.h"
 #include "Platform/Keys/RemoteKeyboard.h"
-#include "Platform/SessionType.h"
 
 #include <QtCore/QString>
 
@@ -20,10 +19,6 @@ class UserDefaults;
 } // namespace Velto::Platform
 
 namespace Velto::Platform::Keys {
-
-// The session's kind is the whole platform's (accessibility reads it too).
-using Platform::isGnomeDesktop;
-using Platform::isWaylandSession;
 
 /// The keys of this session: where global keys come from and how keys are
 /// posted. Both share `posted`, so the source never takes the program's

@@ -1,7 +1,7 @@
 // Session detection and the translation of Qt key events.
 
 #include "Platform/Keys/QtLocalKeyMonitor.h"
-#include "Platform/Keys/SessionKind.h"
+#include "Platform/SessionType.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ TEST(SessionKind, WaylandIsTheSessionTypeOrAStrayDisplayWithoutOne)
         {std::nullopt, std::nullopt, false},
     };
     for (const auto &row : rows)
-        EXPECT_EQ(isWaylandSession(row.type, row.display), row.wayland)
+        EXPECT_EQ(Velto::Platform::isWaylandSession(row.type, row.display), row.wayland)
             << row.type.value_or("-").toStdString() << " " << row.display.value_or("-").toStdString();
 }
 
