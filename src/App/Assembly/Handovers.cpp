@@ -44,8 +44,7 @@ bool AppHandovers::noteOpen(const QString &id) const
 
 void AppHandovers::openSpotterSettings()
 {
-    m_navigation.setPage(Page::settings);
-    m_navigation.setSettingsTab(SettingsTab::spotter);
+    m_navigation.openSettings(SettingsTab::spotter);
     m_navigation.bringMainForward();
 }
 

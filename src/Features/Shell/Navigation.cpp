@@ -87,6 +87,12 @@ void Navigation::setSettingsTab(SettingsTab tab)
     emit settingsTabChanged();
 }
 
+void Navigation::openSettings(SettingsTab tab)
+{
+    setSettingsTab(tab);
+    setPage(Page::settings);
+}
+
 void Navigation::focusAsk()
 {
     if (m_page == Page::notes && m_openNoteID) {

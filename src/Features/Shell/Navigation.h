@@ -69,6 +69,9 @@ public:
     SettingsTab settingsTab() const { return m_settingsTab; }
     int settingsTabIndex() const { return int(m_settingsTab); }
     void setSettingsTab(SettingsTab tab);
+    /// The settings page at `tab`, the tab set first so the page never
+    /// shows the one before.
+    void openSettings(SettingsTab tab);
 
     /// Ctrl+J: the Ask box of the note open on the notes page, else the Ask
     /// page's composer.

@@ -194,10 +194,8 @@ void DictationPageHost::keyButtonClicked()
 
 void DictationPageHost::openSettings()
 {
-    if (!m_deps.navigation)
-        return;
-    m_deps.navigation->setSettingsTab(SettingsTab::dictation);
-    m_deps.navigation->setPage(Page::settings);
+    if (m_deps.navigation)
+        m_deps.navigation->openSettings(SettingsTab::dictation);
 }
 
 void DictationPageHost::retry()
