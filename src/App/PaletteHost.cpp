@@ -1,7 +1,6 @@
 #include "App/PaletteHost.h"
 
 #include "App/Assembly/CaptureAssembly.h"
-#include "Features/Shell/Navigation.h"
 #include "Auth/SessionStore.h"
 #include "Core/Async/Tasks.h"
 #include "Features/Ask/AskStore.h"
@@ -12,32 +11,6 @@
 
 namespace Velto {
 
-Page PaletteHost::page() const
-{
-    return m_parts.navigation.page();
-}
-void PaletteHost::setPage(Page page)
-{
-    m_parts.navigation.setPage(page);
-}
-SettingsTab PaletteHost::settingsTab() const
-{
-    return m_parts.navigation.settingsTab();
-}
-void PaletteHost::setSettingsTab(SettingsTab tab)
-{
-    m_parts.navigation.setSettingsTab(tab);
-}
-
-void PaletteHost::requestNote(const QString &id, std::optional<qint64> startMs)
-{
-    m_parts.navigation.setNoteRequest(NoteRequest{id, startMs, std::nullopt, QUuid::createUuid()});
-}
-
-void PaletteHost::setWantsKeyPicker(bool wants)
-{
-    m_parts.navigation.setWantsKeyPicker(wants);
-}
 void PaletteHost::startRecording()
 {
     m_parts.capture.startRecording();
@@ -53,10 +26,6 @@ void PaletteHost::toggleSidebar()
 void PaletteHost::newAskChat()
 {
     m_parts.ask.newChat();
-}
-void PaletteHost::checkDictation()
-{
-    m_parts.navigation.checkDictationHere();
 }
 
 CommandHost::SpotterState PaletteHost::spotter() const

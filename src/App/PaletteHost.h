@@ -8,19 +8,17 @@ namespace Velto {
 
 class AskStore;
 class CaptureAssembly;
-class Navigation;
 class SessionStore;
 class Settings;
 class SpotterController;
 
-/// What running the palette's items acts through: the main window's
-/// navigation, the recording, the sidebar, Ask, Spotter and the session.
+/// What running the palette's items acts through beside the main window's
+/// navigation: the recording, the sidebar, Ask, Spotter and the session.
 /// Quitting goes through the application's own quit path, which main hands
 /// over.
 class PaletteHost final : public CommandHost {
 public:
     struct Parts {
-        Navigation &navigation;
         CaptureAssembly &capture;
         Settings &settings;
         AskStore &ask;
@@ -31,17 +29,10 @@ public:
 
     void setQuit(std::function<void()> quit) { m_quit = std::move(quit); }
 
-    Page page() const override;
-    void setPage(Page page) override;
-    SettingsTab settingsTab() const override;
-    void setSettingsTab(SettingsTab tab) override;
-    void requestNote(const QString &id, std::optional<qint64> startMs) override;
-    void setWantsKeyPicker(bool wants) override;
     void startRecording() override;
     void stopRecording() override;
     void toggleSidebar() override;
     void newAskChat() override;
-    void checkDictation() override;
     SpotterState spotter() const override;
     void toggleSpotter() override;
     bool trayShown() const override;

@@ -30,7 +30,7 @@ PaletteAssembly::PaletteAssembly(SharedParts &shared, CaptureAssembly &capture, 
     Platform::Services &services = shared.services;
     const DictationFiles dictationFiles(services.paths);
     host = std::make_unique<PaletteHost>(
-        PaletteHost::Parts{navigation, capture, *shared.settings, *shared.ask, *ask.spotter, *shared.session});
+        PaletteHost::Parts{capture, *shared.settings, *shared.ask, *ask.spotter, *shared.session});
     quitQuestion = std::make_unique<QuitQuestion>();
     fixtures = std::make_unique<DictationFixtureStore>(dictationFiles, nullptr, shared.dictationLog.get());
     CommandStore::Deps deps;
@@ -49,6 +49,7 @@ PaletteAssembly::PaletteAssembly(SharedParts &shared, CaptureAssembly &capture, 
     };
     deps.keys = shared.localKeys.get();
     deps.clock = shared.clock;
+    deps.navigation = &navigation;
     deps.host = host.get();
     deps.clipboard = shared.clipboard.get();
     deps.urlOpener = services.urlOpener.get();

@@ -1,35 +1,19 @@
 #pragma once
 
-#include "Features/Shell/SettingsTab.h"
-#include "Features/Shell/Page.h"
-
-#include <QtCore/QString>
-
-#include <optional>
-
 namespace Velto {
 
-/// What the palette steers outside its own stores: the root object's
-/// navigation and actions. The root object implements it; tests record
-/// the calls.
+/// What the palette acts on outside its own stores and the main window's
+/// navigation (which it takes as it is): the recording, the sidebar, Ask,
+/// Spotter, the session and quitting. The app's PaletteHost implements it;
+/// tests record the calls.
 class CommandHost {
 public:
     virtual ~CommandHost() = default;
 
-    virtual Page page() const = 0;
-    virtual void setPage(Page page) = 0;
-    virtual SettingsTab settingsTab() const = 0;
-    virtual void setSettingsTab(SettingsTab tab) = 0;
-    /// Asks the notes page to open `id`, at `startMs` when given.
-    virtual void requestNote(const QString &id, std::optional<qint64> startMs) = 0;
-    virtual void setWantsKeyPicker(bool wants) = 0;
     virtual void startRecording() = 0;
     virtual void stopRecording() = 0;
     virtual void toggleSidebar() = 0;
     virtual void newAskChat() = 0;
-    /// Checks whether dictated words would land in the field that has the
-    /// focus once the palette is gone, and shows the answer.
-    virtual void checkDictation() = 0;
     /// Whether Spotter can be opened now (signed in, switched on, allowed)
     /// and whether its panel shows; a host without Spotter offers none.
     struct SpotterState {

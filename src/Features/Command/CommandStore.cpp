@@ -7,6 +7,7 @@
 #include "Features/Dictation/Records/DictationTrace.h"
 #include "Features/Notes/NoteText.h"
 #include "Features/Notes/NotesStore.h"
+#include "Features/Shell/Navigation.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Features/Workspace/WorkspaceStore.h"
 #include "Models/TextUnits.h"
@@ -443,21 +444,17 @@ void CommandStore::run(const CommandItem &item)
         runAction(*action);
     } else if (const CommandSetting *setting = item.setting()) {
         close();
-        if (CommandHost *host = m_deps.host) {
-            const SettingsTab tab = settingsTabFromSettingID(setting->id);
-            if (host->settingsTab() != tab)
-                host->setSettingsTab(tab);
-            setPageIfDifferent(Page::settings);
-        }
+        if (m_deps.navigation)
+            m_deps.navigation->openSettings(settingsTabFromSettingID(setting->id));
     }
     // What running changed may not announce itself (the autostart entry).
     emit itemsChanged();
 }
 
-void CommandStore::setPageIfDifferent(Page page)
+void CommandStore::showPage(Page page)
 {
-    if (m_deps.host && m_deps.host->page() != page)
-        m_deps.host->setPage(page);
+    if (m_deps.navigation)
+        m_deps.navigation->setPage(page);
 }
 
 void CommandStore::runAction(const CommandAction &action)
@@ -507,23 +504,27 @@ void CommandStore::runAction(const CommandAction &action)
     switch (action.kind) {
     case Kind::recordNow: host->startRecording(); break;
     case Kind::stopRecording: host->stopRecording(); break;
-    case Kind::goNotes: setPageIfDifferent(Page::notes); break;
-    case Kind::goAsk: setPageIfDifferent(Page::ask); break;
-    case Kind::checkDictation: host->checkDictation(); break;
+    case Kind::goNotes: showPage(Page::notes); break;
+    case Kind::goAsk: showPage(Page::ask); break;
+    case Kind::checkDictation:
+        if (m_deps.navigation)
+            m_deps.navigation->checkDictationHere();
+        break;
     case Kind::spotter: host->toggleSpotter(); break;
     case Kind::newChat:
-        setPageIfDifferent(Page::ask);
+        showPage(Page::ask);
         host->newAskChat();
         break;
-    case Kind::goDictation: setPageIfDifferent(Page::dictation); break;
-    case Kind::goMembers: setPageIfDifferent(Page::members); break;
-    case Kind::goAdmin: setPageIfDifferent(Page::admin); break;
-    case Kind::goIntegrations: setPageIfDifferent(Page::integrations); break;
-    case Kind::goSettings: setPageIfDifferent(Page::settings); break;
+    case Kind::goDictation: showPage(Page::dictation); break;
+    case Kind::goMembers: showPage(Page::members); break;
+    case Kind::goAdmin: showPage(Page::admin); break;
+    case Kind::goIntegrations: showPage(Page::integrations); break;
+    case Kind::goSettings: showPage(Page::settings); break;
     case Kind::toggleSidebar: host->toggleSidebar(); break;
     case Kind::changeDictationKey:
-        setPageIfDifferent(Page::dictation);
-        host->setWantsKeyPicker(true);
+        showPage(Page::dictation);
+        if (m_deps.navigation)
+            m_deps.navigation->setWantsKeyPicker(true);
         break;
     case Kind::openWeb:
         if (m_deps.urlOpener && m_deps.webBase.isValid()) {
@@ -544,10 +545,8 @@ void CommandStore::openNote(const CommandNote &note, std::optional<qint64> ms)
 {
     close();
     if (note.inList) {
-        if (m_deps.host) {
-            setPageIfDifferent(Page::notes);
-            m_deps.host->requestNote(note.id, ms);
-        }
+        if (m_deps.navigation)
+            m_deps.navigation->showNote(note.id, ms);
         return;
     }
     const QUrl url = NoteText::webURL(note.id, m_deps.webBase);
@@ -609,7 +608,7 @@ void CommandStore::copySummaryId(const QString &id)
 void CommandStore::openInDictation()
 {
     close();
-    setPageIfDifferent(Page::dictation);
+    showPage(Page::dictation);
 }
 
 void CommandStore::copy(const QString &text)

@@ -16,6 +16,7 @@
 namespace Velto {
 
 class CommandHost;
+class Navigation;
 class DictationFixtureStore;
 class DictationStore;
 class DictationTrace;
@@ -69,7 +70,9 @@ public:
         Platform::Keys::LocalKeyMonitor *keys = nullptr;
         /// The debounce and notice waits (the system's when null).
         Platform::Clock *clock = nullptr;
-        // What running and copying items act through.
+        // What running and copying items act through: the main window's
+        // pages, notes and key picker, and the rest of the app's actions.
+        Navigation *navigation = nullptr;
         CommandHost *host = nullptr;
         Platform::Clipboard *clipboard = nullptr;
         Platform::UrlOpener *urlOpener = nullptr;
@@ -181,7 +184,7 @@ private:
     void saveFixture();
     /// Shows `text` for `duration`, cancelling the running notice timer.
     void sayFor(const QString &text, std::chrono::milliseconds duration);
-    void setPageIfDifferent(Page page);
+    void showPage(Page page);
 
     APIClient m_api;
     Deps m_deps;

@@ -5,6 +5,7 @@
 #include "Features/Dictation/Records/DictationStore.h"
 #include "Features/Dictation/Records/DictationTrace.h"
 #include "Features/Settings/Store/Settings.h"
+#include "Features/Shell/Navigation.h"
 #include "Platform/Sim/FakeClock.h"
 #include "Platform/Sim/SimClipboard.h"
 #include "Platform/Sim/SimAutostart.h"
@@ -25,44 +26,38 @@ using Kind = CommandActionKind;
 
 namespace {
 
-/// The root object's side, written down.
+/// The app's side, written down: the host's calls, and what the
+/// navigation was told, in one order.
 class RecordingHost final : public CommandHost {
 public:
-    Page shown = Page::notes;
-    SettingsTab tab = SettingsTab::general;
     QStringList calls;
     int pageWrites = 0;
-    std::optional<std::pair<QString, std::optional<qint64>>> request;
-    bool keyPicker = false;
 
-    Page page() const override { return shown; }
-    void setPage(Page p) override
+    /// Writes down each change `navigation` announces.
+    void follow(Navigation &navigation)
     {
-        shown = p;
-        ++pageWrites;
-        calls << QStringLiteral("page");
+        QObject::connect(&navigation, &Navigation::pageChanged, &navigation, [this] {
+            ++pageWrites;
+            calls << QStringLiteral("page");
+        });
+        QObject::connect(&navigation, &Navigation::settingsTabChanged, &navigation,
+                         [this] { calls << QStringLiteral("tab"); });
+        QObject::connect(&navigation, &Navigation::noteRequestChanged, &navigation, [this, &navigation] {
+            if (navigation.noteRequest())
+                calls << QStringLiteral("request");
+        });
+        QObject::connect(&navigation, &Navigation::wantsKeyPickerChanged, &navigation, [this, &navigation] {
+            if (navigation.wantsKeyPicker())
+                calls << QStringLiteral("keyPicker");
+        });
+        QObject::connect(&navigation, &Navigation::dictationCheckRequested, &navigation,
+                         [this] { calls << QStringLiteral("checkDictation"); });
     }
-    SettingsTab settingsTab() const override { return tab; }
-    void setSettingsTab(SettingsTab t) override
-    {
-        tab = t;
-        calls << QStringLiteral("tab");
-    }
-    void requestNote(const QString &id, std::optional<qint64> startMs) override
-    {
-        request = {id, startMs};
-        calls << QStringLiteral("request");
-    }
-    void setWantsKeyPicker(bool wants) override
-    {
-        keyPicker = wants;
-        calls << QStringLiteral("keyPicker");
-    }
+
     void startRecording() override { calls << QStringLiteral("start"); }
     void stopRecording() override { calls << QStringLiteral("stop"); }
     void toggleSidebar() override { calls << QStringLiteral("sidebar"); }
     void newAskChat() override { calls << QStringLiteral("newChat"); }
-    void checkDictation() override { calls << QStringLiteral("checkDictation"); }
     SpotterState spotter() const override { return {true, false}; }
     void toggleSpotter() override { calls << QStringLiteral("spotter"); }
     void signOut() override { calls << QStringLiteral("signOut"); }
@@ -102,6 +97,8 @@ protected:
         deps.autostart = &autostart;
         deps.dictationRoot = files.root();
         deps.clock = clock;
+        host.follow(navigation);
+        deps.navigation = &navigation;
         deps.host = &host;
         deps.clipboard = &clipboard;
         deps.urlOpener = Platform::Sim::recordingOpener(services);
@@ -127,6 +124,7 @@ protected:
     DictationFiles files{Platform::Paths::under(dir.path())};
     DictationTrace trace{files};
     DictationFixtureStore fixtures{files};
+    Navigation navigation;
     RecordingHost host;
     CommandStore store{APIClient(Backend::BaseUrls::at(QUrl(QStringLiteral("http://127.0.0.1:9"))), nullptr,
                                  []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; })};
@@ -166,15 +164,17 @@ TEST_F(CommandRunTest, EachActionActsAndClosesAsItsKindSays)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(CommandActionKinds::rawValue(c.kind).toStdString());
-        host = RecordingHost{};
+        navigation.setPage(Page::notes);
+        navigation.setWantsKeyPicker(false);
+        host.calls.clear();
         store.open();
         run(c.kind);
         EXPECT_EQ(store.isOpen(), !c.closes);
         EXPECT_EQ(host.calls, c.calls);
-        EXPECT_EQ(host.shown, c.page);
+        EXPECT_EQ(navigation.page(), c.page);
         store.close();
     }
-    EXPECT_TRUE(host.calls.isEmpty() || !host.keyPicker);
+    EXPECT_TRUE(host.calls.isEmpty() || !navigation.wantsKeyPicker());
     ASSERT_EQ(opened().size(), 1);
     EXPECT_EQ(opened().at(0), QUrl(QStringLiteral("https://app.velto.test/dashboard")));
 }
@@ -199,24 +199,25 @@ TEST_F(CommandRunTest, TogglesStayOpenAndFlipWhatTheyShow)
 
 TEST_F(CommandRunTest, NotesOpenHereOrOnTheWebAndSettingsShowTheirTab)
 {
-    host.shown = Page::ask;
+    navigation.setPage(Page::ask);
+    host.pageWrites = 0;
     store.run(CommandItem{note(QStringLiteral("n1"), true)});
     EXPECT_FALSE(store.isOpen());
-    EXPECT_EQ(host.shown, Page::notes);
-    ASSERT_TRUE(host.request);
-    EXPECT_EQ(host.request->first, QStringLiteral("n1"));
-    EXPECT_EQ(host.request->second, std::nullopt);
+    EXPECT_EQ(navigation.page(), Page::notes);
+    ASSERT_TRUE(navigation.noteRequest());
+    EXPECT_EQ(navigation.noteRequest()->id, QStringLiteral("n1"));
+    EXPECT_EQ(navigation.noteRequest()->startMs, std::nullopt);
 
     store.open();
     store.openNote(note(QStringLiteral("n1"), true), 725'000);
-    EXPECT_EQ(host.request->second, std::optional<qint64>(725'000));
+    EXPECT_EQ(navigation.noteRequest()->startMs, std::optional<qint64>(725'000));
     EXPECT_EQ(host.pageWrites, 1);
 
     // A note only the search found opens its page, its id one segment.
     store.open();
-    host.request.reset();
+    navigation.setNoteRequest(std::nullopt);
     store.run(CommandItem{note(QStringLiteral("a/b?c"), false)});
-    EXPECT_FALSE(host.request);
+    EXPECT_FALSE(navigation.noteRequest());
     ASSERT_EQ(opened().size(), 1);
     EXPECT_EQ(opened().at(0).toString(QUrl::FullyEncoded),
               QStringLiteral("https://app.velto.test/dashboard/notes/a%2Fb%3Fc"));
@@ -224,8 +225,8 @@ TEST_F(CommandRunTest, NotesOpenHereOrOnTheWebAndSettingsShowTheirTab)
     store.open();
     store.run(CommandItem{CommandSetting{QStringLiteral("hideMeetingPanels"), {}, {}, {}}});
     EXPECT_FALSE(store.isOpen());
-    EXPECT_EQ(host.tab, SettingsTab::meetings);
-    EXPECT_EQ(host.shown, Page::settings);
+    EXPECT_EQ(navigation.settingsTab(), SettingsTab::meetings);
+    EXPECT_EQ(navigation.page(), Page::settings);
 }
 
 TEST_F(CommandRunTest, CopiesHoldCopiedForOneAndAHalfSecondsFromTheLastCopy)
