@@ -15,7 +15,8 @@ class Settings;
 /// Main thread only.
 class DictationFieldText : public FieldWords {
 public:
-    /// `settings` may be null (the language is then the formatting's).
+    /// `settings` may be null: the words then have a language only where
+    /// the formatting's chooser names one.
     DictationFieldText(Settings *settings, const DictationFormatting &formatting, DictationLog &log);
 
     QString forTheField(const QString &text, SessionRecord &session, std::optional<bool> markup) const override;

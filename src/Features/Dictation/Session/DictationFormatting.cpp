@@ -68,8 +68,8 @@ FormatContext DictationFormatting::formatContext(const SessionRecord &s, FormatP
     // A terminal (any field the accessibility bus can't read) goes on from
     // what Velto typed into it moments ago, so two dictations don't run
     // together as "Friday.Please".
-    if (const auto carried = m_userInputs ? carriedBefore(target, m_typedEnd, m_deps.clock->now(), m_userInputs())
-                                          : std::nullopt) {
+    const std::optional<quint64> inputs = m_userInputs ? m_userInputs() : std::nullopt;
+    if (const auto carried = inputs ? carriedBefore(target, m_typedEnd, m_deps.clock->now(), *inputs) : std::nullopt) {
         c.charBefore = carried;
         c.fieldEmpty = false;
     }

@@ -74,9 +74,10 @@ public:
         QDateTime at;
         quint64 userInputs = 0; ///< the key sensor's count when it landed
     };
-    /// The landing writes it; `userInputs` counts the user's keys and clicks.
+    /// The landing writes it; `userInputs` counts the user's keys and clicks,
+    /// none while they can't all be seen (nothing is carried then).
     void setTypedEnd(std::optional<TypedEnd> end) { m_typedEnd = std::move(end); }
-    void setUserInputs(std::function<quint64()> count) { m_userInputs = std::move(count); }
+    void setUserInputs(std::function<std::optional<quint64>()> count) { m_userInputs = std::move(count); }
     /// What a field whose text can't be read is taken to hold just before
     /// the caret: the last character the previous dictation typed into the
     /// same window of the same process, when that was at most
@@ -91,7 +92,7 @@ private:
     const SessionRules &m_rules;
     std::optional<SendPolicy::Landing> m_lastLanding;
     std::optional<TypedEnd> m_typedEnd;
-    std::function<quint64()> m_userInputs;
+    std::function<std::optional<quint64>()> m_userInputs;
 };
 
 } // namespace Velto

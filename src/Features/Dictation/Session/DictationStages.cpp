@@ -279,10 +279,15 @@ void DictationStages::makeLanding(const DictationDeps &deps, Settings *settings,
     land.trace = trace.get();
     land.widget = widget;
     land.sensor = arming->sensor();
-    // Only a sensor that sees every key can tell the user typed since the
-    // last dictation; elsewhere nothing is carried over.
-    if (KeySensor *sensor = arming->sensor(); sensor && sensor->canWatchKeys())
-        formatting->setUserInputs([sensor = QPointer<KeySensor>(sensor)] { return sensor ? sensor->userInputs() : 0; });
+    // Only a tap sees every key, and so whether the user typed since the
+    // last dictation; asked each time, as the grant can bring or take the
+    // tap. In chord mode nothing is carried over.
+    if (KeySensor *sensor = arming->sensor())
+        formatting->setUserInputs([sensor = QPointer<KeySensor>(sensor)]() -> std::optional<quint64> {
+            if (!sensor || !sensor->holdMode())
+                return std::nullopt;
+            return sensor->userInputs();
+        });
     land.listening = listening.get();
     land.race = race.get();
     land.polish = polish.get();

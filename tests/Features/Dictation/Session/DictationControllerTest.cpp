@@ -13,6 +13,8 @@
 #include "Features/Dictation/Records/DictationHistory.h"
 #include "Features/Dictation/Records/DictationTrace.h"
 #include "Features/Dictation/Session/DictationController.h"
+#include "Features/Dictation/Session/DictationFormatting.h"
+#include "Features/Dictation/Session/SessionRecord.h"
 #include "Features/Dictation/Session/SpeechEndpoints.h"
 #include "Features/Dictation/Speech/LocalDraft.h"
 #include "Features/Settings/Store/Settings.h"
@@ -455,6 +457,41 @@ TEST_F(DictationControllerTest, GrantFlipsReArmTheSensorLogRefreshTheHintAndRegi
     ASSERT_TRUE(waitUntil([&] { return count("POST", "/v1/dictation/devices") == 3; }));
     EXPECT_FALSE(c.sensor()->holdMode());
     EXPECT_TRUE(log().contains("accessibility now false: re-arming rightOption"));
+}
+
+// A terminal goes on from what the last dictation typed into it only
+// while a tap sees every key, and so would see the user type in between;
+// in chord mode nothing is carried, whatever the mode was at the start.
+TEST_F(DictationControllerTest, AnUnreadFieldGoesOnFromTheLastWordsOnlyWhileATapWatchesTheKeys)
+{
+    const auto carried = [&](DictationController &c) {
+        FocusTarget xterm;
+        xterm.app = AppInfo{QStringLiteral("XTerm"), QStringLiteral("xterm"), 42};
+        xterm.window = 0x400007;
+        c.formatting()->setTypedEnd(
+            DictationFormatting::TypedEnd{42, 0x400007, QStringLiteral("."), clock->now(), c.sensor()->userInputs()});
+        const SessionRecord s(1, QStringLiteral("k1"), clock->now());
+        return c.formatContext(s, FormatPass::draft, xterm).charBefore;
+    };
+
+    // Global keys allowed, but no tap to be had.
+    keys.tapFails = true;
+    {
+        auto &c = make();
+        startAndSync(c);
+        ASSERT_FALSE(c.sensor()->holdMode());
+        EXPECT_EQ(carried(c), std::nullopt);
+    }
+
+    // No global keys at first, then allowed: the tap comes, and the carry with it.
+    keys.tapFails = false;
+    keys.allowed = false;
+    auto &c = make();
+    startAndSync(c);
+    EXPECT_EQ(carried(c), std::nullopt);
+    keys.setAllowed(true);
+    ASSERT_TRUE(waitUntil([&] { return c.sensor()->holdMode(); }));
+    EXPECT_EQ(carried(c), QStringLiteral("."));
 }
 
 TEST_F(DictationControllerTest, TheKeyArmsOnWatchableKeysWhateverTheAccessibilitySwitchSays)

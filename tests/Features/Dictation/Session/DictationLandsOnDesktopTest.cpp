@@ -220,6 +220,10 @@ TEST_F(LandsOnDesktop, ASecondDictationIntoTheSameTerminalStartsWithTheSpaceTheF
         10s));
 
     make([this](DictationController::Deps &deps) { typeOnDesktop(deps); });
+    // The carry rests on the key tap, which sees whether the user typed in
+    // between: armed, as the app is.
+    controller->sensor()->arm(settings->dictationKey());
+    ASSERT_TRUE(controller->sensor()->holdMode());
     const auto inTerminal = [&] { return QString::fromUtf8(xterm.typed()); };
     dictate(QStringLiteral("We meet before Friday."), {}, 30s);
     ASSERT_FALSE(HasFatalFailure());
