@@ -23,6 +23,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <memory>
+#include <utility>
+#include <vector>
+
 using namespace Velto;
 using Velto::Testing::runTask;
 using Velto::Testing::waitUntil;
@@ -98,6 +103,22 @@ public:
         return end < 2 ? std::nullopt : std::optional<QString>(title.mid(2, end - 2));
     }
 
+    // What the browser shows when its page did not load: whether it still
+    // runs and the titles of its windows.
+    std::string state()
+    {
+        QStringList titles;
+        for (const auto &[window, title] : topLevels())
+            if (!title.isEmpty())
+                titles << u'"' + title + u'"';
+        const QString process = m_process.state() == QProcess::Running
+                                    ? QStringLiteral("running")
+                                    : QStringLiteral("ended with %1").arg(m_process.exitCode());
+        return (process + QStringLiteral(", windows: ")
+                + (titles.isEmpty() ? QStringLiteral("none") : titles.join(QStringLiteral(", "))))
+            .toStdString();
+    }
+
 private:
     QString titleOf(xcb_window_t window)
     {
@@ -111,19 +132,26 @@ private:
         return title;
     }
 
+    // The display's top-level windows with their titles.
+    std::vector<std::pair<xcb_window_t, QString>> topLevels()
+    {
+        std::vector<std::pair<xcb_window_t, QString>> windows;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
+        if (auto *tree = xcb_query_tree_reply(m_c, xcb_query_tree(m_c, root), nullptr)) {
+            const xcb_window_t *children = xcb_query_tree_children(tree);
+            for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+                windows.emplace_back(children[i], titleOf(children[i]));
+            std::free(tree);
+        }
+        return windows;
+    }
+
     xcb_window_t windowTitled(const char *title)
     {
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
-        auto *tree = xcb_query_tree_reply(m_c, xcb_query_tree(m_c, root), nullptr);
-        xcb_window_t found = 0;
-        if (tree) {
-            const xcb_window_t *children = xcb_query_tree_children(tree);
-            for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i)
-                if (titleOf(children[i]) == QLatin1String(title))
-                    found = children[i];
-        }
-        std::free(tree);
-        return found;
+        for (const auto &[window, name] : topLevels())
+            if (name == QLatin1String(title))
+                return window;
+        return 0;
     }
 
     QTemporaryDir m_profile;
@@ -142,10 +170,22 @@ TEST(ChromiumTyping, SixDictationsTypedByKeysArriveWithEveryCapitalAndSpace)
     const QString program = QStandardPaths::findExecutable(QStringLiteral("chromium"));
     if (program.isEmpty())
         VELTO_SYSTEM_SERVICE_UNAVAILABLE("Chromium is not installed (Debian's chromium)");
-    Chromium browser(program);
-    if (!browser.started())
-        VELTO_SYSTEM_SERVICE_UNAVAILABLE("Chromium did not start");
-    ASSERT_TRUE(browser.focus()) << "the page never loaded";
+    // A browser's start on a new profile now and then stalls before its
+    // first page, under load, with nothing typed yet: a second browser on a
+    // profile of its own gets one more chance before the test fails.
+    std::unique_ptr<Chromium> started;
+    for (int attempt = 1; attempt <= 2 && !started; ++attempt) {
+        auto candidate = std::make_unique<Chromium>(program);
+        if (!candidate->started())
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE("Chromium did not start");
+        if (candidate->focus())
+            started = std::move(candidate);
+        else if (attempt == 1)
+            std::cerr << "Chromium's page did not load (" << candidate->state() << "); starting it again\n";
+        else
+            FAIL() << "the page never loaded twice (" << candidate->state() << ")";
+    }
+    Chromium &browser = *started;
 
     Platform::SystemClock clock;
     Platform::Keys::PostedKeys posted(clock);
