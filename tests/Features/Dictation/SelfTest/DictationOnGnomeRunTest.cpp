@@ -778,8 +778,11 @@ TEST_F(DictationOnGnome, TheShortcutSetUpFromTheAppDictatesIntoANativeGtkEntry)
         },
         30s))
         << trail();
-    EXPECT_TRUE(owned("org.freedesktop.portal.Desktop")) << "the app asked the desktop portal, which runs without "
-                                                            "global shortcuts";
+    // The bus starts the portal at the app's question; on busy cores the
+    // question may time out (the same answer: nothing binds keys) before
+    // the portal is up.
+    EXPECT_TRUE(waitUntil([&] { return owned("org.freedesktop.portal.Desktop"); }, 30s))
+        << "the app asked the desktop portal, which runs without global shortcuts";
 
     ASSERT_TRUE(leaveOverview()) << "GNOME Shell stayed on its overview";
     screenshot(QStringLiteral("desktop.png"));
